@@ -1,0 +1,53 @@
+// The program entry: chooses where the screen goes, then runs the program.
+#include <unistd.h>
+
+#include <cstdio>
+#include <span>
+
+#include "driver/halt.h"
+#include "driver/program.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+#include "profiles/firmware_profile.h"
+
+namespace {
+
+const char* ProgramName() {
+  return profiles::ActiveProfile().has_ziel_digi ? "parmpatch-i" : "parmpatch-e";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::Arguments arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  platform::signals::Install();
+  driver::RunOptions options;
+  if (arguments.size() < 2) {
+    int columns = 0;
+    int lines = 0;
+    switch (platform::terminal::EnterScreenMode(columns, lines)) {
+      case platform::terminal::ScreenModeRefusal::kNone:
+        break;
+      case platform::terminal::ScreenModeRefusal::kNoTerminal:
+        std::fprintf(stderr,
+                     "%s: interactive mode needs a terminal on standard input; without one, run "
+                     "it in automatic mode: %s PATCHFILE OUTPUT [PATCHFILE OUTPUT ...]\n",
+                     ProgramName(), ProgramName());
+        return driver::kExitUsage;
+      case platform::terminal::ScreenModeRefusal::kTooSmall:
+        std::fprintf(stderr,
+                     "%s: interactive mode needs a terminal of at least 80 columns and 25 lines; "
+                     "this one has %d columns and %d lines\n",
+                     ProgramName(), columns, lines);
+        return driver::kExitUsage;
+    }
+    options.screen = platform::console::Output::kTerminalScreen;
+  } else if (platform::terminal::Open()) {
+    options.screen = platform::console::Output::kTerminalStream;
+  } else {
+    options.screen = platform::console::Output::kPlainText;
+  }
+  int exit_code = driver::RunProgram(arguments, options);
+  platform::terminal::Close();
+  return exit_code;
+}

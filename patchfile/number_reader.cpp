@@ -1,0 +1,43 @@
+#include "patchfile/number_reader.h"
+
+namespace patchfile {
+namespace {
+
+int DigitValue(char c, bool hexadecimal) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (!hexadecimal) return -1;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+Number ReadNumber(std::string_view text) {
+  constexpr Number kInvalid{NumberStatus::kInvalid, 0};
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  bool hexadecimal = i < text.size() && text[i] == '$';
+  if (hexadecimal) ++i;
+  if (i == text.size()) return kInvalid;
+  // The magnitude saturates just above the largest that can fit, so that any
+  // number of digits is read whole without overflow.
+  constexpr std::uint32_t kSaturated = 65536;
+  std::uint32_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    int digit = DigitValue(text[i], hexadecimal);
+    if (digit < 0) return kInvalid;
+    magnitude = magnitude * (hexadecimal ? 16 : 10) + static_cast<std::uint32_t>(digit);
+    if (magnitude > kSaturated) magnitude = kSaturated;
+  }
+  if (negative) {
+    if (magnitude > 32768) return {NumberStatus::kOutOfRange, 0};
+    return {NumberStatus::kValid, static_cast<std::uint16_t>(65536 - magnitude)};
+  }
+  if (magnitude > 65535) return {NumberStatus::kOutOfRange, 0};
+  return {NumberStatus::kValid, static_cast<std::uint16_t>(magnitude)};
+}
+
+}  // namespace patchfile

@@ -1,0 +1,220 @@
+#include "platform/console.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "platform/faults.h"
+#include "platform/process.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+
+namespace platform::console {
+namespace {
+
+Output output = Output::kModelOnly;
+int plain_descriptor = 2;
+Screen screen;
+
+// Bytes for the terminal, gathered during one console operation and written
+// with one write at its end.
+std::array<char, 4096> pending_bytes;
+std::size_t pending_count = 0;
+bool bold_shown = false;
+bool plain_line_dirty = false;  // plain text: the cursor's line holds something unwritten
+
+void Queue(std::string_view bytes) {
+  for (char c : bytes) {
+    if (pending_count < pending_bytes.size()) pending_bytes[pending_count++] = c;
+  }
+}
+
+int WriteOut(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+int FlushPendingToTerminal() {
+  std::string_view bytes(pending_bytes.data(), pending_count);
+  pending_count = 0;
+  return bytes.empty() ? 0 : terminal::WriteAll(bytes);
+}
+
+int WritePlainRow(const ScreenRow& row) {
+  std::array<char, kScreenColumns + 1> text;
+  std::size_t length = 0;
+  for (const Cell& cell : row) text[length++] = terminal::Glyph(cell.character);
+  while (length > 0 && text[length - 1] == ' ') --length;
+  text[length++] = '\n';
+  return WriteOut(plain_descriptor, std::string_view(text.data(), length));
+}
+
+void StreamCharacter(std::uint8_t character, int column_before) {
+  switch (character) {
+    case kBell:
+      Queue("\a");
+      return;
+    case kBackspace:
+      if (column_before > 1) Queue("\b");
+      return;
+    case kLineFeed: {
+      // The terminal's output processing may turn a line feed into a carriage
+      // return and a line feed; the column is set again to keep it.
+      Queue("\n");
+      char buffer[16];
+      if (screen.column > 1) Queue(terminal::ColumnAddress(screen.column, buffer));
+      return;
+    }
+    case kCarriageReturn:
+      Queue("\r");
+      return;
+    default:
+      break;
+  }
+  bool bold = (screen.attribute & kIntensityBit) != 0;
+  if (bold != bold_shown) {
+    Queue(bold ? terminal::BoldOn() : terminal::AttributesOff());
+    bold_shown = bold;
+  }
+  char glyph = terminal::Glyph(character);
+  Queue(std::string_view(&glyph, 1));
+  // The model wraps after column 80 at once, as the DOS screen did; a terminal
+  // would wait for the next character, so the line end is written here.
+  if (screen.left_line) Queue("\r\n");
+}
+
+int Put(std::uint8_t character) {
+  int column_before = screen.column;
+  PutCharacter(screen, character);
+  switch (output) {
+    case Output::kPlainText:
+      if (screen.left_line) {
+        plain_line_dirty = false;
+        return WritePlainRow(screen.left_row);
+      }
+      if (character != kBell) plain_line_dirty = true;
+      return 0;
+    case Output::kTerminalStream:
+      StreamCharacter(character, column_before);
+      return 0;
+    case Output::kModelOnly:
+    case Output::kTerminalScreen:
+      return 0;
+  }
+  return 0;
+}
+
+int WriteText(std::string_view text) {
+  ActOnSignals();
+  int injected = faults::Take(faults::Operation::kScreenWrite);
+  if (injected != 0) return injected < 0 ? ENOSPC : injected;
+  int result = 0;
+  for (char c : text) {
+    int error = Put(static_cast<std::uint8_t>(c));
+    if (error != 0 && result == 0) result = error;
+  }
+  if (output == Output::kTerminalStream) {
+    int error = FlushPendingToTerminal();
+    if (error != 0 && result == 0) result = error;
+  }
+  return result;
+}
+
+}  // namespace
+
+void Prepare(Output chosen, int plain_fd) {
+  output = chosen;
+  plain_descriptor = plain_fd;
+  ResetScreen(screen);
+  pending_count = 0;
+  bold_shown = false;
+  plain_line_dirty = false;
+}
+
+void Finish() {
+  switch (output) {
+    case Output::kPlainText:
+      if (plain_line_dirty) (void)WritePlainRow(screen.rows[screen.line - 1]);
+      plain_line_dirty = false;
+      break;
+    case Output::kTerminalStream:
+      if (bold_shown) Queue(terminal::AttributesOff());
+      bold_shown = false;
+      (void)FlushPendingToTerminal();
+      break;
+    case Output::kTerminalScreen:
+      (void)FlushToTerminal();
+      terminal::LeaveScreenMode();
+      break;
+    case Output::kModelOnly:
+      break;
+  }
+}
+
+Output CurrentOutput() {
+  return output;
+}
+const Screen& Model() {
+  return screen;
+}
+
+void Clear() {
+  ClearScreen(screen);
+}
+void MoveTo(int column, int line) {
+  MoveCursor(screen, column, line);
+}
+void ClearLineEnd() {
+  ClearToEndOfLine(screen);
+}
+int CurrentLine() {
+  return screen.line;
+}
+void HighIntensity() {
+  SetHighIntensity(screen);
+}
+void LowIntensity() {
+  SetLowIntensity(screen);
+}
+void NormalIntensity() {
+  SetNormalIntensity(screen);
+}
+
+int Write(std::string_view text) {
+  return WriteText(text);
+}
+int WriteCharacter(char character) {
+  return WriteText(std::string_view(&character, 1));
+}
+int EndLine() {
+  return WriteText("\r\n");
+}
+
+void ActOnSignals() {
+  int signal_number = signals::Pending();
+  if (signal_number == 0) return;
+  signals::Clear();
+  if (signal_number == SIGINT) {
+    for (char c : std::string_view("^C\r\n")) (void)Put(static_cast<std::uint8_t>(c));
+    if (output == Output::kTerminalStream) (void)FlushPendingToTerminal();
+    EndProgram(255);
+  }
+  EndProgram(128 + signal_number);
+}
+
+int FlushToTerminal() {
+  if (output != Output::kTerminalScreen) return 0;
+  return terminal::DrawChanges(screen);
+}
+
+}  // namespace platform::console

@@ -1,0 +1,59 @@
+// The text console: an 80x25 screen model and where its output goes.
+//
+// - kModelOnly: only the model (in-process tests read it).
+// - kPlainText: no terminal. Each screen line goes to a file descriptor
+//   (standard error) as plain text once the cursor moves down off it or it
+//   scrolls away: trailing blanks removed, a newline after it, no escape
+//   sequences, nothing for the bell.
+// - kTerminalStream: automatic mode on a terminal. Characters go straight to
+//   the terminal as they are written, high intensity as bold.
+// - kTerminalScreen: interactive mode. The terminal shows the model in its
+//   top-left 80x25 area; what changed is drawn before every key read.
+//
+// Text writes return 0 or the error number of the failed write. Before any
+// text write, a noted Ctrl-Break ends the program (a caret, C and a line end;
+// exit 255), and a noted SIGTERM or SIGHUP ends it with 128 + the signal.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/screen.h"
+
+namespace platform::console {
+
+enum class Output : std::uint8_t { kModelOnly, kPlainText, kTerminalStream, kTerminalScreen };
+
+// Starts a run: a blank screen in the normal attribute, the cursor at column
+// 1 of line 1. plain_fd is where kPlainText writes.
+void Prepare(Output output, int plain_fd = 2);
+// Ends a run: writes out what is still pending (the unfinished last line in
+// plain text, the last changes on the terminal), resets the terminal's
+// attributes. Never fails.
+void Finish();
+
+Output CurrentOutput();
+const Screen& Model();
+
+void Clear();
+void MoveTo(int column, int line);
+void ClearLineEnd();
+int CurrentLine();
+void HighIntensity();
+void LowIntensity();
+void NormalIntensity();
+
+[[nodiscard]] int Write(std::string_view text);
+[[nodiscard]] int WriteCharacter(char character);
+// A carriage return and a line feed.
+[[nodiscard]] int EndLine();
+
+// Acts on a noted signal, if any (see above). Called by the text writes and
+// by the keyboard before it waits.
+void ActOnSignals();
+
+// Sends what changed on the screen model to the terminal, in one write
+// (kTerminalScreen only; otherwise nothing is pending).
+[[nodiscard]] int FlushToTerminal();
+
+}  // namespace platform::console

@@ -1,0 +1,36 @@
+// The fault seam of the platform layer. Tests arm one fault: the chosen
+// occurrence of an operation then fails with the chosen error number, or, for
+// a write, stores fewer bytes than it was given. Without an armed fault every
+// operation goes to the system.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::faults {
+
+enum class Operation : std::uint8_t {
+  kFileRead,       // a read of bytes from an input file (the image)
+  kFileClose,      // the close of an input file
+  kLineRead,       // a text line read from an input file
+  kEndOfFileTest,  // an end-of-file test of an input file
+  kFileWrite,      // a write to the output file
+  kOutputClose,    // the close (commit) of the output file
+  kScreenWrite,    // a write of text to the screen
+  kCount,
+};
+
+struct Fault {
+  Operation operation = Operation::kCount;
+  unsigned occurrence = 1;  // 1 = the first call after arming
+  int error = 0;            // errno to fail with; 0 = a short write
+};
+
+void Arm(const Fault& fault);
+void Disarm();
+// Called by the platform operation itself. Returns the error number to fail
+// with, 0 when this call is to go ahead, or -1 when a write is to be short.
+int Take(Operation operation);
+// How often each operation has been called since the last Arm or Disarm.
+unsigned Calls(Operation operation);
+
+}  // namespace platform::faults

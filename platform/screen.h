@@ -1,0 +1,61 @@
+// The 80x25 text screen as a grid of cells (character and attribute) with a
+// cursor, behaving like the DOS console the program was written for. The
+// console writes into this model; the terminal and the plain-text output are
+// both drawn from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenLines = 25;
+
+// Text attributes are DOS attribute bytes: bit 3 is the intensity bit.
+inline constexpr std::uint8_t kNormalAttribute = 0x07;
+inline constexpr std::uint8_t kIntensityBit = 0x08;
+
+inline constexpr std::uint8_t kBell = 7;
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kLineFeed = 10;
+inline constexpr std::uint8_t kCarriageReturn = 13;
+
+struct Cell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = kNormalAttribute;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+using ScreenRow = std::array<Cell, kScreenColumns>;
+
+struct Screen {
+  std::array<ScreenRow, kScreenLines> rows{};
+  int column = 1;  // cursor, 1 to 80
+  int line = 1;    // cursor, 1 to 25
+  std::uint8_t attribute = kNormalAttribute;
+  std::uint8_t normal_attribute = kNormalAttribute;
+  unsigned long bells = 0;  // how often the bell has sounded
+
+  // Set by PutCharacter when the cursor moved down off its line (a line feed,
+  // or a wrap after column 80); left_row is that line as it stood, kept
+  // before a scroll could take it away.
+  bool left_line = false;
+  ScreenRow left_row{};
+};
+
+void ResetScreen(Screen& screen, std::uint8_t normal_attribute = kNormalAttribute);
+void ClearScreen(Screen& screen);
+// A position off the screen is ignored.
+void MoveCursor(Screen& screen, int column, int line);
+void ClearToEndOfLine(Screen& screen);
+void SetHighIntensity(Screen& screen);
+void SetLowIntensity(Screen& screen);
+void SetNormalIntensity(Screen& screen);
+// Writes one character with the console's control codes: bell, backspace,
+// line feed and carriage return act; every other code is shown.
+void PutCharacter(Screen& screen, std::uint8_t character);
+
+const Cell& CellAt(const Screen& screen, int column, int line);
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#include "tests/support/in_process.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include "driver/halt.h"
+#include "driver/program.h"
+#include "platform/faults.h"
+#include "platform/keyboard.h"
+#include "platform/signals.h"
+
+namespace testing_support {
+
+InProcessResult RunInProcess(const std::vector<std::string>& arguments,
+                             const std::vector<std::uint8_t>& keys, bool with_plain_text) {
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  platform::keyboard::UseScript(keys);
+  platform::signals::Clear();
+  driver::RunOptions options;
+  options.stdout_fd = -1;  // the line is taken from the driver instead
+  FILE* plain = nullptr;
+  if (with_plain_text) {
+    plain = ::tmpfile();
+    options.screen = platform::console::Output::kPlainText;
+    options.plain_text_fd = ::fileno(plain);
+  }
+  InProcessResult result;
+  result.exit_code = driver::RunProgram(platform::Arguments(argv.data(), argv.size()), options);
+  result.screen = platform::console::Model();
+  result.runtime_error_line = std::string(driver::PendingRuntimeErrorLine());
+  if (plain != nullptr) {
+    ::rewind(plain);
+    char buffer[4096];
+    std::size_t count;
+    while ((count = ::fread(buffer, 1, sizeof buffer, plain)) > 0)
+      result.plain_text.append(buffer, count);
+    ::fclose(plain);
+  }
+  platform::keyboard::UseTerminal();
+  return result;
+}
+
+std::string ScreenLine(const platform::Screen& screen, int line) {
+  std::string text;
+  for (const platform::Cell& cell : screen.rows[line - 1])
+    text.push_back(static_cast<char>(cell.character));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string ScreenText(const platform::Screen& screen) {
+  std::string text;
+  for (int line = 1; line <= platform::kScreenLines; ++line) {
+    text += ScreenLine(screen, line);
+    text += '\n';
+  }
+  return text;
+}
+
+std::string IntensityLine(const platform::Screen& screen, int line) {
+  std::string marks;
+  for (const platform::Cell& cell : screen.rows[line - 1]) {
+    marks.push_back((cell.attribute & platform::kIntensityBit) != 0 ? 'H' : '.');
+  }
+  return marks;
+}
+
+std::vector<std::uint8_t> Keys(std::string_view typed) {
+  return {typed.begin(), typed.end()};
+}
+
+}  // namespace testing_support

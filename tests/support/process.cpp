@@ -1,0 +1,61 @@
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "tests/support/temp_dir.h"
+
+namespace testing_support {
+
+ProcessResult RunProcess(const std::filesystem::path& program,
+                         const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory) {
+  FILE* out = ::tmpfile();
+  FILE* err = ::tmpfile();
+  std::vector<std::string> words{program.string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::setsid();  // no controlling terminal
+    int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::dup2(::fileno(out), 1);
+    ::dup2(::fileno(err), 2);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ProcessResult result;
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  auto slurp = [](FILE* file) {
+    std::string text;
+    ::rewind(file);
+    char buffer[4096];
+    std::size_t count;
+    while ((count = ::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+    ::fclose(file);
+    return text;
+  };
+  result.out = slurp(out);
+  result.err = slurp(err);
+  return result;
+}
+
+std::filesystem::path ProgramI() {
+  return PARMPATCH_I_BINARY;
+}
+std::filesystem::path ProgramE() {
+  return PARMPATCH_E_BINARY;
+}
+
+}  // namespace testing_support
