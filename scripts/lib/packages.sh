@@ -1,0 +1,27 @@
+# Makes sure the Debian packages named as arguments are installed: as root it
+# installs the missing ones with apt-get (once, idempotent); otherwise it says
+# which to install and fails.
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "missing Debian packages; install them with:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+}
+
+# What building and testing needs.
+BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libncurses-dev pkg-config)
+TEST_PACKAGES=(clang tmux time)
