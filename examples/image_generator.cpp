@@ -23,6 +23,12 @@ void Put(ImageBytes& image, std::size_t offset, std::string_view text) {
   std::memcpy(image.data() + offset, text.data(), text.size());
 }
 
+// A literal with its inner zero bytes, without the terminating one.
+template <std::size_t N>
+void PutLiteral(ImageBytes& image, std::size_t offset, const char (&text)[N]) {
+  Put(image, offset, std::string_view(text, N - 1));
+}
+
 void PutWord(ImageBytes& image, std::size_t offset, unsigned value) {
   image[offset] = static_cast<std::uint8_t>(value & 0xFF);
   image[offset + 1] = static_cast<std::uint8_t>(value >> 8);
@@ -70,8 +76,8 @@ void GenerateImage(const profiles::FirmwareProfile& profile, std::uint32_t seed,
   }
   for (std::size_t i = 0; i < 80; ++i)
     image[211 + i] = static_cast<std::uint8_t>('A' + random.Below(26));
-  Put(image, profile.ctxt_offset, "Old connect text \0    ");
-  Put(image, profile.qtxt_offset, "Old quit text\0       ");
+  PutLiteral(image, profile.ctxt_offset, "Old connect text \0    ");
+  PutLiteral(image, profile.qtxt_offset, "Old quit text\0       ");
   char command[81];
   std::memset(command, ' ', sizeof command);
   std::memcpy(command, "Old command\rtext", 16);
