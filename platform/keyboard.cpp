@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <string_view>
+
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -9,11 +11,230 @@
 namespace platform::keyboard {
 namespace {
 
+constexpr std::uint8_t kCtrlH = 8;
+constexpr std::uint8_t kBackspaceCode = 8;
+
+struct KnownKey {
+  const char* terminfo_name;
+  std::uint8_t scan_code;
+  std::array<const char*, 4> xterm;  // the common forms, normal and application mode
+};
+
+constexpr KnownKey kKnownKeys[] = {
+    {"kcuu1", 72, {"\x1b[A", "\x1bOA"}},
+    {"kcud1", 80, {"\x1b[B", "\x1bOB"}},
+    {"kcub1", 75, {"\x1b[D", "\x1bOD"}},
+    {"kcuf1", 77, {"\x1b[C", "\x1bOC"}},
+    {"khome", 71, {"\x1b[H", "\x1bOH", "\x1b[1~", "\x1b[7~"}},
+    {"kend", 79, {"\x1b[F", "\x1bOF", "\x1b[4~", "\x1b[8~"}},
+    {"kpp", 73, {"\x1b[5~"}},
+    {"knp", 81, {"\x1b[6~"}},
+    {"kich1", 82, {"\x1b[2~"}},
+    {"kdch1", 83, {"\x1b[3~"}},
+    {"kf1", 59, {"\x1bOP", "\x1b[11~", "\x1b[[A"}},
+    {"kf2", 60, {"\x1bOQ", "\x1b[12~", "\x1b[[B"}},
+    {"kf3", 61, {"\x1bOR", "\x1b[13~", "\x1b[[C"}},
+    {"kf4", 62, {"\x1bOS", "\x1b[14~", "\x1b[[D"}},
+    {"kf5", 63, {"\x1b[15~", "\x1b[[E"}},
+    {"kf6", 64, {"\x1b[17~"}},
+    {"kf7", 65, {"\x1b[18~"}},
+    {"kf8", 66, {"\x1b[19~"}},
+    {"kf9", 67, {"\x1b[20~"}},
+    {"kf10", 68, {"\x1b[21~"}},
+    {"kf11", 133, {"\x1b[23~"}},
+    {"kf12", 134, {"\x1b[24~"}},
+};
+
+void AddSequence(KeyTable& table, std::string_view bytes, std::uint8_t scan_code) {
+  // Only escape sequences are decoded as keys; single bytes are keys of
+  // their own (a terminfo kdch1 of 127 must not hide the Backspace).
+  if (bytes.size() < 2 || bytes.size() > KeySequence{}.bytes.kCapacity) return;
+  if (static_cast<std::uint8_t>(bytes[0]) != kEscape) return;
+  for (std::size_t i = 0; i < table.count; ++i) {
+    if (table.sequences[i].bytes == bytes) return;
+  }
+  if (table.count == table.sequences.size()) return;
+  table.sequences[table.count].bytes.Assign(bytes);
+  table.sequences[table.count].scan_code = scan_code;
+  ++table.count;
+}
+
+// The scan code of a complete known sequence, or -1.
+int ScanCodeOf(const KeyTable& table, std::string_view bytes) {
+  for (std::size_t i = 0; i < table.count; ++i) {
+    if (table.sequences[i].bytes == bytes) return table.sequences[i].scan_code;
+  }
+  return -1;
+}
+
+// True when some known sequence is longer and begins with these bytes.
+bool BeginsKnownSequence(const KeyTable& table, std::string_view bytes) {
+  for (std::size_t i = 0; i < table.count; ++i) {
+    std::string_view known = table.sequences[i].bytes.view();
+    if (known.size() > bytes.size() && known.substr(0, bytes.size()) == bytes) return true;
+  }
+  return false;
+}
+
+// Whether the escape sequence so far is complete by the terminal's grammar:
+// CSI (ESC [) runs to a final byte from 64 to 126, SS3 (ESC O) takes one
+// character, any other ESC x is two bytes.
+bool SequenceComplete(std::string_view bytes) {
+  if (bytes.size() < 2) return false;
+  if (bytes[1] == '[') {
+    if (bytes.size() < 3) return false;
+    auto last = static_cast<std::uint8_t>(bytes.back());
+    return last >= 64 && last <= 126;
+  }
+  if (bytes[1] == 'O') return bytes.size() >= 3;
+  return true;
+}
+
+void Produce(DecodeStep& step, std::uint8_t code) {
+  if (step.count < step.codes.size()) step.codes[step.count++] = code;
+}
+
+// A byte outside any sequence.
+void FeedPlain(const KeyTable& table, KeyDecoder& decoder, std::uint8_t byte, DecodeStep& step) {
+  if (byte == kCtrlC) {
+    step.ctrl_break = true;
+  } else if (byte == table.erase || byte == kCtrlH) {
+    Produce(step, kBackspaceCode);
+  } else if (byte == kEscape) {
+    decoder.pending.Assign(std::string_view("\x1b", 1));
+    step.waiting = true;
+  } else {
+    Produce(step, byte);
+  }
+}
+
+void Resolve(const KeyTable& table, KeyDecoder& decoder, DecodeStep& step) {
+  std::string_view bytes = decoder.pending.view();
+  int scan = ScanCodeOf(table, bytes);
+  if (BeginsKnownSequence(table, bytes) || (scan < 0 && !SequenceComplete(bytes))) {
+    if (!decoder.pending.full()) {
+      step.waiting = true;
+      return;
+    }
+  }
+  if (scan >= 0) {
+    Produce(step, 0);
+    Produce(step, static_cast<std::uint8_t>(scan));
+  } else {
+    step.bell = true;
+  }
+  decoder.pending.Clear();
+}
+
+// Keys from the terminal: the decoder, and the codes of a key not yet
+// handed out (the scan code after its 0).
+KeyTable terminal_keys;
+bool terminal_keys_built = false;
+KeyDecoder decoder;
+std::array<std::uint8_t, 2> queued{};
+std::size_t queued_next = 0;
+std::size_t queued_count = 0;
+
 bool scripted = false;
 std::span<const std::uint8_t> script;
 std::size_t script_next = 0;
 
+int ReadTerminalKey(std::uint8_t& code) {
+  if (!terminal_keys_built) {
+    BuildKeyTable(terminal_keys, terminal::EraseCharacter());
+    terminal_keys_built = true;
+  }
+  for (;;) {
+    if (queued_next < queued_count) {
+      code = queued[queued_next++];
+      return 0;
+    }
+    bool in_sequence = !decoder.pending.empty();
+    std::uint8_t byte = 0;
+    bool got = false;
+    if (int error = terminal::ReadByte(in_sequence ? kSequenceWaitMs : -1, byte, got); error != 0)
+      return error;
+    console::ActOnSignals();
+    if (!got && !in_sequence) continue;
+    DecodeStep step =
+        got ? FeedByte(terminal_keys, decoder, byte) : TimeOut(terminal_keys, decoder);
+    if (step.ctrl_break) {
+      signals::Raise(SIGINT);
+      console::ActOnSignals();
+    }
+    if (step.bell) {
+      if (int error = console::WriteCharacter('\a'); error != 0) return error;
+      if (int error = console::FlushToTerminal(); error != 0) return error;
+    }
+    queued = step.codes;
+    queued_count = step.count;
+    queued_next = 0;
+  }
+}
+
 }  // namespace
+
+void BuildKeyTable(KeyTable& table, std::uint8_t erase) {
+  table = KeyTable{};
+  table.erase = erase;
+  // terminfo first, so that its meaning wins where the two disagree.
+  for (const KnownKey& key : kKnownKeys) {
+    AddSequence(table, terminal::TerminfoString(key.terminfo_name), key.scan_code);
+  }
+  for (const KnownKey& key : kKnownKeys) {
+    for (const char* sequence : key.xterm) {
+      if (sequence != nullptr) AddSequence(table, sequence, key.scan_code);
+    }
+  }
+}
+
+DecodeStep FeedByte(const KeyTable& table, KeyDecoder& decoder, std::uint8_t byte) {
+  DecodeStep step;
+  if (decoder.pending.empty()) {
+    FeedPlain(table, decoder, byte, step);
+    return step;
+  }
+  bool printable = byte >= 32 && byte < 127;
+  if (decoder.pending.size() == 1) {
+    if (byte == kEscape) {
+      // Escape pressed twice: the first one is a key of its own.
+      Produce(step, kEscape);
+      step.waiting = true;
+      return step;
+    }
+    if (!printable) {
+      // Escape followed by a control key or a byte above 127: two keys.
+      Produce(step, kEscape);
+      decoder.pending.Clear();
+      FeedPlain(table, decoder, byte, step);
+      return step;
+    }
+  } else if (!printable) {
+    // A control byte breaks off the sequence: it is dropped, the byte counts.
+    step.bell = true;
+    decoder.pending.Clear();
+    FeedPlain(table, decoder, byte, step);
+    return step;
+  }
+  decoder.pending.Append(static_cast<char>(byte));
+  Resolve(table, decoder, step);
+  return step;
+}
+
+DecodeStep TimeOut(const KeyTable& table, KeyDecoder& decoder) {
+  DecodeStep step;
+  std::string_view bytes = decoder.pending.view();
+  if (bytes.size() == 1) {
+    Produce(step, kEscape);
+  } else if (int scan = ScanCodeOf(table, bytes); scan >= 0) {
+    Produce(step, 0);
+    Produce(step, static_cast<std::uint8_t>(scan));
+  } else if (!bytes.empty()) {
+    step.bell = true;
+  }
+  decoder.pending.Clear();
+  return step;
+}
 
 void UseTerminal() {
   scripted = false;
@@ -34,12 +255,7 @@ int ReadKey(std::uint8_t& code) {
     code = script[script_next++];
     return 0;
   }
-  for (;;) {
-    bool got = false;
-    if (int error = terminal::ReadByte(-1, code, got); error != 0) return error;
-    console::ActOnSignals();
-    if (got) return 0;
-  }
+  return ReadTerminalKey(code);
 }
 
 }  // namespace platform::keyboard

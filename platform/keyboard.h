@@ -5,8 +5,12 @@
 // end.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "platform/fixed_text.h"
 
 namespace platform::keyboard {
 
@@ -18,5 +22,46 @@ void UseTerminal();
 // Keys come from a script (in-process tests). When the script runs out, the
 // next read acts as Ctrl-Break.
 void UseScript(std::span<const std::uint8_t> keys);
+
+// Turning the terminal's bytes into key codes. Kept apart from the terminal
+// so that it can be fed bytes directly.
+
+// How long to wait for the next byte of an escape sequence before a lone
+// Escape is taken as the Escape key.
+inline constexpr int kSequenceWaitMs = 100;
+inline constexpr std::uint8_t kEscape = 27;
+inline constexpr std::uint8_t kCtrlC = 3;
+
+struct KeySequence {
+  FixedText<16> bytes;
+  std::uint8_t scan_code = 0;
+};
+
+struct KeyTable {
+  std::array<KeySequence, 96> sequences{};
+  std::size_t count = 0;
+  std::uint8_t erase = 127;  // the terminal's Backspace, besides Ctrl-H
+};
+
+// The keys' sequences from terminfo (when the terminal loaded it) and the
+// common xterm ones, with the terminal's erase character.
+void BuildKeyTable(KeyTable& table, std::uint8_t erase);
+
+struct KeyDecoder {
+  FixedText<16> pending;  // an escape sequence begun, not yet complete
+};
+
+// What one byte (or the end of the wait) gave.
+struct DecodeStep {
+  std::uint8_t count = 0;  // key codes produced
+  std::array<std::uint8_t, 2> codes{};
+  bool bell = false;        // an unknown sequence was dropped
+  bool ctrl_break = false;  // Ctrl-C
+  bool waiting = false;     // inside a sequence: wait briefly for more
+};
+
+DecodeStep FeedByte(const KeyTable& table, KeyDecoder& decoder, std::uint8_t byte);
+// No further byte came within kSequenceWaitMs.
+DecodeStep TimeOut(const KeyTable& table, KeyDecoder& decoder);
 
 }  // namespace platform::keyboard

@@ -3,6 +3,8 @@
 // "Runtime error " line.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,12 +22,25 @@ void Close();
 // Writes all bytes to the terminal: 0 or the error number.
 int WriteAll(std::string_view bytes);
 
+// The terminal's control sequences come from terminfo for the terminal that
+// TERM names; a capability that terminfo lacks (or no terminfo at all) falls
+// back to the common xterm sequence. Loaded on first use; tests call
+// LoadCapabilities(false) to get the xterm sequences whatever TERM says.
+void LoadCapabilities(bool use_terminfo);
+// A terminfo string capability such as "kcuu1", or empty when terminfo was
+// not used or has none.
+std::string_view TerminfoString(const char* name);
+// A terminfo number capability such as "cols", or -1.
+int TerminfoNumber(const char* name);
+
 // Escape sequences for the stream output of automatic mode.
 std::string_view BoldOn();
 std::string_view AttributesOff();
 // Moves the cursor to a column of its line; written into buffer, which must
 // hold at least 16 bytes.
 std::string_view ColumnAddress(int column, char* buffer);
+// Moves the cursor to a column and line (both from 1); buffer as above.
+std::string_view CursorAddress(int column, int line, char* buffer);
 
 // The terminal's text for one screen character: printable ASCII as it is,
 // every other code as "?", so that no byte of a file can act as a control
@@ -37,7 +52,7 @@ char Glyph(std::uint8_t character);
 // 80x25 area on the normal screen (no alternate screen).
 enum class ScreenModeRefusal : std::uint8_t { kNone, kNoTerminal, kTooSmall };
 // Enters screen mode, or tells why it cannot; columns and lines receive the
-// terminal's size when it has one.
+// terminal's size when it has one. Nothing is written when it refuses.
 ScreenModeRefusal EnterScreenMode(int& columns, int& lines);
 bool InScreenMode();
 // Draws what changed on the screen since the last call, as the least that
@@ -47,6 +62,27 @@ int DrawChanges(const Screen& screen);
 // area, so that the shell prompt comes after what the program showed. Safe to
 // call more than once.
 void LeaveScreenMode();
+
+// What the terminal shows, as far as the program knows: the cells drawn, the
+// cursor (column 0 when unknown, as after a character in column 80), whether
+// bold is on, and how many of the model's bells have been rung.
+struct DrawnScreen {
+  std::array<ScreenRow, kScreenLines> rows{};
+  int column = 0;
+  int line = 0;
+  bool bold = false;
+  bool attributes_known = true;  // false after a failed write
+  unsigned long bells = 0;
+};
+// A terminal just cleared: blank cells in the normal attribute, the cursor at
+// the top left, no attributes, and the bells of screen counted as rung.
+void ResetDrawn(DrawnScreen& drawn, const Screen& screen);
+// The bytes that bring the terminal from drawn to screen (drawn is updated):
+// the changed cells, the attribute changes and the cursor position, then one
+// bell for each new bell of the model. Empty when nothing changed.
+inline constexpr std::size_t kDrawBufferSize = kScreenLines * kScreenColumns * 80 + 1024;
+using DrawBuffer = std::array<char, kDrawBufferSize>;
+std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& buffer);
 
 // Reads one byte from the terminal. timeout_ms < 0 waits without limit.
 // Returns 0 with got = false when the time ran out, or when a signal

@@ -1,25 +1,278 @@
-// Interactive screen mode is not drawn yet: it is refused.
+// Interactive screen mode: the terminal in raw mode shows the screen model in
+// its top-left 80x25 area. Before every key read only what changed since the
+// last draw is sent, in one write.
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace platform::terminal {
+namespace {
+
+bool in_screen_mode = false;
+struct termios saved_settings {};
+std::uint8_t erase_character = 127;
+DrawnScreen drawn;
+DrawBuffer draw_buffer;
+
+// Gathers the bytes of one draw.
+struct Output {
+  DrawBuffer& buffer;
+  std::size_t length = 0;
+  void Add(std::string_view bytes) {
+    for (char c : bytes) {
+      if (length < buffer.size()) buffer[length++] = c;
+    }
+  }
+  void Add(char c) { Add(std::string_view(&c, 1)); }
+};
+
+bool IsBold(const Cell& cell) {
+  return (cell.attribute & kIntensityBit) != 0;
+}
+
+// The few cells a short step to the right would pass over are written again
+// instead of addressing the cursor, when they need no attribute change.
+constexpr int kShortStep = 4;
+
+void MoveCursor(Output& out, DrawnScreen& drawn, int column, int line) {
+  if (drawn.line == line && drawn.column == column) return;
+  if (drawn.line == line && drawn.column > 0) {
+    int step = column - drawn.column;
+    if (step < 0 && -step <= kShortStep) {
+      for (int i = 0; i < -step; ++i) out.Add('\b');
+      drawn.column = column;
+      return;
+    }
+    if (column == 1) {
+      out.Add('\r');
+      drawn.column = 1;
+      return;
+    }
+    if (step > 0 && step <= kShortStep) {
+      const ScreenRow& row = drawn.rows[line - 1];
+      bool same_attribute = true;
+      for (int c = drawn.column; c < column; ++c) {
+        if (IsBold(row[c - 1]) != drawn.bold || row[c - 1].attribute == 0xFF)
+          same_attribute = false;
+      }
+      if (same_attribute) {
+        for (int c = drawn.column; c < column; ++c) out.Add(Glyph(row[c - 1].character));
+        drawn.column = column;
+        return;
+      }
+    }
+  }
+  char buffer[16];
+  out.Add(CursorAddress(column, line, buffer));
+  drawn.column = column;
+  drawn.line = line;
+}
+
+void DrawCell(Output& out, DrawnScreen& drawn, const Cell& cell, int column, int line) {
+  MoveCursor(out, drawn, column, line);
+  if (IsBold(cell) != drawn.bold || !drawn.attributes_known) {
+    if (!IsBold(cell) || !drawn.attributes_known) out.Add(AttributesOff());
+    if (IsBold(cell)) out.Add(BoldOn());
+    drawn.bold = IsBold(cell);
+    drawn.attributes_known = true;
+  }
+  out.Add(Glyph(cell.character));
+  drawn.rows[line - 1][column - 1] = cell;
+  // After the last column the terminal's cursor waits to wrap: its place is
+  // not known until it is addressed again.
+  drawn.column = column < kScreenColumns ? column + 1 : 0;
+}
+
+// Cells that match no model cell, so that everything is drawn again.
+void ForgetDrawn(DrawnScreen& drawn) {
+  for (ScreenRow& row : drawn.rows) row.fill(Cell{0, 0xFF});
+  drawn.column = 0;
+  drawn.line = 0;
+  drawn.attributes_known = false;
+}
+
+void LeaveAtExit() {
+  LeaveScreenMode();
+}
+
+[[noreturn]] void LeaveAndTerminate() {
+  LeaveScreenMode();
+  std::abort();
+}
+
+void TerminalSize(int fd, int& columns, int& lines) {
+  struct winsize size {};
+  columns = lines = 0;
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0) {
+    columns = size.ws_col;
+    lines = size.ws_row;
+  }
+  // A terminal that does not tell its size has the size of its type.
+  if (columns == 0) columns = TerminfoNumber("cols") > 0 ? TerminfoNumber("cols") : 0;
+  if (lines == 0) lines = TerminfoNumber("lines") > 0 ? TerminfoNumber("lines") : 0;
+}
+
+}  // namespace
+
+void ResetDrawn(DrawnScreen& drawn, const Screen& screen) {
+  ScreenRow blank;
+  blank.fill(Cell{' ', screen.normal_attribute});
+  drawn.rows.fill(blank);
+  drawn.column = 1;
+  drawn.line = 1;
+  drawn.bold = false;
+  drawn.attributes_known = true;
+  drawn.bells = screen.bells;
+}
+
+std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& buffer) {
+  Output out{buffer};
+  for (int line = 1; line <= kScreenLines; ++line) {
+    const ScreenRow& row = screen.rows[line - 1];
+    ScreenRow& shown = drawn.rows[line - 1];
+    if (row == shown) continue;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (row[column - 1] != shown[column - 1]) DrawCell(out, drawn, row[column - 1], column, line);
+    }
+  }
+  MoveCursor(out, drawn, screen.column, screen.line);
+  // A burst of bells is one long sound anyway; a few are enough.
+  unsigned long new_bells = screen.bells - drawn.bells;
+  for (unsigned long i = 0; i < new_bells && i < 16; ++i) out.Add('\a');
+  drawn.bells = screen.bells;
+  return {buffer.data(), out.length};
+}
 
 ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   columns = lines = 0;
-  return ScreenModeRefusal::kNoTerminal;
+  if (in_screen_mode) return ScreenModeRefusal::kNone;
+  if (!::isatty(STDIN_FILENO) || !Open()) return ScreenModeRefusal::kNoTerminal;
+  LoadCapabilities(true);
+  TerminalSize(Descriptor(), columns, lines);
+  if (columns < kScreenColumns || lines < kScreenLines) return ScreenModeRefusal::kTooSmall;
+  if (::tcgetattr(Descriptor(), &saved_settings) != 0) return ScreenModeRefusal::kNoTerminal;
+  struct termios raw = saved_settings;
+  // Keys as they come: no line editing, no echo, no signals from the keyboard
+  // (Ctrl-C is read as a key and acted on as Ctrl-Break), no flow control, no
+  // translation of carriage returns; output without translation.
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSADRAIN keeps keys typed ahead.
+  if (::tcsetattr(Descriptor(), TCSADRAIN, &raw) != 0) return ScreenModeRefusal::kNoTerminal;
+  erase_character = saved_settings.c_cc[VERASE] != _POSIX_VDISABLE ? saved_settings.c_cc[VERASE]
+                                                                   : std::uint8_t{127};
+  in_screen_mode = true;
+  static bool handlers_set = false;
+  if (!handlers_set) {
+    // Also a crash or an exit that does not unwind leaves the terminal usable.
+    std::atexit(LeaveAtExit);
+    std::set_terminate(LeaveAndTerminate);
+    handlers_set = true;
+  }
+  // What the terminal showed is scrolled up into its history (not lost), so
+  // that the drawing starts from a blank screen with the cursor at the top.
+  Screen blank;
+  ResetScreen(blank);
+  ResetDrawn(drawn, blank);
+  DrawBuffer& buffer = draw_buffer;
+  Output out{buffer};
+  char address[16];
+  out.Add(AttributesOff());
+  out.Add(CursorAddress(1, lines, address));
+  for (int i = 0; i < lines; ++i) out.Add('\n');
+  out.Add(CursorAddress(1, 1, address));
+  (void)WriteAll(std::string_view(buffer.data(), out.length));
+  return ScreenModeRefusal::kNone;
 }
+
 bool InScreenMode() {
-  return false;
+  return in_screen_mode;
 }
-int DrawChanges(const Screen&) {
-  return 0;
+
+int DrawChanges(const Screen& screen) {
+  if (!in_screen_mode) return 0;
+  std::string_view bytes = RenderChanges(screen, drawn, draw_buffer);
+  if (bytes.empty()) return 0;
+  int error = WriteAll(bytes);
+  if (error != 0) ForgetDrawn(drawn);
+  return error;
 }
-void LeaveScreenMode() {}
-int ReadByte(int, std::uint8_t&, bool& got) {
+
+void LeaveScreenMode() {
+  if (!in_screen_mode) return;
+  in_screen_mode = false;
+  // The shell prompt comes on the line below the drawn area.
+  char buffer[64];
+  std::size_t length = 0;
+  auto add = [&](std::string_view bytes) {
+    for (char c : bytes) {
+      if (length < sizeof buffer) buffer[length++] = c;
+    }
+  };
+  char address[16];
+  add(AttributesOff());
+  add(CursorAddress(1, kScreenLines, address));
+  add("\r\n");
+  (void)WriteAll(std::string_view(buffer, length));
+  (void)::tcsetattr(Descriptor(), TCSADRAIN, &saved_settings);
+}
+
+int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
   got = false;
-  return 5;
+  if (Descriptor() < 0) return EBADF;
+  // The signals that end the program are blocked until the wait begins, so
+  // that one arriving just before it cannot be missed.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  sigset_t previous;
+  ::sigprocmask(SIG_BLOCK, &ending, &previous);
+  if (signals::Pending() != 0) {
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return 0;
+  }
+  struct pollfd wait {};
+  wait.fd = Descriptor();
+  wait.events = POLLIN;
+  struct timespec limit {};
+  limit.tv_sec = timeout_ms / 1000;
+  limit.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1000000L;
+  int ready = ::ppoll(&wait, 1, timeout_ms < 0 ? nullptr : &limit, &previous);
+  int poll_error = errno;
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (ready < 0) return poll_error == EINTR ? 0 : poll_error;
+  if (ready == 0) return 0;
+  for (;;) {
+    ssize_t count = ::read(Descriptor(), &byte, 1);
+    if (count == 1) {
+      got = true;
+      return 0;
+    }
+    if (count < 0 && errno == EINTR) return 0;
+    // The terminal has gone (hung up): no key will come.
+    return count == 0 ? EIO : errno;
+  }
 }
+
 std::uint8_t EraseCharacter() {
-  return 127;
+  return erase_character;
 }
 
 }  // namespace platform::terminal
