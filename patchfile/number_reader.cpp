@@ -22,16 +22,18 @@ Number ReadNumber(std::string_view text) {
   bool hexadecimal = i < text.size() && text[i] == '$';
   if (hexadecimal) ++i;
   if (i == text.size()) return kInvalid;
-  // The magnitude saturates just above the largest that can fit, so that any
-  // number of digits is read whole without overflow.
-  constexpr std::uint32_t kSaturated = 65536;
-  std::uint32_t magnitude = 0;
+  // Valid are decimal magnitudes up to 2147483647 and hexadecimal ones that
+  // fit 32 bits. The magnitude saturates just above the larger limit, so that
+  // any number of digits is read whole without overflow.
+  const std::uint64_t limit = hexadecimal ? 0xFFFF'FFFFu : 2147483647u;
+  std::uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
     int digit = DigitValue(text[i], hexadecimal);
     if (digit < 0) return kInvalid;
-    magnitude = magnitude * (hexadecimal ? 16 : 10) + static_cast<std::uint32_t>(digit);
-    if (magnitude > kSaturated) magnitude = kSaturated;
+    magnitude = magnitude * (hexadecimal ? 16 : 10) + static_cast<std::uint64_t>(digit);
+    if (magnitude > limit) magnitude = limit + 1;
   }
+  if (magnitude > limit) return kInvalid;
   if (negative) {
     if (magnitude > 32768) return {NumberStatus::kOutOfRange, 0};
     return {NumberStatus::kValid, static_cast<std::uint16_t>(65536 - magnitude)};

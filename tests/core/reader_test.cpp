@@ -1,0 +1,323 @@
+// The patch control file reader: single lines, whole files, and the number
+// reader.
+#include "patchfile/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "driver/modes.h"
+#include "patchfile/number_reader.h"
+#include "platform/files.h"
+#include "tests/core/core_fixture.h"
+
+namespace {
+
+using namespace core_tests;
+using image::Texts;
+
+// What a setting holds, as text: the stored characters of a text setting, the
+// number of SSID or a parameter ("PA07").
+std::string Stored(std::string_view key) {
+  if (key == "MYID") return std::string(Texts.myid.view());
+  if (key == "ALIA") return std::string(Texts.alia.view());
+  if (key == "SSID") return std::to_string(Texts.ssid);
+  if (key == "PWRD") return std::string(Texts.pwrd.view());
+  if (key == "CTXT") return std::string(Texts.ctxt.view());
+  if (key == "QTXT") return std::string(Texts.qtxt.view());
+  if (key == "CMDT") return std::string(Texts.cmdt.view());
+  if (key == "ZIEL") return std::string(Texts.ziel.view());
+  if (key == "DIGI") return std::string(Texts.digi.view());
+  return std::to_string(image::Param(std::stoi(std::string(key.substr(2)))).value);
+}
+
+std::string Blanks(std::size_t n) {
+  return std::string(n, ' ');
+}
+std::string Zero() {
+  return std::string(1, '\0');
+}
+
+// Examines one line in a fresh start state; the exit code of the error block,
+// or 0 when the line was taken.
+int Examine(std::string_view text) {
+  StartWith(MakeImage());
+  patchfile::Line line(text);
+  int code = EndCode([&] {
+    if (!patchfile::IsSkipped(line)) patchfile::ExamineLine(line);
+  });
+  return code < 0 ? 0 : code;
+}
+
+TEST(Reader, SingleLines) {
+  struct Case {
+    std::string line;
+    int exit_code;  // 0, or 52 to 55 for error 4 to 7
+    std::string key;
+    std::string stored;  // what the setting holds afterwards (when taken)
+  };
+  const std::string pwrd79(79, 'p');
+  const std::string pwrd85 = "abcdefghij" + std::string(70, 'x') + "YZYZY";
+  const bool routes = ThisRelease().routes;
+  std::vector<Case> cases = {
+      {"; any comment", 0, "MYID", ""},
+      {"myid=QX1NOD", 0, "MYID", ""},
+      {"Myid=QX1NOD", 0, "MYID", ""},
+      {" MYID=QX1NOD", 0, "MYID", ""},
+      {"\tMYID=QX1NOD", 0, "MYID", ""},
+      {"MYID=QX1N", 0, "MYID", "QX1N  "},
+      {"MYID=QX1NODXY", 0, "MYID", "QX1NOD"},
+      {"MYID=qx1nod", 0, "MYID", "qx1nod"},
+      {"MYID QX1NOD", 0, "MYID", "QX1NOD"},
+      {"MYID=", 0, "MYID", Blanks(6)},
+      {"MYI", 0, "MYID", ""},
+      {"ALIA=HI LL", 0, "ALIA", "HI LL "},
+      {"SSID=7 comment", 0, "SSID", "7"},
+      {"SSID=$F", 0, "SSID", "15"},
+      {"SSID=+3", 0, "SSID", "3"},
+      {"SSID=16", 53, "", ""},
+      {"SSID=256", 53, "", ""},
+      {"SSID=-1", 53, "", ""},
+      {"SSID=65541", 53, "", ""},  // read whole: not SSID 5
+      {"SSID=", 53, "", ""},
+      {"SSID", 53, "", ""},
+      {"SSID= 7", 53, "", ""},
+      {"SSID=7;", 53, "", ""},
+      {"SSID=7\t", 53, "", ""},
+      {"PWRD=" + pwrd79, 55, "", ""},
+      {"PWRD=" + std::string(40, 'p') + " " + std::string(39, 'p'), 55, "", ""},
+      {"PWRD=" + pwrd85, 0, "PWRD", pwrd85.substr(0, 80)},
+      {"PWRD=" + std::string(80, 'k'), 0, "PWRD", std::string(80, 'k')},
+      {"CTXT=", 0, "CTXT", " " + Zero() + Blanks(20)},
+      {"CTXT=" + std::string(20, 'c'), 0, "CTXT", std::string(20, 'c') + " " + Zero()},
+      {"CTXT=" + std::string(20, 'c') + std::string(10, 'd'), 0, "CTXT",
+       std::string(20, 'c') + " " + Zero()},
+      {"CTXT=Welcome to HILL", 0, "CTXT", "Welcome to HILL " + Zero() + Blanks(5)},
+      {"QTXT=", 0, "QTXT", Zero() + Blanks(20)},
+      {"QTXT=73 and bye", 0, "QTXT", "73 and bye" + Zero() + Blanks(10)},
+      {"CMDT=A\\B\\C", 0, "CMDT", "A\rB\rC" + Blanks(75) + Zero()},
+      {"PA18=$7", 0, "PA18", "7"},
+      {"PA+1=5", 0, "PA01", "5"},
+      {"PA01=100 maximum number of nodes", 0, "PA01", "100"},
+      {"PA1=5", 52, "", ""},
+      {"PA00=1", 52, "", ""},
+      {"PA34=1", 52, "", ""},
+      {"PA-1=1", 52, "", ""},
+      {"PARAM=1", 52, "", ""},
+      {"PA", 52, "", ""},
+      {"PA01=", 53, "", ""},
+      {"PA01 5", 53, "", ""},
+      {"PA01=5;", 53, "", ""},
+      {"PA01=$", 53, "", ""},
+      {"PA01=-", 53, "", ""},
+      // Numbers are read whole and must fit a 16-bit word.
+      {"PA07=000000000005", 0, "PA07", "5"},
+      {"PA01=65737", 54, "", ""},
+      {"PA07=70000", 54, "", ""},
+      {"PA07=2147483647", 54, "", ""},
+      {"PA07=2147483648", 53, "", ""},  // no valid number at all
+      {"PA07=$FFFFFFFF", 54, "", ""},
+      {"PA07=$100000000", 53, "", ""},
+      {"PA07=-32769", 54, "", ""},
+      {"PA07=-32768", 0, "PA07", "32768"},
+      {"PA30=-1", 0, "PA30", "65535"},
+      {"PA30=$FFFF", 0, "PA30", "65535"},
+      {"PA30=$10000", 54, "", ""},
+      {"PA09=5", 0, "PA09", "5"},
+      {"PA09=600", 0, "PA09", "600"},
+      {"PA09=4", 54, "", ""},
+      {"PA09=601", 54, "", ""},
+      {"PA31=249", 54, "", ""},
+      {"PA33=2", 54, "", ""},
+      {"PA15=65535", 0, "PA15", "65535"},
+      {"ZIEL=qx2dst-3", 0, "ZIEL", "QX2DST\x66"},
+      {"ZIEL=QX2D", 0, "ZIEL", "QX2D  `"},
+      {"ZIEL=QX2D-", 0, "ZIEL", "QX2D  `"},
+      {"ZIEL=QX2D-$A", 0, "ZIEL", "QX2D  \x74"},
+      {"ZIEL=QX2D-16", 53, "", ""},
+      {"ZIEL=QX2D-X", 53, "", ""},
+      {"ZIEL=QX2D-65541", 53, "", ""},
+      {"ZIEL=QX2DSTX", 0, "ZIEL", "QX2DST`"},
+      {"ZIEL QX2D-3", 0, "ZIEL", "QX2D  `"},
+      {"ZIEL=QX2 ab-c", 0, "ZIEL", "QX2 AB`"},
+      {"DIGI=QX3DIG-15 via", 0, "DIGI", "QX3DIG~"},
+      {"DIGI=QX3-1X", 53, "", ""},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.line);
+    bool route_line = c.line.starts_with("ZIEL") || c.line.starts_with("DIGI");
+    if (route_line && !routes) {
+      // 1.22e knows no ZIEL or DIGI: the line is ignored like any other.
+      c = {c.line, 0, c.line.substr(0, 4), c.line.starts_with("ZIEL") ? "ZIEL4 `" : "DIGI1 `"};
+    }
+    EXPECT_EQ(Examine(c.line), c.exit_code);
+    if (c.exit_code == 0) {
+      EXPECT_EQ(Stored(c.key), c.stored);
+    }
+  }
+}
+
+// Reads a whole patch control file through ReadPatchFile; the exit code of
+// the error block, or 0.
+int ReadContent(const WorkDir& dir, std::string_view content) {
+  StartWith(MakeImage());
+  testing_support::WriteFile(dir / "p.txt", content);
+  driver::State.CurrentFileName.Assign("p.txt");
+  EXPECT_EQ(platform::files::OpenRead("p.txt", driver::State.PatchFile), 0);
+  int code = EndCode(patchfile::ReadPatchFile);
+  if (code >= 0) {
+    platform::files::Release(driver::State.PatchFile);
+    return code;
+  }
+  EXPECT_FALSE(platform::files::IsOpen(driver::State.PatchFile)) << "closed at its end";
+  return 0;
+}
+
+TEST(Reader, WholeFiles) {
+  struct Case {
+    const char* name;
+    std::string content;
+    int exit_code;
+    std::vector<std::pair<std::string, std::string>> stored;
+  };
+  const std::string long_tail(143, 'x');
+  const std::vector<Case> cases = {
+      {"empty file", "", 0, {{"MYID", ""}, {"PA01", Stored("PA01")}}},
+      {"comments only", "; one\r\n; two\r\n", 0, {{"MYID", ""}}},
+      {"CR LF", "MYID=QX1AAA\r\nALIA=HILL\r\n", 0, {{"MYID", "QX1AAA"}, {"ALIA", "HILL  "}}},
+      {"CR only", "MYID=QX1AAA\rALIA=HILL\r", 0, {{"MYID", "QX1AAA"}, {"ALIA", "HILL  "}}},
+      {"LF only: one single line",
+       "MYID=QX1AAA\nALIA=HILL\nPA01=999\n",
+       0,
+       {{"MYID", "QX1AAA"}, {"ALIA", ""}}},
+      {"last line without line end", "ALIA=HILL\r\nPA01=77", 0, {{"PA01", "77"}}},
+      {"Ctrl-Z in the middle of a line",
+       "MYID=QX1A\x1a"
+       "BC\r\nPA01=999\r\n",
+       0,
+       {{"MYID", "QX1A  "}}},
+      {"Ctrl-Z at the start of a line", "MYID=QX1AAA\r\n\x1aPA01=999\r\n", 0, {{"MYID", "QX1AAA"}}},
+      {"CR LF LF: the next line starts with a line feed",
+       "ALIA=HILL\r\n\nMYID=QX1AAA\r\n",
+       0,
+       {{"ALIA", "HILL  "}, {"MYID", ""}}},
+      {"150-character line, then a normal one",
+       "PA01=5 " + long_tail + "\r\nALIA=HILL\r\n",
+       0,
+       {{"PA01", "5"}, {"ALIA", "HILL  "}}},
+      {"duplicate keyword: the later stands",
+       "MYID=AAAAAA\r\nMYID=BBBBBB\r\n",
+       0,
+       {{"MYID", "BBBBBB"}}},
+      {"duplicate keyword: the earlier is checked", "PA01=0\r\nPA01=5\r\n", 54, {}},
+      {"the first faulty line stops", "PA01=5\r\nPA02=x\r\nPA03=z\r\n", 53, {{"PA01", "5"}}},
+  };
+  WorkDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadContent(dir, c.content), c.exit_code);
+    for (const auto& [key, value] : c.stored) EXPECT_EQ(Stored(key), value) << key;
+  }
+}
+
+TEST(Reader, ALongLineIsExaminedAndShownAsItsFirst100Characters) {
+  WorkDir dir;
+  std::string line = "PA99=1 " + std::string(143, 'x');
+  EXPECT_EQ(ReadContent(dir, line + "\r\n"), 52);
+  EXPECT_EQ(patchfile::CurrentLine.view(), line.substr(0, 100));
+  if (ThisRelease().routes) {
+    // The "-" beyond column 100 is never seen: the SSID stays 0 and the call
+    // sign ends at the value end.
+    EXPECT_EQ(ReadContent(dir, "ZIEL=QX2D " + std::string(100, 'a') + "-3"), 0);
+    EXPECT_EQ(Stored("ZIEL"), "QX2D  `");
+  }
+}
+
+TEST(Reader, OnlyRelease122iKnowsZielAndDigi) {
+  WorkDir dir;
+  int code = ReadContent(dir, "ZIEL=QX2DST-3\r\nDIGI=QX3DIG-16\r\n");
+  if (ThisRelease().routes) {
+    EXPECT_EQ(code, 53);
+    EXPECT_EQ(Stored("ZIEL"), "QX2DST\x66");
+  } else {
+    EXPECT_EQ(code, 0);
+  }
+}
+
+TEST(Reader, BinaryGarbageNeverCrashes) {
+  WorkDir dir;
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 50; ++round) {
+    std::string content(static_cast<std::size_t>(random() % 600), '\0');
+    for (char& c : content) c = static_cast<char>(random());
+    // Some lines that look like keyword lines, with garbage after them.
+    if (round % 2 == 0) content.insert(random() % (content.size() + 1), "\rPA07=");
+    int code = ReadContent(dir, content);
+    EXPECT_TRUE(code == 0 || (code >= 52 && code <= 55)) << code;
+  }
+}
+
+TEST(NumberReader, ReadsTheNumberWholeWithin16Bits) {
+  using patchfile::NumberStatus;
+  struct Case {
+    const char* text;
+    NumberStatus status;
+    unsigned value;
+  };
+  const Case cases[] = {
+      {"0", NumberStatus::kValid, 0},
+      {"7", NumberStatus::kValid, 7},
+      {"   12", NumberStatus::kValid, 12},
+      {"+3", NumberStatus::kValid, 3},
+      {"-1", NumberStatus::kValid, 65535},
+      {"-0", NumberStatus::kValid, 0},
+      {"-32768", NumberStatus::kValid, 32768},
+      {"65535", NumberStatus::kValid, 65535},
+      {"000000000065535", NumberStatus::kValid, 65535},
+      {"$F", NumberStatus::kValid, 15},
+      {"$ff", NumberStatus::kValid, 255},
+      {"$FFFF", NumberStatus::kValid, 65535},
+      {"$0000000000FFFF", NumberStatus::kValid, 65535},
+      {"-$1", NumberStatus::kValid, 65535},
+      {"+$10", NumberStatus::kValid, 16},
+      {"65536", NumberStatus::kOutOfRange, 0},
+      {"-32769", NumberStatus::kOutOfRange, 0},
+      {"$10000", NumberStatus::kOutOfRange, 0},
+      {"2147483647", NumberStatus::kOutOfRange, 0},
+      {"-2147483647", NumberStatus::kOutOfRange, 0},
+      {"$FFFFFFFF", NumberStatus::kOutOfRange, 0},
+      {"000000000002147483647", NumberStatus::kOutOfRange, 0},
+      {"2147483648", NumberStatus::kInvalid, 0},
+      {"-2147483648", NumberStatus::kInvalid, 0},
+      {"99999999999999999999999999", NumberStatus::kInvalid, 0},
+      {"$100000000", NumberStatus::kInvalid, 0},
+      {"$FFFFFFFFFFFFFFFFFFFF", NumberStatus::kInvalid, 0},
+      {"", NumberStatus::kInvalid, 0},
+      {"   ", NumberStatus::kInvalid, 0},
+      {"+", NumberStatus::kInvalid, 0},
+      {"-", NumberStatus::kInvalid, 0},
+      {"$", NumberStatus::kInvalid, 0},
+      {"-$", NumberStatus::kInvalid, 0},
+      {"5 ", NumberStatus::kInvalid, 0},
+      {"\t5", NumberStatus::kInvalid, 0},
+      {"- 5", NumberStatus::kInvalid, 0},
+      {"+-5", NumberStatus::kInvalid, 0},
+      {"$G", NumberStatus::kInvalid, 0},
+      {"$-5", NumberStatus::kInvalid, 0},
+      {"0x10", NumberStatus::kInvalid, 0},
+      {"1=", NumberStatus::kInvalid, 0},
+      {"12a", NumberStatus::kInvalid, 0},
+      {"99999999999999999999x", NumberStatus::kInvalid, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    patchfile::Number number = patchfile::ReadNumber(c.text);
+    EXPECT_EQ(number.status, c.status);
+    if (c.status == NumberStatus::kValid) {
+      EXPECT_EQ(number.value, c.value);
+    }
+  }
+}
+
+}  // namespace
