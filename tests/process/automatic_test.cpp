@@ -1,0 +1,373 @@
+// Automatic mode end to end: the built programs patch images from argument
+// pairs, and every fault ends the run with its message and exit code.
+#include <random>
+#include <string>
+
+#include "tests/process/process_fixture.h"
+
+namespace process_tests {
+namespace {
+
+std::string Word(const std::vector<std::uint8_t>& image, std::size_t offset, std::size_t n) {
+  return std::string(image.begin() + static_cast<long>(offset),
+                     image.begin() + static_cast<long>(offset + n));
+}
+
+using AutomaticRun = ProcessTest;
+
+TEST_P(AutomaticRun, MissingImageShowsTheErrorBlockAndExits66) {
+  Write("a.txt", "PA01=5\r\n");
+  auto result = Run({"a.txt", "OUT"});
+  EXPECT_EQ(result.exit_code, 66);
+  EXPECT_NE(result.err.find("\nError detected with reading " + std::string(release().image_name) +
+                            "\n\nProgram haltet\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt"}));
+}
+
+TEST_P(AutomaticRun, SettingsOfEarlierPairsAccumulate) {
+  std::vector<std::uint8_t> image = WriteImage(2);
+  Write("a.txt", "MYID=QX1NOD\r\nCTXT=Hello\r\nPA09=600\r\n");
+  Write("b.txt", "PA01=77\r\n");
+  auto result = Run({"a.txt", "NODE1", "b.txt", "NODE2"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::uint8_t> first = Read("NODE1.bin");
+  std::vector<std::uint8_t> second = Read("NODE2.bin");
+  ASSERT_EQ(first.size(), 32768u);
+  ASSERT_EQ(second.size(), 32768u);
+  for (const auto* out : {&first, &second}) {
+    EXPECT_EQ(Word(*out, 134, 6), "QX1NOD");
+    EXPECT_EQ(Word(*out, release().ctxt, 8), std::string("Hello \0 ", 8));
+    EXPECT_EQ(Word(*out, 175, 2), "\x58\x02");
+  }
+  EXPECT_EQ(first[159], image[159]);
+  EXPECT_EQ(first[160], image[160]);
+  EXPECT_EQ(Word(second, 159, 2), std::string("\x4d\0", 2));
+  EXPECT_EQ(result.err.substr(result.err.find("reading: a.txt")),
+            "reading: a.txt\nsaving: NODE1.bin\nreading: b.txt\nsaving: NODE2.bin\n");
+}
+
+// A random valid patch control file and, beside it, the bytes it must put
+// into the image, worked out from the layout alone.
+class PatchMaker {
+ public:
+  PatchMaker(std::mt19937& random, const expected::Release& release)
+      : random_(random), release_(release) {}
+
+  // Writes the file's lines into text and the bytes they set into image.
+  std::string Make(std::vector<std::uint8_t>& image) {
+    std::string text;
+    int lines = Below(25);
+    for (int i = 0; i < lines; ++i) {
+      text += Line(image);
+      text += Below(3) == 0 ? "\r" : "\r\n";
+    }
+    if (Below(2) == 0) text += Line(image);  // a last line without a line end
+    image[expected::kSsid] = static_cast<std::uint8_t>(96 + 2 * ssid_);
+    return text;
+  }
+
+ private:
+  int Below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+  char Pick(std::string_view from) {
+    return from[static_cast<std::size_t>(Below(static_cast<int>(from.size())))];
+  }
+  std::string Chars(int n, std::string_view from) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += Pick(from);
+    return s;
+  }
+  void Put(std::vector<std::uint8_t>& image, std::size_t offset, std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      image[offset + i] = static_cast<std::uint8_t>(bytes[i]);
+  }
+  // A number as a user may write it, in decimal or hexadecimal.
+  std::string Number(unsigned value) {
+    char buffer[32];
+    switch (Below(5)) {
+      case 0:
+        std::snprintf(buffer, sizeof buffer, "$%X", value);
+        break;
+      case 1:
+        std::snprintf(buffer, sizeof buffer, "$%04x", value);
+        break;
+      case 2:
+        std::snprintf(buffer, sizeof buffer, "+%u", value);
+        break;
+      case 3:
+        std::snprintf(buffer, sizeof buffer, "%08u", value);
+        break;
+      default:
+        // From 32768 on also as the negative number of the same word.
+        if (value >= 32768 && Below(2) == 0) {
+          std::snprintf(buffer, sizeof buffer, "-%u", 65536 - value);
+        } else {
+          std::snprintf(buffer, sizeof buffer, "%u", value);
+        }
+    }
+    return buffer;
+  }
+  std::string Comment() { return Below(2) == 0 ? "" : " " + Chars(Below(20), "abc xyz;=!"); }
+
+  std::string Line(std::vector<std::uint8_t>& image) {
+    const std::string call_chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefxyz";
+    const std::string text_chars = "ABCabcxyz 0123456789!?.,;:=-+*/()[]{}<>~#";
+    switch (Below(release_.routes ? 13 : 11)) {
+      case 0: {
+        std::string value = Chars(Below(10), call_chars);
+        std::string stored = value.substr(0, 6);
+        stored.resize(6, ' ');
+        Put(image, expected::kMyid, stored);
+        return "MYID=" + value;
+      }
+      case 1: {
+        std::string value = Chars(Below(10), call_chars);
+        std::string stored = value.substr(0, 6);
+        stored.resize(6, ' ');
+        Put(image, expected::kAlia, stored);
+        return "ALIA=" + value;
+      }
+      case 2:
+        ssid_ = static_cast<unsigned>(Below(16));
+        return "SSID=" + Number(ssid_) + Comment();
+      case 3: {
+        std::string password = Chars(80, "!#$%&'()*+,-./0123456789:;<=>?@ABCXYZ[\\]^_`abcxyz{|}~");
+        Put(image, expected::kPwrd, password);
+        return "PWRD=" + password + (Below(2) == 0 ? "" : Chars(Below(15), "ab c"));
+      }
+      case 4: {
+        std::string value = Chars(Below(26), text_chars);
+        std::string stored = value.substr(0, 20) + " " + '\0';
+        stored.resize(22, ' ');
+        Put(image, release_.ctxt, stored);
+        return "CTXT=" + value;
+      }
+      case 5: {
+        std::string value = Chars(Below(26), text_chars);
+        std::string stored = value.substr(0, 20) + '\0';
+        stored.resize(21, ' ');
+        Put(image, release_.qtxt, stored);
+        return "QTXT=" + value;
+      }
+      case 6: {
+        std::string value = Chars(Below(90), text_chars + "\\\\");
+        std::string stored = value.substr(0, 80);
+        stored.resize(80, ' ');
+        stored += '\0';
+        for (char& c : stored) {
+          if (c == '\\') c = '\r';
+        }
+        Put(image, release_.cmdt, stored);
+        return "CMDT=" + value;
+      }
+      case 7:
+        return Pick("; m") + Chars(Below(30), text_chars);  // skipped
+      case 8:
+        return Below(2) == 0 ? "" : "XYZW=1";  // empty, or no keyword
+      case 11:
+      case 12: {
+        bool ziel = Below(2) == 0;
+        std::string call = Chars(1 + Below(6), call_chars);
+        unsigned ssid = 0;
+        std::string line = (ziel ? "ZIEL=" : "DIGI=") + call;
+        if (Below(3) != 0) {
+          ssid = static_cast<unsigned>(Below(16));
+          line += "-" + Number(ssid);
+        }
+        std::string stored = call;
+        for (char& c : stored) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        stored.resize(6, ' ');
+        stored += static_cast<char>(96 + 2 * ssid);
+        Put(image, ziel ? release_.ziel : release_.digi, stored);
+        return line + Comment();
+      }
+      default: {
+        int n = 1 + Below(33);
+        const expected::Parameter& p = expected::kParameters[n - 1];
+        unsigned span = static_cast<unsigned>(p.max - p.min) + 1;
+        unsigned value = p.min + static_cast<unsigned>(random_() % span);
+        if (Below(4) == 0) value = Below(2) == 0 ? p.min : p.max;
+        image[p.offset] = static_cast<std::uint8_t>(value & 0xFF);
+        if (n != 33) image[p.offset + 1] = static_cast<std::uint8_t>(value >> 8);
+        char name[8];
+        std::snprintf(name, sizeof name, "PA%02d=", n);
+        return name + Number(value) + Comment();
+      }
+    }
+  }
+
+  std::mt19937& random_;
+  const expected::Release& release_;
+  unsigned ssid_ = 0;
+};
+
+TEST_P(AutomaticRun, OutputIsTheInputWithExactlyTheSpecifiedBytesChanged) {
+  std::mt19937 random(GetParam().release->routes ? 1122 : 2211);
+  for (int run = 0; run < 12; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::vector<std::uint8_t> want =
+        WriteImage(static_cast<std::uint32_t>(run + 100), 19001 + random() % 6000);
+    if (release().routes) {
+      std::string_view start = "ZIEL4 `DIGI1 `";
+      std::copy(start.begin(), start.end(), want.begin() + release().ziel);
+    }
+    PatchMaker maker(random, release());
+    int pairs = 1 + static_cast<int>(random() % 3);
+    std::vector<std::string> arguments;
+    std::vector<std::vector<std::uint8_t>> outputs;
+    for (int k = 1; k <= pairs; ++k) {
+      std::string patch = "p" + std::to_string(k) + ".txt";
+      std::string text = maker.Make(want);
+      Write(patch, text);
+      arguments.push_back(patch);
+      arguments.push_back("o" + std::to_string(k));
+      outputs.push_back(want);
+    }
+    auto result = Run(arguments);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    for (int k = 1; k <= pairs; ++k) {
+      SCOPED_TRACE("pair " + std::to_string(k));
+      std::vector<std::uint8_t> got = Read("o" + std::to_string(k) + ".bin");
+      ASSERT_EQ(got.size(), 32768u);
+      std::string differences;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        if (got[i] != outputs[k - 1][i]) differences += std::to_string(i) + " ";
+      }
+      EXPECT_EQ(differences, "");
+    }
+  }
+}
+
+TEST_P(AutomaticRun, AFaultyLineStopsTheRunWithItsCodeAndSavesNothingOfThatPair) {
+  const std::string password79 = std::string(40, '#') + std::string(39, '~');
+  const std::string password_blank = std::string(40, '^') + " " + std::string(39, '|');
+  struct Case {
+    std::string line;
+    int exit_code;
+    std::string message;
+    std::string shown;  // the line as the screen shows it
+  };
+  const std::vector<Case> cases = {
+      {"PA34=1", 52, "number after 'PA'is wrong", "PA34=1"},
+      {"SSID=16 the SSID", 53, "something wrong with the value after '='", "SSID=16 the SSID"},
+      {"PA01=0", 54, "value out of range", "PA01=0"},
+      {"PA07=70000", 54, "value out of range", "PA07=70000"},
+      {"PWRD=" + password79, 55, "in Patch-File", "PWRD=" + std::string(75, '*') + "\n****"},
+      {"PWRD=" + password_blank, 55, "in Patch-File", "PWRD=" + std::string(75, '*') + "\n*****"},
+  };
+  WriteImage(3);
+  Write("p1.txt", "MYID=QX1AAA\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    fs::remove(dir() / "O1.bin");
+    Write("p2.txt", "ALIA=HILL\r\n" + c.line + "\r\nMYID=QX9ZZZ\r\n");
+    auto result = Run({"p1.txt", "O1", "p2.txt", "O2", "p1.txt", "O3"});
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_NE(result.err.find("reading: p2.txt\n\nError detected " + c.message +
+                              " in the following line:\n\n" + c.shown + "\n\n\nProgram haltet\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find_first_of("#~^|"), std::string::npos) << "a password character shows";
+    EXPECT_EQ(Listing(), (std::set<std::string>{std::string(release().image_name), "p1.txt",
+                                                "p2.txt", "O1.bin"}));
+    EXPECT_EQ(Word(Read("O1.bin"), 134, 6), "QX1AAA");
+  }
+}
+
+TEST_P(AutomaticRun, FilesThatCannotBeOpenedOrCreatedAreNamedWithTheReason) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string last_line;
+    std::set<std::string> outputs;  // the files written
+  };
+  const std::vector<Case> cases = {
+      {{"A.TXT", "OUT"}, 66, "cannot open A.TXT: No such file or directory", {}},
+      {{"p.txt", "O1", "B.TXT", "O2"},
+       66,
+       "cannot open B.TXT: No such file or directory",
+       {"O1.bin"}},
+      {{"p.txt", "O1", "p.txt", "nodir/OUT"},
+       73,
+       "cannot create nodir/OUT.bin: No such file or directory",
+       {"O1.bin"}},
+      {{"p.txt", "SUB"}, 73, "cannot create SUB.bin: Is a directory", {}},
+  };
+  std::vector<std::uint8_t> image = WriteImage(4);
+  Write("p.txt", "MYID=QX1AAA\r\n");
+  fs::create_directory(dir() / "SUB.bin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last_line);
+    auto result = Run(c.arguments);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_TRUE(result.err.ends_with("\n" + c.last_line + "\n")) << result.err;
+    std::set<std::string> want{std::string(release().image_name), "p.txt", "SUB.bin"};
+    want.insert(c.outputs.begin(), c.outputs.end());
+    EXPECT_EQ(Listing(), want);
+    for (const std::string& name : c.outputs) EXPECT_EQ(Word(Read(name), 134, 6), "QX1AAA");
+    for (const std::string& name : c.outputs) fs::remove(dir() / name);
+  }
+}
+
+TEST_P(AutomaticRun, AnArgumentOver13CharactersIsRefusedBeforeAnythingIsDone) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"PATCHFILE1.TXT", "OUT"},
+      {"p.txt", "O1", "p.txt", "OUTPUTFILE1234"},
+  };
+  WriteImage(5);
+  Write("p.txt", "MYID=QX1AAA\r\n");
+  Write("PATCHFILE1.TX", "MYID=QX1AAA\r\n");
+  for (const auto& arguments : cases) {
+    const std::string& long_one = arguments[arguments.size() == 2 ? 0 : 3];
+    SCOPED_TRACE(long_one);
+    auto result = Run(arguments);
+    EXPECT_EQ(result.exit_code, 64);
+    EXPECT_NE(result.err.find(long_one), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("reading: p.txt"), std::string::npos);
+    EXPECT_EQ(Listing(),
+              (std::set<std::string>{std::string(release().image_name), "p.txt", "PATCHFILE1.TX"}));
+  }
+}
+
+TEST_P(AutomaticRun, OutputNamesGetBinWhenTheyHaveNoDotAndAreCutTo13) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"OUT", "OUT.bin"},
+      {"OUT.IMG", "OUT.IMG"},
+      {"OUT.", "OUT."},
+      {"ABCDEFGHI", "ABCDEFGHI.bin"},
+      {"ABCDEFGHIJ", "ABCDEFGHIJ.bi"},
+      {"ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},
+  };
+  WriteImage(6);
+  Write("p.txt", "");
+  for (const auto& [argument, name] : cases) {
+    SCOPED_TRACE(argument);
+    auto result = Run({"p.txt", argument});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(result.err.ends_with(std::string("saving: ") + name + "\n")) << result.err;
+    EXPECT_EQ(Listing(), (std::set<std::string>{std::string(release().image_name), "p.txt", name}));
+    EXPECT_EQ(Read(name).size(), 32768u);
+    fs::remove(dir() / name);
+  }
+}
+
+TEST_P(AutomaticRun, NamesMatchExistingFilesWithoutRegardToCase) {
+  WriteImage(7);
+  Write("patch.txt", "MYID=QX1AAA\r\n");
+  Write("out.BIN", "old");
+  fs::permissions(dir() / "out.BIN", fs::perms(0640));
+  auto result = Run({"PATCH.TXT", "OUT.bin", "Patch.Txt", "OUT"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(Listing(),
+            (std::set<std::string>{std::string(release().image_name), "patch.txt", "out.BIN"}));
+  std::vector<std::uint8_t> out = Read("out.BIN");
+  ASSERT_EQ(out.size(), 32768u);
+  EXPECT_EQ(Word(out, 134, 6), "QX1AAA");
+  EXPECT_EQ(fs::status(dir() / "out.BIN").permissions(), fs::perms(0640));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, AutomaticRun, testing::ValuesIn(kPrograms), ProgramName);
+
+}  // namespace
+}  // namespace process_tests

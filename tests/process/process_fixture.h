@@ -1,0 +1,86 @@
+// Running the built programs as a user or cron would: in a temporary
+// directory, with no terminal, the screen on standard error.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "examples/image_generator.h"
+#include "profiles/release_122e.h"
+#include "profiles/release_122i.h"
+#include "tests/core/expected_layout.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace process_tests {
+
+namespace fs = std::filesystem;
+
+struct Program {
+  const char* name;
+  fs::path (*binary)();
+  const profiles::FirmwareProfile* profile;
+  const expected::Release* release;
+};
+
+inline const Program kPrograms[] = {
+    {"parmpatch_i", testing_support::ProgramI, &profiles::kRelease122i, &expected::k122i},
+    {"parmpatch_e", testing_support::ProgramE, &profiles::kRelease122e, &expected::k122e},
+};
+
+inline std::string ProgramName(const testing::TestParamInfo<Program>& info) {
+  return info.param.name;
+}
+
+// Each test runs once per program, in a fresh directory.
+class ProcessTest : public testing::TestWithParam<Program> {
+ protected:
+  const expected::Release& release() const { return *GetParam().release; }
+
+  std::vector<std::uint8_t> WriteImage(std::uint32_t seed = 1,
+                                       std::size_t signon_offset = examples::kDefaultSignonOffset) {
+    examples::ImageBytes bytes;
+    examples::GenerateImage(*GetParam().profile, seed, bytes, signon_offset);
+    std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+    testing_support::WriteFile(dir_ / release().image_name, image);
+    return image;
+  }
+
+  void Write(std::string_view name, std::string_view content) const {
+    testing_support::WriteFile(dir_ / name, content);
+  }
+
+  std::vector<std::uint8_t> Read(std::string_view name) const {
+    return testing_support::ReadFile(dir_ / name);
+  }
+
+  // Standard output never holds anything but the "Runtime error " line.
+  testing_support::ProcessResult Run(const std::vector<std::string>& arguments) const {
+    testing_support::ProcessResult result =
+        testing_support::RunProcess(GetParam().binary(), arguments, dir_.path());
+    EXPECT_TRUE(result.out.empty() || result.out.starts_with("Runtime error ")) << result.out;
+    EXPECT_EQ(result.out.find('\n'),
+              result.out.empty() ? std::string::npos : result.out.size() - 1);
+    return result;
+  }
+
+  // The names in a directory (default: the test's), temporary files included.
+  std::set<std::string> Listing(const fs::path& directory = {}) const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory.empty() ? dir_.path() : directory)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  const fs::path& dir() const { return dir_.path(); }
+
+ private:
+  testing_support::TempDir dir_;
+};
+
+}  // namespace process_tests

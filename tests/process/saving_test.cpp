@@ -1,0 +1,115 @@
+// Saving safely: permissions, links, devices, and no temporary file left
+// behind; and argument lists of any length.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/process/process_fixture.h"
+
+namespace process_tests {
+namespace {
+
+using Saving = ProcessTest;
+
+bool HasTemporaryFile(const std::set<std::string>& names) {
+  for (const std::string& name : names) {
+    if (name.starts_with(".")) return true;
+  }
+  return false;
+}
+
+unsigned Mode(const fs::path& path) {
+  struct stat info;
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST_P(Saving, ANewOutputIsPrivateAndAReplacedOneKeepsItsMode) {
+  WriteImage(8);
+  Write("p.txt", "MYID=QX1AAA\r\n");
+  Write("OLD.bin", std::string(100, 'x'));
+  ::chmod((dir() / "OLD.bin").c_str(), 0604);
+  auto result = Run({"p.txt", "NEW", "p.txt", "OLD"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(Mode(dir() / "NEW.bin"), 0600u);
+  EXPECT_EQ(Mode(dir() / "OLD.bin"), 0604u);
+  EXPECT_EQ(Read("OLD.bin"), Read("NEW.bin"));
+  EXPECT_EQ(Read("OLD.bin").size(), 32768u);
+  EXPECT_FALSE(HasTemporaryFile(Listing()));
+}
+
+TEST_P(Saving, ASymbolicLinkIsFollowedAndStaysALink) {
+  WriteImage(9);
+  Write("p.txt", "MYID=QX1AAA\r\n");
+  fs::create_directory(dir() / "real");
+  Write("real/target.bin", "old");
+  ::chmod((dir() / "real/target.bin").c_str(), 0644);
+  fs::create_symlink("real/target.bin", dir() / "link.bin");
+  auto result = Run({"p.txt", "link.bin"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(fs::is_symlink(dir() / "link.bin"));
+  EXPECT_EQ(fs::read_symlink(dir() / "link.bin"), "real/target.bin");
+  std::vector<std::uint8_t> saved = Read("real/target.bin");
+  ASSERT_EQ(saved.size(), 32768u);
+  EXPECT_EQ(std::string(saved.begin() + 134, saved.begin() + 140), "QX1AAA");
+  EXPECT_EQ(Mode(dir() / "real/target.bin"), 0644u);
+  EXPECT_FALSE(HasTemporaryFile(Listing()));
+  EXPECT_EQ(Listing(dir() / "real"), (std::set<std::string>{"target.bin"}));
+}
+
+TEST_P(Saving, ADeviceIsWrittenInPlace) {
+  WriteImage(10);
+  Write("p.txt", "");
+  auto null = Run({"p.txt", "/dev/./null"});
+  EXPECT_EQ(null.exit_code, 0) << null.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // A device that is full: the write fails, and the run ends with the
+  // "Runtime error " line on standard output.
+  auto full = Run({"p.txt", "/dev/./full"});
+  EXPECT_EQ(full.exit_code, 101);
+  EXPECT_EQ(full.out, "Runtime error 101 at 0003:0230.\r\n");
+  for (const auto& entry : fs::directory_iterator("/dev")) {
+    std::string name = entry.path().filename().string();
+    EXPECT_FALSE(name.starts_with(".null.") || name.starts_with(".full.")) << name;
+  }
+}
+
+TEST_P(Saving, AnOddLastArgumentIsIgnored) {
+  WriteImage(11);
+  Write("p.txt", "");
+  auto result = Run({"p.txt", "OUT", "IGNORED_LAST_ARGUMENT.TXT"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(Listing(),
+            (std::set<std::string>{std::string(release().image_name), "p.txt", "OUT.bin"}));
+}
+
+TEST_P(Saving, MoreThan255ArgumentsAreAllProcessedInOrder) {
+  WriteImage(12);
+  constexpr int kPairs = 130;
+  std::vector<std::string> arguments;
+  for (int k = 1; k <= kPairs; ++k) {
+    // Odd pairs set PA02, even pairs PA03: each output carries the latest of
+    // both, which holds only when the pairs ran in order.
+    Write("p" + std::to_string(k) + ".txt", (k % 2 == 1 ? "PA02=" : "PA03=") + std::to_string(k));
+    arguments.push_back("p" + std::to_string(k) + ".txt");
+    arguments.push_back("o" + std::to_string(k));
+  }
+  auto result = Run(arguments);
+  ASSERT_EQ(result.exit_code, 0) << result.err.substr(result.err.size() - 300);
+  for (int k = 1; k <= kPairs; ++k) {
+    SCOPED_TRACE(k);
+    std::vector<std::uint8_t> out = Read("o" + std::to_string(k) + ".bin");
+    ASSERT_EQ(out.size(), 32768u);
+    int odd = k % 2 == 1 ? k : k - 1;
+    EXPECT_EQ(out[161], odd);  // PA02, low byte
+    if (k >= 2) {
+      EXPECT_EQ(out[163], k % 2 == 0 ? k : k - 1);  // PA03
+    }
+  }
+  EXPECT_FALSE(HasTemporaryFile(Listing()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Saving, testing::ValuesIn(kPrograms), ProgramName);
+
+}  // namespace
+}  // namespace process_tests
