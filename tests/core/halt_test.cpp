@@ -143,10 +143,10 @@ TEST(ErrorBlock, LayoutInBothModes) {
 
 TEST(ErrorBlock, ExitCodesFollowTheErrorCode) {
   const std::pair<char, int> cases[] = {{'4', 52}, {'5', 53}, {'6', 54}, {'7', 55}, {'\0', 66}};
-  for (const auto& [code, exit_code] : cases) {
-    SCOPED_TRACE(exit_code);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
     StartWith(MakeImage());
-    EXPECT_EQ(EndCode([&] { driver::ReportError(code, "PA01=x"); }), exit_code);
+    EXPECT_EQ(EndCode([&] { driver::ReportError(c.first, "PA01=x"); }), c.second);
   }
 }
 

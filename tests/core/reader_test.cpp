@@ -182,8 +182,10 @@ TEST(Reader, WholeFiles) {
     std::vector<std::pair<std::string, std::string>> stored;
   };
   const std::string long_tail(143, 'x');
+  const examples::ImageBytes loaded = MakeImage();
+  const std::string loaded_pa01 = std::to_string(loaded[159] | loaded[160] << 8);
   const std::vector<Case> cases = {
-      {"empty file", "", 0, {{"MYID", ""}, {"PA01", Stored("PA01")}}},
+      {"empty file", "", 0, {{"MYID", ""}, {"PA01", loaded_pa01}}},
       {"comments only", "; one\r\n; two\r\n", 0, {{"MYID", ""}}},
       {"CR LF", "MYID=QX1AAA\r\nALIA=HILL\r\n", 0, {{"MYID", "QX1AAA"}, {"ALIA", "HILL  "}}},
       {"CR only", "MYID=QX1AAA\rALIA=HILL\r", 0, {{"MYID", "QX1AAA"}, {"ALIA", "HILL  "}}},
