@@ -127,13 +127,13 @@ void LoadCapabilities(bool use_terminfo) {
   caps = Capabilities{};
   caps.loaded = true;
   if (use_terminfo) {
-    if (!terminfo_set_up) {
-      int error = 0;
-      // Only the terminal's description is wanted; the descriptor merely
-      // lets terminfo look at the terminal.
-      terminfo_set_up =
-          setupterm(nullptr, descriptor >= 0 ? descriptor : STDOUT_FILENO, &error) == 0;  // OK
-    }
+    // Read afresh each time, for the terminal TERM names now.
+    if (terminfo_set_up) del_curterm(cur_term);
+    int error = 0;
+    // Only the terminal's description is wanted; the descriptor merely lets
+    // terminfo look at the terminal.
+    terminfo_set_up =
+        setupterm(nullptr, descriptor >= 0 ? descriptor : STDOUT_FILENO, &error) == 0;  // OK
     caps.from_terminfo = terminfo_set_up;
   }
   TakeSequence(caps.bold, "bold", "\x1b[1m");

@@ -1,0 +1,112 @@
+// Drawing the screen model on the terminal: what changed goes out as the
+// least that redraws it. Each case starts from a terminal that shows a given
+// screen and makes a change on the model; the bytes must be exactly these
+// (xterm sequences).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+namespace {
+
+using namespace platform;
+using terminal::DrawnScreen;
+
+void Put(Screen& screen, std::string_view text) {
+  for (char c : text) PutCharacter(screen, static_cast<std::uint8_t>(c));
+}
+
+// The prompt as the status lines show it, the cursor in the field.
+void Prompt(Screen& screen) {
+  MoveCursor(screen, 1, 24);
+  Put(screen, "Enter Patch Control File Name:\n\r(Exit if only <CR>)");
+  MoveCursor(screen, 32, 24);
+}
+
+struct Case {
+  const char* name;
+  std::function<void(Screen&)> before;  // what the terminal already shows
+  std::function<void(Screen&)> change;
+  std::string bytes;
+};
+
+TEST(Drawing, SendsOnlyWhatChanged) {
+  terminal::LoadCapabilities(false);
+  const std::vector<Case> cases = {
+      {"nothing changed: nothing sent", Prompt, [](Screen&) {}, ""},
+      {"one typed character: the character alone", Prompt, [](Screen& s) { Put(s, "A"); }, "A"},
+      {"Backspace's erase: back, blank, back", [](Screen& s) { Prompt(s), Put(s, "AB"); },
+       [](Screen& s) { Put(s, "\b \b"); }, "\b \b"},
+      {"a bell: the bell alone", Prompt, [](Screen& s) { Put(s, "\a"); }, "\a"},
+      {"two bells: two", Prompt, [](Screen& s) { Put(s, "\a\a"); }, "\a\a"},
+      {"a cursor move: the address", Prompt, [](Screen& s) { MoveCursor(s, 39, 24); },
+       "\x1b[24;39H"},
+      {"to column 1 of the line: a carriage return", Prompt,
+       [](Screen& s) { MoveCursor(s, 1, 24); }, "\r"},
+      {"high intensity: bold on, and off again for normal", [](Screen&) {},
+       [](Screen& s) {
+         SetHighIntensity(s);
+         Put(s, "HI");
+         SetNormalIntensity(s);
+         Put(s, "lo");
+       },
+       "\x1b[1mHI\x1b[0mlo"},
+      {"a short unchanged gap is written over, a long one skipped", [](Screen&) {},
+       [](Screen& s) {
+         Put(s, "a  b");
+         MoveCursor(s, 40, 1);
+         Put(s, "c");
+         MoveCursor(s, 1, 2);
+       },
+       "a  b\x1b[1;40Hc\x1b[2;1H"},
+      {"after column 80 the cursor is addressed", [](Screen&) {},
+       [](Screen& s) {
+         MoveCursor(s, 80, 1);
+         Put(s, "x");
+       },
+       "\x1b[1;80Hx\x1b[2;1H"},
+      {"control codes from a file show as ?", [](Screen&) {},
+       [](Screen& s) { Put(s, std::string("\x1b[2J\x9b", 5)); }, "?[2J?"},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    ResetScreen(screen);
+    DrawnScreen drawn;
+    terminal::ResetDrawn(drawn, screen);
+    terminal::DrawBuffer buffer;
+    c.before(screen);
+    (void)terminal::RenderChanges(screen, drawn, buffer);
+    c.change(screen);
+    EXPECT_EQ(std::string(terminal::RenderChanges(screen, drawn, buffer)), c.bytes) << c.name;
+    // Drawn again without a change, nothing more goes out.
+    EXPECT_EQ(terminal::RenderChanges(screen, drawn, buffer), "") << c.name;
+  }
+}
+
+// Whatever the changes, the terminal ends up showing the model: the drawn
+// state after rendering equals the model, cell for cell.
+TEST(Drawing, TheTerminalEndsUpShowingTheModel) {
+  terminal::LoadCapabilities(false);
+  Screen screen;
+  ResetScreen(screen);
+  DrawnScreen drawn;
+  terminal::ResetDrawn(drawn, screen);
+  terminal::DrawBuffer buffer;
+  for (int round = 0; round < 40; ++round) {
+    MoveCursor(screen, 1 + (round * 37) % 80, 1 + (round * 11) % 25);
+    if (round % 3 == 0) SetHighIntensity(screen);
+    if (round % 4 == 0) SetNormalIntensity(screen);
+    Put(screen,
+        std::string(static_cast<std::size_t>(round * 7 % 90), static_cast<char>('a' + round % 26)));
+    if (round % 9 == 0) Put(screen, "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
+    (void)terminal::RenderChanges(screen, drawn, buffer);
+    ASSERT_EQ(drawn.rows, screen.rows) << "round " << round;
+    EXPECT_EQ(drawn.column, screen.column);
+    EXPECT_EQ(drawn.line, screen.line);
+  }
+}
+
+}  // namespace
