@@ -108,6 +108,34 @@ std::string_view BaseOf(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The file that a name stands for when it does not exist yet: the name
+// itself, or, for a symbolic link whose target does not exist yet, that
+// target (through a chain of such links), so that the link stays a link.
+int FollowDanglingLinks(const Path& path, Path& target) {
+  target = path;
+  for (int hops = 0;; ++hops) {
+    CName name(target.view());
+    struct stat info;
+    if (::lstat(name.chars, &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
+    if (hops == 40) return ELOOP;
+    char link[PATH_MAX];
+    ssize_t length = ::readlink(name.chars, link, sizeof link);
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) >= sizeof link) return ENAMETOOLONG;
+    std::string_view points_to(link, static_cast<std::size_t>(length));
+    Path next;
+    // A relative link is relative to the directory that holds it.
+    std::string_view directory = DirectoryOf(target.view());
+    if (!points_to.starts_with('/') && !directory.empty()) {
+      next.Assign(directory);
+      if (directory.back() != '/') next.Append('/');
+    }
+    next.Append(points_to);
+    if (next.full()) return ENAMETOOLONG;
+    target = next;
+  }
+}
+
 }  // namespace
 
 int ResolveName(std::string_view dos_name, Path& resolved) {
@@ -257,8 +285,8 @@ int Create(std::string_view dos_name, OutputFile& file) {
     if (::realpath(name.chars, target) == nullptr) return errno;
     file.target.Assign(target);
     file.replaces_existing = true;
-  } else {
-    file.target = path;
+  } else if (int error = FollowDanglingLinks(path, file.target); error != 0) {
+    return error;
   }
   std::string_view directory = DirectoryOf(file.target.view());
   Path pattern(directory);

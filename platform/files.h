@@ -68,7 +68,9 @@ struct OutputFile {
 
 // Creates the output under the name: checks at once that it can be written,
 // and opens the temporary file. An existing output that is not a regular file
-// (a device, a pipe) is opened and written in place.
+// (a device, a pipe) is opened and written in place. A symbolic link is
+// followed, also when its target does not exist yet: the target is written,
+// and the link stays a link.
 int Create(std::string_view dos_name, OutputFile& file);
 bool IsOpen(const OutputFile& file);
 // Writes all bytes. A write that stores fewer bytes than given fails with

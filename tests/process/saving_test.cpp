@@ -57,6 +57,24 @@ TEST_P(Saving, ASymbolicLinkIsFollowedAndStaysALink) {
   EXPECT_EQ(Listing(dir() / "real"), (std::set<std::string>{"target.bin"}));
 }
 
+TEST_P(Saving, ALinkWhoseTargetDoesNotExistYetCreatesTheTarget) {
+  WriteImage(9);
+  Write("p.txt", "");
+  fs::create_directory(dir() / "real");
+  fs::create_symlink("real/first.bin", dir() / "link.bin");
+  fs::create_symlink("nodir/x.bin", dir() / "lost.bin");
+  auto result = Run({"p.txt", "link.bin", "p.txt", "lost.bin"});
+  EXPECT_EQ(result.exit_code, 73);
+  EXPECT_TRUE(result.err.ends_with("cannot create lost.bin: No such file or directory\n"))
+      << result.err;
+  EXPECT_TRUE(fs::is_symlink(dir() / "link.bin"));
+  EXPECT_TRUE(fs::is_symlink(dir() / "lost.bin"));
+  EXPECT_EQ(Read("real/first.bin").size(), 32768u);
+  EXPECT_EQ(Mode(dir() / "real/first.bin"), 0600u);
+  EXPECT_EQ(Listing(dir() / "real"), (std::set<std::string>{"first.bin"}));
+  EXPECT_FALSE(HasTemporaryFile(Listing()));
+}
+
 TEST_P(Saving, ADeviceIsWrittenInPlace) {
   WriteImage(10);
   Write("p.txt", "");
