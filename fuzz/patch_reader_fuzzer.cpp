@@ -1,0 +1,140 @@
+// A whole patch control file, read by the real program from a real file:
+// automatic mode with the one pair (P.TXT, OUT).
+//
+// Either the run ends with exit 0 and OUT.bin is the example image with only
+// the bytes that settings own changed, every one of them in its stored form
+// and every parameter within its limits; or it ends with exactly one error
+// block, the exit code of one error from 4 to 7, and nothing saved.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/harness.h"
+#include "image/tables.h"
+#include "profiles/firmware_profile.h"
+
+namespace {
+
+using fuzzing::Require;
+
+constexpr std::string_view kMessages[] = {
+    "number after 'PA'is wrong",
+    "something wrong with the value after '='",
+    "value out of range",
+    "in Patch-File",
+};
+
+bool IsSsidCharacter(std::uint8_t byte) {
+  return byte >= 96 && byte <= 126 && byte % 2 == 0;
+}
+
+bool Changed(const std::vector<std::uint8_t>& out, std::size_t offset, std::size_t count) {
+  const image::FirmwareImage& in = fuzzing::ExampleImage();
+  for (std::size_t i = offset; i < offset + count; ++i) {
+    if (out[i] != in[i]) return true;
+  }
+  return false;
+}
+
+// A call sign setting: six characters without lower-case letters, then the
+// SSID character.
+void CheckRouteCall(const std::vector<std::uint8_t>& out, std::size_t offset) {
+  for (std::size_t i = 0; i < 6; ++i) {
+    Require(!(out[offset + i] >= 'a' && out[offset + i] <= 'z'), "ZIEL and DIGI are upper case");
+  }
+  Require(IsSsidCharacter(out[offset + 6]), "ZIEL and DIGI end in an SSID character");
+}
+
+void CheckSavedImage(const std::vector<std::uint8_t>& out) {
+  const image::FirmwareImage& in = fuzzing::ExampleImage();
+  const profiles::FirmwareProfile& profile = profiles::ActiveProfile();
+  Require(out.size() == image::kImageSize, "the saved image has 32768 bytes");
+  for (std::size_t i = 0; i < image::kImageSize; ++i) {
+    Require(out[i] == in[i] || fuzzing::OwnedBytes()[i], "only bytes that settings own change");
+  }
+  for (int n = 1; n <= image::kParamCount; ++n) {
+    const image::ParamLayout& layout = image::kParamLayout[n - 1];
+    unsigned value = out[layout.offset];
+    if (n != image::kByteParam) value |= static_cast<unsigned>(out[layout.offset + 1]) << 8;
+    Require(value >= layout.min && value <= layout.max, "every saved parameter is within limits");
+    Require(image::Param(n).value == value, "the table holds what was saved");
+  }
+  Require(IsSsidCharacter(out[image::kSsidOffset]), "the SSID byte is an SSID character");
+  if (Changed(out, image::kPwrdOffset, 80)) {
+    for (std::size_t i = 0; i < 80; ++i) {
+      Require(out[image::kPwrdOffset + i] != ' ', "a stored password holds no blank");
+    }
+  }
+  if (Changed(out, profile.ctxt_offset, 22)) {
+    bool formed = false;
+    for (std::size_t k = 0; k <= 20 && !formed; ++k) {
+      formed = out[profile.ctxt_offset + k] == ' ' && out[profile.ctxt_offset + k + 1] == 0;
+      for (std::size_t i = k + 2; i < 22 && formed; ++i)
+        formed = out[profile.ctxt_offset + i] == ' ';
+    }
+    Require(formed, "CTXT is its text, a blank, a zero byte and blanks");
+  }
+  if (Changed(out, profile.qtxt_offset, 21)) {
+    bool formed = false;
+    for (std::size_t k = 0; k <= 20 && !formed; ++k) {
+      formed = out[profile.qtxt_offset + k] == 0;
+      for (std::size_t i = k + 1; i < 21 && formed; ++i)
+        formed = out[profile.qtxt_offset + i] == ' ';
+    }
+    Require(formed, "QTXT is its text, a zero byte and blanks");
+  }
+  if (Changed(out, profile.cmdt_offset, 81)) {
+    Require(out[profile.cmdt_offset + 80] == 0, "CMDT ends in a zero byte");
+    for (std::size_t i = 0; i < 81; ++i) {
+      Require(out[profile.cmdt_offset + i] != '\\', "CMDT holds no backslash");
+    }
+  }
+  if (profile.has_ziel_digi) {
+    CheckRouteCall(out, profile.ziel_offset);
+    CheckRouteCall(out, profile.digi_offset);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzzing::EnterWorkDirectory();
+  const image::FirmwareImage& example = fuzzing::ExampleImage();
+  const char* image_name = profiles::ActiveProfile().default_image_name.data();
+  static bool image_written = false;
+  if (!image_written) fuzzing::WriteWholeFile(image_name, example.data(), example.size());
+  image_written = true;
+  fuzzing::WriteWholeFile("P.TXT", data, size);
+  fuzzing::RemoveFile("OUT.bin");
+
+  int exit_code = fuzzing::RunProgram({"P.TXT", "OUT"});
+  std::vector<std::string> screen = fuzzing::Transcript();
+  auto first_block = std::find_if(screen.begin(), screen.end(), [](const std::string& line) {
+    return line.starts_with("Error detected ");
+  });
+  std::vector<std::uint8_t> out;
+  bool saved = fuzzing::ReadWholeFile("OUT.bin", out);
+
+  if (exit_code == 0) {
+    Require(saved, "a run that ends with 0 has saved the image");
+    Require(first_block == screen.end(), "a good run shows no error block");
+    CheckSavedImage(out);
+    return 0;
+  }
+  Require(exit_code >= 52 && exit_code <= 55,
+          "a faulty file ends with one of the exit codes 52-55");
+  // The faulty line is shown after the block's first line, so that whatever
+  // it holds cannot come before it.
+  std::string block_line =
+      "Error detected " + std::string(kMessages[exit_code - 52]) + " in the following line:";
+  Require(first_block != screen.end() && *first_block == block_line,
+          "the error block shows the message of its own error code");
+  Require(screen.back() == "Program haltet", "the block ends the run");
+  Require(!saved, "nothing is saved after an error");
+  std::vector<std::string> expected{image_name, "P.TXT"};
+  Require(fuzzing::DirectoryEntries() == expected, "no temporary file is left behind");
+  return 0;
+}

@@ -1,0 +1,128 @@
+// A key sequence typed at the patch control file question, in a directory
+// without files, so that every name typed is refused with the bell and the
+// question asked again; the run ends at an empty answer (exit 0) or when the
+// keys run out (Ctrl-Break, exit 255).
+//
+// The line editor is followed here a second way, key by key: the name it
+// keeps, the bells it rings and the field as the screen shows it. Whatever
+// the keys, the cursor stays on the screen.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/prompt.h"
+#include "driver/state.h"
+#include "fuzz/harness.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/signals.h"
+
+namespace {
+
+using fuzzing::Require;
+
+constexpr int kFieldColumn = 32;
+
+bool Accepted(std::uint8_t key) {
+  static const std::string accepted = "!#$%&'()-.0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ\\_\r\b";
+  return accepted.find(static_cast<char>(key)) != std::string::npos;
+}
+
+struct Expected {
+  int exit_code = 255;
+  unsigned long bells = 0;
+  std::string name;   // what the field holds when the keys ran out
+  std::string field;  // line 24 from the field's column, as shown
+  int column = kFieldColumn;
+  bool wrapped = false;  // the echo ran past column 80: the field is not compared
+};
+
+Expected Follow(const std::uint8_t* keys, std::size_t count) {
+  Expected e;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t key = keys[i];
+    if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 32);
+    if (!Accepted(key)) {
+      ++e.bells;
+    } else if (key == '\b') {
+      if (e.name.empty()) {
+        ++e.bells;
+      } else {
+        e.name.pop_back();
+        if (e.column > 1) --e.column;
+        if (!e.wrapped) e.field[static_cast<std::size_t>(e.column - kFieldColumn)] = ' ';
+      }
+    } else if (key == '\r') {
+      if (e.name.size() < 13) e.name.push_back('\r');
+      e.name.pop_back();
+      if (e.name.empty()) {
+        e.exit_code = 0;
+        return e;
+      }
+      ++e.bells;  // the name is refused: the question again, from the start
+      e = Expected{.bells = e.bells};
+    } else {
+      if (e.name.size() < 13) e.name.push_back(static_cast<char>(key));
+      if (e.column == 80) e.wrapped = true;
+      if (!e.wrapped) {
+        std::size_t at = static_cast<std::size_t>(e.column - kFieldColumn);
+        if (e.field.size() <= at) e.field.resize(at + 1, ' ');
+        e.field[at] = static_cast<char>(key);
+        ++e.column;
+      }
+    }
+  }
+  return e;
+}
+
+std::string FieldOnScreen(std::size_t width) {
+  std::string shown;
+  for (std::size_t i = 0; i < width; ++i) {
+    const platform::Cell& cell =
+        platform::CellAt(platform::console::Model(), kFieldColumn + static_cast<int>(i), 24);
+    shown.push_back(static_cast<char>(cell.character));
+  }
+  return shown;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzzing::EnterWorkDirectory();
+  Expected expected = Follow(data, size);
+
+  platform::signals::Clear();
+  platform::console::Prepare(platform::console::Output::kModelOnly);
+  platform::keyboard::UseScript({data, size});
+  driver::State.AutoMode = false;
+  int exit_code = -1;
+  try {
+    driver::PromptFileName(kFieldColumn, 24, driver::kPatchFilePrompt,
+                           driver::FileKind::kPatchControlFile);
+    // An existing file was found after all (a name climbing out with "..").
+    platform::files::Release(driver::State.PatchFile);
+    return 0;
+  } catch (const platform::ProgramEnd& end) {
+    exit_code = end.exit_code;
+  }
+  platform::keyboard::UseTerminal();
+  const platform::Screen& screen = platform::console::Model();
+  Require(screen.column >= 1 && screen.column <= 80 && screen.line >= 1 && screen.line <= 25,
+          "the cursor stays on the screen");
+  Require(exit_code == expected.exit_code, "the run ends as the keys say");
+  Require(screen.bells == expected.bells, "the bell rings once for every refused key");
+  if (exit_code != 255) return 0;
+  Require(driver::State.CurrentFileName.view() == expected.name, "the field keeps the name typed");
+  if (!expected.wrapped && expected.column <= 78) {
+    // Ctrl-Break writes its caret and C at the cursor (and would scroll the
+    // screen if they reached column 80).
+    std::string field = expected.field;
+    std::size_t at = static_cast<std::size_t>(expected.column - kFieldColumn);
+    if (field.size() < at + 2) field.resize(at + 2, ' ');
+    field.replace(at, 2, "^C");
+    Require(FieldOnScreen(field.size()) == field, "the field shows the keys as typed and erased");
+  }
+  return 0;
+}
