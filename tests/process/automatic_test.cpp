@@ -367,6 +367,32 @@ TEST_P(AutomaticRun, NamesMatchExistingFilesWithoutRegardToCase) {
   EXPECT_EQ(fs::status(dir() / "out.BIN").permissions(), fs::perms(0640));
 }
 
+TEST_P(AutomaticRun, BackslashSeparatesDirectories) {
+  WriteImage(8);
+  fs::create_directory(dir() / "sub");
+  Write("sub/p.txt", "MYID=QX1AAA\r\n");
+  auto result = Run({"SUB\\P.TXT", "Sub\\OUT"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(Listing(dir() / "sub"), (std::set<std::string>{"p.txt", "OUT.bin"}));
+  EXPECT_EQ(Word(Read("sub/OUT.bin"), 134, 6), "QX1AAA");
+}
+
+TEST_P(AutomaticRun, TheImageFileMayBeOverwrittenAndIsNotReloaded) {
+  std::vector<std::uint8_t> image = WriteImage(9);
+  Write("a.txt", "MYID=QX1AAA\r\n");
+  Write("b.txt", "PA01=77\r\n");
+  std::string image_name(release().image_name);
+  auto result = Run({"a.txt", image_name, "b.txt", "OUT"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::uint8_t> overwritten = Read(image_name);
+  std::vector<std::uint8_t> out = Read("OUT.bin");
+  EXPECT_EQ(Word(overwritten, 134, 6), "QX1AAA");
+  EXPECT_EQ(overwritten[159], image[159]);
+  EXPECT_EQ(Word(out, 134, 6), "QX1AAA");
+  EXPECT_EQ(out[159], 77);
+  EXPECT_EQ(result.err.find("reading: " + image_name), result.err.rfind("reading: " + image_name));
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, AutomaticRun, testing::ValuesIn(kPrograms), ProgramName);
 
 }  // namespace
