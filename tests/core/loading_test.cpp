@@ -96,8 +96,12 @@ TEST(Loading, ImageFilesOfAnyLengthGiveA32768ByteImageTakenUnchanged) {
     }
     WriteFile(dir / ThisRelease().image_name, file);
     WriteFile(dir / "p.txt", "");
+    platform::faults::Disarm();  // counts the calls from here
     auto result = RunInProcess({"p.txt", "OUT"});
     ASSERT_EQ(result.exit_code, 0);
+    // The image is read in one go and written in one go.
+    EXPECT_EQ(platform::faults::Calls(platform::faults::Operation::kFileRead), 1u);
+    EXPECT_EQ(platform::faults::Calls(platform::faults::Operation::kFileWrite), 1u);
     std::vector<std::uint8_t> loaded(file.begin(),
                                      file.begin() + static_cast<long>(std::min(c.length, 32768ul)));
     std::vector<std::uint8_t> saved = ReadFile(dir / "OUT.bin");
