@@ -71,6 +71,7 @@ TEST(Reader, SingleLines) {
       {"MYID=qx1nod", 0, "MYID", "qx1nod"},
       {"MYID QX1NOD", 0, "MYID", "QX1NOD"},
       {"MYID=", 0, "MYID", Blanks(6)},
+      {"MYID", 0, "MYID", Blanks(6)},
       {"MYI", 0, "MYID", ""},
       {"ALIA=HI LL", 0, "ALIA", "HI LL "},
       {"SSID=7 comment", 0, "SSID", "7"},

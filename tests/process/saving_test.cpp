@@ -1,6 +1,7 @@
 // Saving safely: permissions, links, devices, and no temporary file left
 // behind; and argument lists of any length.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -72,6 +73,29 @@ TEST_P(Saving, ALinkWhoseTargetDoesNotExistYetCreatesTheTarget) {
   EXPECT_EQ(Read("real/first.bin").size(), 32768u);
   EXPECT_EQ(Mode(dir() / "real/first.bin"), 0600u);
   EXPECT_EQ(Listing(dir() / "real"), (std::set<std::string>{"first.bin"}));
+  EXPECT_FALSE(HasTemporaryFile(Listing()));
+}
+
+TEST_P(Saving, AnOutputThatMayNotBeWrittenIsRefusedEarly) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write every file and directory";
+  WriteImage(9);
+  Write("p.txt", "");
+  Write("LOCKED.bin", "old");
+  ::chmod((dir() / "LOCKED.bin").c_str(), 0444);
+  fs::create_directory(dir() / "ro");
+  ::chmod((dir() / "ro").c_str(), 0555);
+  const std::pair<const char*, const char*> cases[] = {
+      {"LOCKED", "cannot create LOCKED.bin: Permission denied"},
+      {"ro/NEW", "cannot create ro/NEW.bin: Permission denied"},
+  };
+  for (const auto& [argument, line] : cases) {
+    SCOPED_TRACE(argument);
+    auto result = Run({"p.txt", argument});
+    EXPECT_EQ(result.exit_code, 73);
+    EXPECT_TRUE(result.err.ends_with(std::string(line) + "\n")) << result.err;
+  }
+  EXPECT_EQ(testing_support::ReadText(dir() / "LOCKED.bin"), "old");
+  EXPECT_TRUE(Listing(dir() / "ro").empty());
   EXPECT_FALSE(HasTemporaryFile(Listing()));
 }
 
