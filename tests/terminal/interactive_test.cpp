@@ -4,6 +4,7 @@
 // cursor stood: each step's screen is checked with the cursor's place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>

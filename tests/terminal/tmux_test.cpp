@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -359,15 +360,42 @@ TEST_F(InTmux, EveryOtherEndRestoresTheTerminal) {
   }
 }
 
-TEST_F(InTmux, TooSmallTerminalIsRefusedWithOneLine) {
-  Pane pane(dir_.path(), "", 70, 25);
-  EXPECT_EQ(pane.ExitCode(), 64);
-  pane.ExpectTerminalAsBefore();
-  auto joined = SplitLines(pane.Tmux("capture-pane -p -J -t run").out);
-  while (!joined.empty() && TrimRight(joined.back()).empty()) joined.pop_back();
-  ASSERT_EQ(joined.size(), 1u) << pane.Dump();
-  EXPECT_NE(joined[0].find("at least 80 columns and 25 lines"), std::string::npos) << joined[0];
-  EXPECT_NE(joined[0].find("70 columns"), std::string::npos) << joined[0];
+// Interactive mode refused, before anything is drawn: one line and exit 64.
+TEST_F(InTmux, RefusedWithOneLineWhenTheTerminalWillNotDo) {
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    std::string redirect;
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {"70 columns", 70, 25, "", {"at least 80 columns and 25 lines", "70 columns and 25 lines"}},
+      {"24 lines", 80, 24, "", {"at least 80 columns and 25 lines", "80 columns and 24 lines"}},
+      {"no terminal on standard input",
+       80,
+       25,
+       "< /dev/null",
+       {"needs a terminal on standard input", "automatic mode"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::copy_file(dir_ / ImageName(), dir / ImageName());
+    Pane pane(dir.path(), c.redirect, c.width, c.height);
+    EXPECT_EQ(pane.ExitCode(), 64);
+    pane.ExpectTerminalAsBefore();
+    auto joined = SplitLines(pane.Tmux("capture-pane -p -J -t run").out);
+    while (!joined.empty() && TrimRight(joined.back()).empty()) joined.pop_back();
+    ASSERT_EQ(joined.size(), 1u) << pane.Dump();
+    for (const std::string& text : c.says)
+      EXPECT_NE(joined[0].find(text), std::string::npos) << joined[0];
+  }
+  // Without any terminal, as from cron.
+  auto run = testing_support::RunProcess(Program(), {}, dir_.path());
+  EXPECT_EQ(run.exit_code, 64);
+  EXPECT_NE(run.err.find("automatic mode"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 }  // namespace
