@@ -1,5 +1,8 @@
 // The program entry: chooses where the screen goes, then runs the program.
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <span>
@@ -16,10 +19,25 @@ const char* ProgramName() {
   return profiles::ActiveProfile().has_ziel_digi ? "parmpatch-i" : "parmpatch-e";
 }
 
+// A standard descriptor that the caller closed is opened on /dev/null, so
+// that no file the program opens can take its number and receive screen text.
+void OpenClosedStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+      int null = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+      if (null >= 0 && null != descriptor) {
+        ::dup2(null, descriptor);
+        ::close(null);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::Arguments arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  OpenClosedStandardDescriptors();
   platform::signals::Install();
   driver::RunOptions options;
   if (arguments.size() < 2) {
