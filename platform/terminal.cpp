@@ -25,6 +25,7 @@ struct Capabilities {
   // Sequences without parameters, padding removed.
   FixedText<kCapabilityLimit> bold;
   FixedText<kCapabilityLimit> attributes_off;
+  FixedText<kCapabilityLimit> clear_line_end;
   // Parameterised ones: the terminfo template for tiparm, or null for the
   // xterm form.
   const char* cup_template = nullptr;
@@ -138,6 +139,7 @@ void LoadCapabilities(bool use_terminfo) {
   }
   TakeSequence(caps.bold, "bold", "\x1b[1m");
   TakeSequence(caps.attributes_off, "sgr0", "\x1b[0m");
+  TakeSequence(caps.clear_line_end, "el", "\x1b[K");
   caps.cup_template = RawTerminfoString("cup");
   caps.hpa_template = RawTerminfoString("hpa");
 }
@@ -156,6 +158,10 @@ int TerminfoNumber(const char* name) {
 std::string_view BoldOn() {
   EnsureLoaded();
   return caps.bold.view();
+}
+std::string_view ClearLineEnd() {
+  EnsureLoaded();
+  return caps.clear_line_end.view();
 }
 std::string_view AttributesOff() {
   EnsureLoaded();

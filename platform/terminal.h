@@ -39,6 +39,8 @@ std::string_view AttributesOff();
 // Moves the cursor to a column of its line; written into buffer, which must
 // hold at least 16 bytes.
 std::string_view ColumnAddress(int column, char* buffer);
+// Clears from the cursor to the end of its line, in the current attributes.
+std::string_view ClearLineEnd();
 // Moves the cursor to a column and line (both from 1); buffer as above.
 std::string_view CursorAddress(int column, int line, char* buffer);
 

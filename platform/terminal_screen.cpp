@@ -71,6 +71,15 @@ void MoveCursor(Output& out, DrawnScreen& drawn, int column, int line) {
       }
     }
   }
+  // One line down: a line feed keeps the column (there is no output
+  // translation in raw mode).
+  if (drawn.line + 1 == line && drawn.column > 0 && (column == drawn.column || column == 1)) {
+    if (column != drawn.column) out.Add('\r');
+    out.Add('\n');
+    drawn.column = column;
+    drawn.line = line;
+    return;
+  }
   char buffer[16];
   out.Add(CursorAddress(column, line, buffer));
   drawn.column = column;
@@ -90,6 +99,29 @@ void DrawCell(Output& out, DrawnScreen& drawn, const Cell& cell, int column, int
   // After the last column the terminal's cursor waits to wrap: its place is
   // not known until it is addressed again.
   drawn.column = column < kScreenColumns ? column + 1 : 0;
+}
+
+// Whether the changes from column to last_change are better made by
+// clearing to the end of the line: the model's line is blank from there on
+// (in the normal attribute), and writing the blanks would take more bytes.
+bool ClearsToLineEnd(const ScreenRow& row, int column, int last_change) {
+  if (last_change - column + 1 <= static_cast<int>(ClearLineEnd().size())) return false;
+  for (int c = column; c <= kScreenColumns; ++c) {
+    if (row[c - 1].character != ' ' || IsBold(row[c - 1])) return false;
+  }
+  return true;
+}
+
+void ClearRest(Output& out, DrawnScreen& drawn, const ScreenRow& row, int column, int line) {
+  MoveCursor(out, drawn, column, line);
+  // The line is cleared in the current attributes: normal ones.
+  if (drawn.bold || !drawn.attributes_known) {
+    out.Add(AttributesOff());
+    drawn.bold = false;
+    drawn.attributes_known = true;
+  }
+  out.Add(ClearLineEnd());
+  for (int c = column; c <= kScreenColumns; ++c) drawn.rows[line - 1][c - 1] = row[c - 1];
 }
 
 // Cells that match no model cell, so that everything is drawn again.
@@ -140,8 +172,15 @@ std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuf
     const ScreenRow& row = screen.rows[line - 1];
     ScreenRow& shown = drawn.rows[line - 1];
     if (row == shown) continue;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      if (row[column - 1] != shown[column - 1]) DrawCell(out, drawn, row[column - 1], column, line);
+    int last_change = kScreenColumns;
+    while (row[last_change - 1] == shown[last_change - 1]) --last_change;
+    for (int column = 1; column <= last_change; ++column) {
+      if (row[column - 1] == shown[column - 1]) continue;
+      if (ClearsToLineEnd(row, column, last_change)) {
+        ClearRest(out, drawn, row, column, line);
+        break;
+      }
+      DrawCell(out, drawn, row[column - 1], column, line);
     }
   }
   MoveCursor(out, drawn, screen.column, screen.line);

@@ -61,13 +61,26 @@ TEST(Drawing, SendsOnlyWhatChanged) {
          Put(s, "c");
          MoveCursor(s, 1, 2);
        },
-       "a  b\x1b[1;40Hc\x1b[2;1H"},
+       "a  b\x1b[1;40Hc\r\n"},
       {"after column 80 the cursor is addressed", [](Screen&) {},
        [](Screen& s) {
          MoveCursor(s, 80, 1);
          Put(s, "x");
        },
        "\x1b[1;80Hx\x1b[2;1H"},
+      {"a line blank from a column on: cleared to its end",
+       [](Screen& s) {
+         Put(s, "abcdefgh");
+         MoveCursor(s, 3, 1);
+       },
+       [](Screen& s) { ClearToEndOfLine(s); }, "\x1b[K"},
+      {"the whole screen cleared: each line cleared, not written with blanks",
+       [](Screen& s) {
+         Put(s, "first line\r\nsecond line");
+         MoveCursor(s, 1, 25);
+         Put(s, "last");
+       },
+       [](Screen& s) { ClearScreen(s); }, "\x1b[1;1H\x1b[K\n\x1b[K\x1b[25;1H\x1b[K\x1b[1;1H"},
       {"control codes from a file show as ?", [](Screen&) {},
        [](Screen& s) { Put(s, std::string("\x1b[2J\x9b", 5)); }, "?[2J?"},
   };
