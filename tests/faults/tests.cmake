@@ -1,4 +1,13 @@
 # Injected faults, in-process, with each firmware profile.
 list(APPEND PARMPATCH_CORE_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/injected_faults_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/byte_sweep_test.cpp
 )
+
+# Real faults, hostile input and signals, against the built programs.
+add_executable(faults-process-tests
+  ${CMAKE_CURRENT_LIST_DIR}/real_faults_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hostile_input_test.cpp
+)
+target_link_libraries(faults-process-tests PRIVATE parmpatch_test_support GTest::gtest_main)
+gtest_discover_tests(faults-process-tests TEST_PREFIX "faults." DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,136 @@
+// Real faults of the file system, against the built programs: a disk that
+// fills up during the save, a read-only disk, and directories where files are
+// expected. The mounts need root (CAP_SYS_ADMIN); elsewhere those tests are
+// skipped and say why.
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "tests/process/process_fixture.h"
+
+namespace process_tests {
+namespace {
+
+// A small tmpfs mounted for the lifetime of the object.
+class TmpfsMount {
+ public:
+  TmpfsMount(const fs::path& where, const char* size) : where_(where) {
+    fs::create_directory(where_);
+    std::string options = std::string("size=") + size + ",mode=0755";
+    mounted_ = ::mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_) reason_ = std::strerror(errno);
+  }
+  ~TmpfsMount() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+  bool MakeReadOnly() {
+    return ::mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+#define SKIP_UNLESS_MOUNTED(mount)                                       \
+  if (!(mount).mounted())                                                \
+  GTEST_SKIP() << "a tmpfs cannot be mounted here (" << (mount).reason() \
+               << "); this test needs root with the right to mount"
+
+using RealFaults = ProcessTest;
+
+const std::string kEarlier = "an earlier output, to be kept";
+
+TEST_P(RealFaults, AFullDiskStopsTheSaveWith101AndLeavesNoPartialImage) {
+  WriteImage(3);
+  Write("p.txt", "MYID=QX1FUL\r\n");
+  TmpfsMount full(dir() / "FULL", "16k");  // less than the 32768 bytes of an image
+  SKIP_UNLESS_MOUNTED(full);
+  Write("FULL/OLD.bin", kEarlier);
+  struct Case {
+    const char* output;
+    const char* file;
+  };
+  for (Case c : {Case{"FULL\\NEW", "NEW.bin"}, Case{"FULL\\OLD", "OLD.bin"}}) {
+    SCOPED_TRACE(c.output);
+    auto result = Run({"p.txt", c.output});
+    EXPECT_EQ(result.exit_code, 101) << result.err;
+    EXPECT_EQ(result.out, "Runtime error 101 at 0003:0230.\r\n");
+    EXPECT_NE(result.err.find(std::string("saving: ") + c.output), std::string::npos) << result.err;
+    EXPECT_EQ(Listing(dir() / "FULL"), (std::set<std::string>{"OLD.bin"}))
+        << "no partial image and no temporary file";
+    std::vector<std::uint8_t> old = Read("FULL/OLD.bin");
+    EXPECT_EQ(std::string(old.begin(), old.end()), kEarlier);
+  }
+}
+
+TEST_P(RealFaults, AReadOnlyDiskRefusesTheCreateWith73) {
+  WriteImage(4);
+  Write("p.txt", "MYID=QX1ROD\r\n");
+  TmpfsMount disk(dir() / "RO", "64k");
+  SKIP_UNLESS_MOUNTED(disk);
+  Write("RO/OLD.bin", kEarlier);
+  ASSERT_TRUE(disk.MakeReadOnly()) << std::strerror(errno);
+  for (const char* output : {"RO\\NEW", "RO\\OLD"}) {
+    SCOPED_TRACE(output);
+    auto result = Run({"p.txt", output});
+    EXPECT_EQ(result.exit_code, 73) << result.err;
+    EXPECT_NE(
+        result.err.find(std::string("cannot create ") + output + ".bin: Read-only file system"),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("saving: "), std::string::npos) << "nothing is saved";
+    EXPECT_EQ(Listing(dir() / "RO"), (std::set<std::string>{"OLD.bin"}));
+  }
+}
+
+TEST_P(RealFaults, ADirectoryWhereAFileIsExpectedIsRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* directory;  // made before the run
+    int exit_code;
+    std::string shown;
+  };
+  const std::string image_name(release().image_name);
+  const Case cases[] = {
+      {"as the patch control file", {"DIR", "OUT"}, "DIR", 66, "cannot open DIR: Is a directory"},
+      {"as the output",
+       {"p.txt", "OUT.BIN"},
+       "OUT.BIN",
+       73,
+       "cannot create OUT.BIN: Is a directory"},
+      {"as the image",
+       {"p.txt", "OUT"},
+       image_name.c_str(),
+       66,
+       "Error detected with reading " + image_name + "\n\nProgram haltet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
+    WriteImage(5);
+    Write("p.txt", "MYID=QX1DIR\r\n");
+    fs::remove(dir() / c.directory);
+    fs::create_directory(dir() / c.directory);
+    auto result = Run(c.arguments);
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+    EXPECT_NE(result.err.find(c.shown), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_TRUE(fs::is_directory(dir() / c.directory));
+    EXPECT_FALSE(fs::exists(dir() / "OUT.bin"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealFaults, testing::ValuesIn(kPrograms), ProgramName);
+
+}  // namespace
+}  // namespace process_tests
