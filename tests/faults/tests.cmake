@@ -8,6 +8,7 @@ list(APPEND PARMPATCH_CORE_TEST_SOURCES
 add_executable(faults-process-tests
   ${CMAKE_CURRENT_LIST_DIR}/real_faults_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hostile_input_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/signals_test.cpp
 )
 target_link_libraries(faults-process-tests PRIVATE parmpatch_test_support GTest::gtest_main)
 gtest_discover_tests(faults-process-tests TEST_PREFIX "faults." DISCOVERY_TIMEOUT 60)
