@@ -325,20 +325,29 @@ TEST_F(InTmux, KeysThenCtrlCBreaks) {
   EXPECT_EQ(pane.Line(23), PatchPrompt("AHAG^C"));
 }
 
-// Ended by a signal or by an error block: the terminal is restored all the
-// same.
+// Ended by a signal, by an error block or by a failed read: the terminal is
+// restored all the same, and what the program wrote last stays visible.
 TEST_F(InTmux, EveryOtherEndRestoresTheTerminal) {
   struct Case {
     const char* name;
-    int signal_number;  // 0: the patch file's error ends it
+    int signal_number;  // 0: the file typed at the question ends it
+    std::string typed;
     int exit_code;
+    std::string shown;  // a line the pane shows afterwards
   };
-  const Case cases[] = {{"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}, {"error block", 0, 52}};
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, "", 143, TrimRight(PatchPrompt())},
+      {"SIGHUP", SIGHUP, "", 129, TrimRight(PatchPrompt())},
+      {"error block", 0, "bad.txt", 52, "PA34=1"},
+      // Reading the program's own memory at offset 0 fails (EIO).
+      {"Runtime error", 0, "mem", 5, "Runtime error 005 at 0004:0330."},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::filesystem::copy_file(dir_ / ImageName(), dir / ImageName());
     WriteFile(dir / "bad.txt", "ALIA=HILL\r\nPA34=1\r\n");
+    std::filesystem::create_symlink("/proc/self/mem", dir / "MEM");
     Pane pane(dir.path(), "");
     ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
     if (c.signal_number != 0) {
@@ -346,17 +355,13 @@ TEST_F(InTmux, EveryOtherEndRestoresTheTerminal) {
       ASSERT_GT(pid, 0);
       ASSERT_EQ(::kill(pid, c.signal_number), 0);
     } else {
-      pane.Type("bad.txt");
+      pane.Type(c.typed);
       pane.Key("Enter");
     }
     EXPECT_EQ(pane.ExitCode(), c.exit_code);
     pane.ExpectTerminalAsBefore();
-    if (c.signal_number == 0) {
-      auto lines = pane.Lines();
-      bool shown = false;
-      for (const std::string& line : lines) shown = shown || line == "PA34=1";
-      EXPECT_TRUE(shown) << pane.Dump();
-    }
+    auto lines = pane.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.shown), lines.end()) << pane.Dump();
   }
 }
 
