@@ -59,7 +59,7 @@ void MoveCursor(Output& out, DrawnScreen& drawn, int column, int line) {
     }
     if (step > 0 && step <= kShortStep) {
       const ScreenRow& row = drawn.rows[line - 1];
-      bool same_attribute = true;
+      bool same_attribute = drawn.attributes_known;
       for (int c = drawn.column; c < column; ++c) {
         if (IsBold(row[c - 1]) != drawn.bold || row[c - 1].attribute == 0xFF)
           same_attribute = false;
