@@ -184,9 +184,9 @@ std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuf
     }
   }
   MoveCursor(out, drawn, screen.column, screen.line);
-  // A burst of bells is one long sound anyway; a few are enough.
-  unsigned long new_bells = screen.bells - drawn.bells;
-  for (unsigned long i = 0; i < new_bells && i < 16; ++i) out.Add('\a');
+  // One bell for each the model rang (at most a few between two key reads;
+  // the buffer's end bounds a pathological burst).
+  for (unsigned long i = drawn.bells; i != screen.bells; ++i) out.Add('\a');
   drawn.bells = screen.bells;
   return {buffer.data(), out.length};
 }
