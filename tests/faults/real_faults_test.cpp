@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/process/process_fixture.h"
+#include "tests/support/in_process.h"
 
 namespace process_tests {
 namespace {
@@ -131,6 +132,31 @@ TEST_P(RealFaults, ADirectoryWhereAFileIsExpectedIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealFaults, testing::ValuesIn(kPrograms), ProgramName);
+
+// Interactive mode, in-process with typed keys (this test binary is built
+// with the 1.22i profile): the refused create rings the bell once and asks
+// again; Enter alone then ends the run.
+TEST(RealFaultsInteractive, AReadOnlyDiskRingsAndAsksForTheOutputAgain) {
+  testing_support::TempDir dir;
+  examples::ImageBytes image;
+  examples::GenerateImage(profiles::kRelease122i, 4, image);
+  testing_support::WriteFile(dir / "KX122I.BIN",
+                             std::vector<std::uint8_t>(image.begin(), image.end()));
+  testing_support::WriteFile(dir / "p.txt", "MYID=QX1ROD\r\n");
+  TmpfsMount disk(dir / "RO", "64k");
+  SKIP_UNLESS_MOUNTED(disk);
+  ASSERT_TRUE(disk.MakeReadOnly()) << std::strerror(errno);
+  testing_support::ChangeDirectory change(dir.path());
+  testing_support::InProcessResult clean =
+      testing_support::RunInProcess({}, testing_support::Keys("p.txt\r\r"));
+  testing_support::InProcessResult refused =
+      testing_support::RunInProcess({}, testing_support::Keys("p.txt\rro\\out\r\r"));
+  EXPECT_EQ(clean.exit_code, 0);
+  EXPECT_EQ(refused.exit_code, 0);
+  EXPECT_EQ(refused.screen.bells, clean.screen.bells + 1);
+  EXPECT_TRUE(refused.runtime_error_line.empty());
+  EXPECT_TRUE(fs::is_empty(dir / "RO"));
+}
 
 }  // namespace
 }  // namespace process_tests
