@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/faults.h"
 
 namespace platform::files {
@@ -64,6 +65,10 @@ int Fill(InputFile& file) {
   if (file.next < file.end || file.physical_end) return 0;
   file.next = file.end = 0;
   for (;;) {
+    // A file that never ends (a name that leads to /dev/zero) or a slow one
+    // must not make the program deaf to Ctrl-Break and SIGTERM: a noted
+    // signal is acted on before each refill, as at a key read or screen write.
+    console::ActOnSignals();
     ssize_t count = ::read(file.descriptor, file.buffer, sizeof file.buffer);
     if (count < 0) {
       if (errno == EINTR) continue;

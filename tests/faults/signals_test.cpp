@@ -18,9 +18,11 @@ namespace {
 using SignalDuringSaves = ProcessTest;
 
 constexpr int kPairs = 120;
+constexpr int kIgnoredTheSignal = -1;
 
 // Starts the program without a terminal, waits, sends the signal, and
-// returns its exit code (128 + the signal when the signal killed it).
+// returns its exit code (128 + the signal when the signal killed it), or
+// kIgnoredTheSignal when it was still running 10 seconds later.
 int RunAndSignal(const fs::path& program, const std::vector<std::string>& arguments,
                  const fs::path& directory, int signal_number, std::chrono::microseconds delay) {
   std::vector<std::string> words{program.string()};
@@ -41,8 +43,17 @@ int RunAndSignal(const fs::path& program, const std::vector<std::string>& argume
   }
   std::this_thread::sleep_for(delay);
   ::kill(child, signal_number);
+  // A program deaf to the signal must fail the test, not hang it.
   int status = 0;
-  ::waitpid(child, &status, 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return kIgnoredTheSignal;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -96,6 +107,20 @@ TEST_P(SignalDuringSaves, NoPartialImageWheneverTheSignalLands) {
       }
     }
     EXPECT_GT(interrupted, 0u) << "no run was interrupted: the test proved nothing";
+  }
+}
+
+// A patch control file that never ends (a link to /dev/zero) is read without
+// end, as cat would; a signal still ends the run, and nothing is saved.
+TEST_P(SignalDuringSaves, AnEndlessPatchFileStillEndsOnASignal) {
+  WriteImage(18);
+  fs::create_symlink("/dev/zero", dir() / "ZERO.TXT");
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    int exit_code = RunAndSignal(GetParam().binary(), {"ZERO.TXT", "OUT"}, dir(), signal_number,
+                                 std::chrono::milliseconds(300));
+    EXPECT_EQ(exit_code, signal_number == SIGINT ? 255 : 128 + SIGTERM);
+    EXPECT_FALSE(fs::exists(dir() / "OUT.bin"));
   }
 }
 
