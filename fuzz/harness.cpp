@@ -115,7 +115,12 @@ int RunProgram(std::initializer_list<const char*> arguments) {
   options.screen = platform::console::Output::kPlainText;
   options.plain_text_fd = transcript_descriptor;
   options.stdout_fd = -1;
-  return driver::RunProgram(platform::Arguments(argv.data(), argv.size()), options);
+  int exit_code = driver::RunProgram(platform::Arguments(argv.data(), argv.size()), options);
+  const platform::Screen& screen = platform::console::Model();
+  Require(screen.column >= 1 && screen.column <= platform::kScreenColumns && screen.line >= 1 &&
+              screen.line <= platform::kScreenLines,
+          "the cursor stays on the screen");
+  return exit_code;
 }
 
 std::vector<std::string> Transcript() {

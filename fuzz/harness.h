@@ -29,7 +29,7 @@ std::vector<std::string> DirectoryEntries();
 const image::FirmwareImage& ExampleImage();
 
 // Runs the whole program as if started with these arguments and without a
-// terminal; returns its exit code.
+// terminal; returns its exit code. The cursor must end on the screen.
 int RunProgram(std::initializer_list<const char*> arguments);
 // The screen lines of the last run, in the order they were finished, as the
 // program writes them without a terminal (printable characters only).
