@@ -16,6 +16,7 @@ enum class Operation : std::uint8_t {
   kFileWrite,      // a write to the output file
   kOutputClose,    // the close (commit) of the output file
   kScreenWrite,    // a write of text to the screen
+  kKeyRead,        // a read of one key from the keyboard
   kCount,
 };
 

@@ -2,9 +2,11 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/faults.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -249,6 +251,9 @@ void UseScript(std::span<const std::uint8_t> keys) {
 int ReadKey(std::uint8_t& code) {
   console::ActOnSignals();
   if (int error = console::FlushToTerminal(); error != 0) return error;
+  if (int injected = faults::Take(faults::Operation::kKeyRead); injected != 0) {
+    return injected < 0 ? EIO : injected;
+  }
   if (scripted) {
     if (script_next >= script.size()) signals::Raise(SIGINT);
     console::ActOnSignals();

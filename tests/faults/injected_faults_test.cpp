@@ -67,6 +67,8 @@ const char* NameOf(Operation operation) {
       return "output close";
     case Operation::kScreenWrite:
       return "screen write";
+    case Operation::kKeyRead:
+      return "key read";
     case Operation::kCount:
       break;
   }
@@ -173,6 +175,8 @@ std::vector<Sweep> Sweeps() {
                     {kPromptWrite, kReadingLine, kSummaryWrite, kSavingLine},
                     false});
   sweeps.push_back(
+      {Scenario::kInteractive, Operation::kKeyRead, EIO, {kKeyRead}, {kKeyRead}, true});
+  sweeps.push_back(
       {Scenario::kNoSignon, Operation::kFileRead, EIO, {kImageRead}, {kImageRead}, true});
   sweeps.push_back(
       {Scenario::kNoSignon, Operation::kFileClose, EIO, {kImageClose}, {kImageClose}, true});
@@ -224,10 +228,10 @@ TEST(InjectedFaults, EveryCallOfEveryGuardedOperationFailsCleanly) {
       ASSERT_NE(location, Location{}) << "unexpected line: " << result.runtime_error_line;
       ++reached[location];
       EXPECT_EQ(result.exit_code, number);
-      // Only a prompt of the next cycle comes after a save has been finished;
-      // before that, the output name keeps its earlier content.
+      // Only the question of the next cycle comes after a save has been
+      // finished; before that, the output name keeps its earlier content.
       std::string output = fixture.Output();
-      if (location == Location::kPromptWrite) {
+      if (location == Location::kPromptWrite || location == Location::kKeyRead) {
         EXPECT_TRUE(output == kEarlierOutput || output == clean_output) << "a whole image or none";
       } else {
         EXPECT_TRUE(output == kEarlierOutput) << "the earlier output is kept";
