@@ -11,7 +11,6 @@
 
 #include "driver/program.h"
 #include "examples/image_generator.h"
-#include "image/tables.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "profiles/firmware_profile.h"
@@ -140,26 +139,30 @@ std::vector<std::string> Transcript() {
   return lines;
 }
 
+const expected::Release& ThisRelease() {
+  return profiles::ActiveProfile().has_ziel_digi ? expected::k122i : expected::k122e;
+}
+
 const std::array<bool, image::kImageSize>& OwnedBytes() {
   static std::array<bool, image::kImageSize> owned = [] {
     std::array<bool, image::kImageSize> map{};
     auto own = [&map](std::size_t offset, std::size_t count) {
       for (std::size_t i = 0; i < count; ++i) map[offset + i] = true;
     };
-    const profiles::FirmwareProfile& profile = profiles::ActiveProfile();
-    own(image::kMyidOffset, 6);
-    own(image::kSsidOffset, 1);
-    own(image::kAliaOffset, 6);
-    own(image::kPwrdOffset, 80);
-    own(profile.ctxt_offset, image::kConnectTextCapacity);
-    own(profile.qtxt_offset, image::kQuitTextCapacity);
-    own(profile.cmdt_offset, image::kCommandTextCapacity);
-    if (profile.has_ziel_digi) {
-      own(profile.ziel_offset, image::kRouteCallCapacity);
-      own(profile.digi_offset, image::kRouteCallCapacity);
+    const expected::Release& release = ThisRelease();
+    own(expected::kMyid, 6);
+    own(expected::kSsid, 1);
+    own(expected::kAlia, 6);
+    own(expected::kPwrd, 80);
+    own(release.ctxt, 22);
+    own(release.qtxt, 21);
+    own(release.cmdt, 81);
+    if (release.routes) {
+      own(release.ziel, 7);
+      own(release.digi, 7);
     }
-    for (int n = 1; n <= image::kParamCount; ++n) {
-      own(image::kParamLayout[n - 1].offset, n == image::kByteParam ? 1 : 2);
+    for (std::size_t n = 0; n < expected::kParameters.size(); ++n) {
+      own(expected::kParameters[n].offset, n == 32 ? 1 : 2);  // PA33 is a single byte
     }
     return map;
   }();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/firmware_image.h"
+#include "tests/core/expected_layout.h"
 
 namespace fuzzing {
 
@@ -35,7 +36,12 @@ int RunProgram(std::initializer_list<const char*> arguments);
 // program writes them without a terminal (printable characters only).
 std::vector<std::string> Transcript();
 
-// True for every image byte that some setting of the active profile owns.
+// The layout of this program's release as the tests write it down, apart
+// from the program's own tables, so that a wrong offset or limit in those is
+// seen too.
+const expected::Release& ThisRelease();
+
+// True for every image byte that some setting of this release owns.
 const std::array<bool, image::kImageSize>& OwnedBytes();
 
 // Ends the fuzzer with a message (and the last run's screen) when a property

@@ -16,16 +16,19 @@
 
 #include "fuzz/harness.h"
 #include "image/tables.h"
-#include "profiles/firmware_profile.h"
 
 namespace {
 
 using fuzzing::Require;
 
+// Where the signon may start, both ends included.
+constexpr long kFirstStart = 19001;
+constexpr long kLastStart = 25000;
+
 bool SignonInWindow(const std::vector<std::uint8_t>& image) {
-  std::string_view signon = profiles::ActiveProfile().signon;
-  auto window_begin = image.begin() + static_cast<long>(image::kSignonFirstOffset);
-  auto window_end = image.begin() + static_cast<long>(image::kSignonLastOffset + signon.size());
+  std::string_view signon = fuzzing::ThisRelease().signon;
+  auto window_begin = image.begin() + kFirstStart;
+  auto window_end = image.begin() + kLastStart + static_cast<long>(signon.size());
   auto found =
       std::search(window_begin, window_end, signon.begin(), signon.end(),
                   [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
@@ -40,20 +43,21 @@ void Put(std::vector<std::uint8_t>& image, std::size_t offset, std::string_view 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::EnterWorkDirectory();
-  const profiles::FirmwareProfile& profile = profiles::ActiveProfile();
-  const char* image_name = profile.default_image_name.data();
-  fuzzing::WriteWholeFile(image_name, data, size);
+  const expected::Release& release = fuzzing::ThisRelease();
+  const std::string image_name(release.image_name);
+  fuzzing::WriteWholeFile(image_name.c_str(), data, size);
   fuzzing::WriteWholeFile("P.TXT", "");
   fuzzing::RemoveFile("OUT.bin");
 
   int exit_code = fuzzing::RunProgram({"P.TXT", "OUT"});
 
-  std::vector<std::uint8_t> expected(image::kImageSize, image::kPastEndByte);
-  std::copy(data, data + std::min(size, image::kImageSize), expected.begin());
+  // The file's first 32768 bytes; a read past its end gives 26.
+  std::vector<std::uint8_t> expected(32768, 26);
+  std::copy(data, data + std::min<std::size_t>(size, 32768), expected.begin());
   std::vector<std::uint8_t> out;
   bool saved = fuzzing::ReadWholeFile("OUT.bin", out);
   std::vector<std::string> screen = fuzzing::Transcript();
-  std::string not_found = "Signon '" + std::string(profile.signon) + "' not found !";
+  std::string not_found = "Signon '" + std::string(release.signon) + "' not found !";
 
   if (!SignonInWindow(expected)) {
     Require(exit_code == 65, "an image without the signon in its window ends with 65");
@@ -65,10 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(std::find(screen.begin(), screen.end(), not_found) == screen.end(),
           "no not-found line for a good image");
   Require(saved, "the image is saved");
-  expected[image::kSsidOffset] = image::SsidCharacter(0);
-  if (profile.has_ziel_digi) {
-    Put(expected, profile.ziel_offset, image::kZielStart);
-    Put(expected, profile.digi_offset, image::kDigiStart);
+  // The start settings: SSID 0 is the SSID character 96; ZIEL and DIGI start
+  // as "ZIEL4 `" and "DIGI1 `".
+  expected[expected::kSsid] = 96;
+  if (release.routes) {
+    Put(expected, release.ziel, "ZIEL4 `");
+    Put(expected, release.digi, "DIGI1 `");
   }
   Require(out == expected, "the saved image is the loaded one with the start settings applied");
   return 0;

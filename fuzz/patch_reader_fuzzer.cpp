@@ -14,7 +14,6 @@
 
 #include "fuzz/harness.h"
 #include "image/tables.h"
-#include "profiles/firmware_profile.h"
 
 namespace {
 
@@ -50,51 +49,50 @@ void CheckRouteCall(const std::vector<std::uint8_t>& out, std::size_t offset) {
 
 void CheckSavedImage(const std::vector<std::uint8_t>& out) {
   const image::FirmwareImage& in = fuzzing::ExampleImage();
-  const profiles::FirmwareProfile& profile = profiles::ActiveProfile();
+  const expected::Release& release = fuzzing::ThisRelease();
   Require(out.size() == image::kImageSize, "the saved image has 32768 bytes");
   for (std::size_t i = 0; i < image::kImageSize; ++i) {
     Require(out[i] == in[i] || fuzzing::OwnedBytes()[i], "only bytes that settings own change");
   }
-  for (int n = 1; n <= image::kParamCount; ++n) {
-    const image::ParamLayout& layout = image::kParamLayout[n - 1];
-    unsigned value = out[layout.offset];
-    if (n != image::kByteParam) value |= static_cast<unsigned>(out[layout.offset + 1]) << 8;
-    Require(value >= layout.min && value <= layout.max, "every saved parameter is within limits");
-    Require(image::Param(n).value == value, "the table holds what was saved");
+  for (std::size_t n = 0; n < expected::kParameters.size(); ++n) {
+    const expected::Parameter& parameter = expected::kParameters[n];
+    unsigned value = out[parameter.offset];
+    if (n != 32) value |= static_cast<unsigned>(out[parameter.offset + 1]) << 8;
+    Require(value >= parameter.min && value <= parameter.max,
+            "every saved parameter is within limits");
+    Require(image::Param(static_cast<int>(n) + 1).value == value, "the table holds what was saved");
   }
-  Require(IsSsidCharacter(out[image::kSsidOffset]), "the SSID byte is an SSID character");
-  if (Changed(out, image::kPwrdOffset, 80)) {
+  Require(IsSsidCharacter(out[expected::kSsid]), "the SSID byte is an SSID character");
+  if (Changed(out, expected::kPwrd, 80)) {
     for (std::size_t i = 0; i < 80; ++i) {
-      Require(out[image::kPwrdOffset + i] != ' ', "a stored password holds no blank");
+      Require(out[expected::kPwrd + i] != ' ', "a stored password holds no blank");
     }
   }
-  if (Changed(out, profile.ctxt_offset, 22)) {
+  if (Changed(out, release.ctxt, 22)) {
     bool formed = false;
     for (std::size_t k = 0; k <= 20 && !formed; ++k) {
-      formed = out[profile.ctxt_offset + k] == ' ' && out[profile.ctxt_offset + k + 1] == 0;
-      for (std::size_t i = k + 2; i < 22 && formed; ++i)
-        formed = out[profile.ctxt_offset + i] == ' ';
+      formed = out[release.ctxt + k] == ' ' && out[release.ctxt + k + 1] == 0;
+      for (std::size_t i = k + 2; i < 22 && formed; ++i) formed = out[release.ctxt + i] == ' ';
     }
     Require(formed, "CTXT is its text, a blank, a zero byte and blanks");
   }
-  if (Changed(out, profile.qtxt_offset, 21)) {
+  if (Changed(out, release.qtxt, 21)) {
     bool formed = false;
     for (std::size_t k = 0; k <= 20 && !formed; ++k) {
-      formed = out[profile.qtxt_offset + k] == 0;
-      for (std::size_t i = k + 1; i < 21 && formed; ++i)
-        formed = out[profile.qtxt_offset + i] == ' ';
+      formed = out[release.qtxt + k] == 0;
+      for (std::size_t i = k + 1; i < 21 && formed; ++i) formed = out[release.qtxt + i] == ' ';
     }
     Require(formed, "QTXT is its text, a zero byte and blanks");
   }
-  if (Changed(out, profile.cmdt_offset, 81)) {
-    Require(out[profile.cmdt_offset + 80] == 0, "CMDT ends in a zero byte");
+  if (Changed(out, release.cmdt, 81)) {
+    Require(out[release.cmdt + 80] == 0, "CMDT ends in a zero byte");
     for (std::size_t i = 0; i < 81; ++i) {
-      Require(out[profile.cmdt_offset + i] != '\\', "CMDT holds no backslash");
+      Require(out[release.cmdt + i] != '\\', "CMDT holds no backslash");
     }
   }
-  if (profile.has_ziel_digi) {
-    CheckRouteCall(out, profile.ziel_offset);
-    CheckRouteCall(out, profile.digi_offset);
+  if (release.routes) {
+    CheckRouteCall(out, release.ziel);
+    CheckRouteCall(out, release.digi);
   }
 }
 
@@ -103,9 +101,9 @@ void CheckSavedImage(const std::vector<std::uint8_t>& out) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::EnterWorkDirectory();
   const image::FirmwareImage& example = fuzzing::ExampleImage();
-  const char* image_name = profiles::ActiveProfile().default_image_name.data();
+  const std::string image_name(fuzzing::ThisRelease().image_name);
   static bool image_written = false;
-  if (!image_written) fuzzing::WriteWholeFile(image_name, example.data(), example.size());
+  if (!image_written) fuzzing::WriteWholeFile(image_name.c_str(), example.data(), example.size());
   image_written = true;
   fuzzing::WriteWholeFile("P.TXT", data, size);
   fuzzing::RemoveFile("OUT.bin");
