@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,33 @@ void RemoveWorkDirectory() {
 }
 
 }  // namespace
+
+// The runs change into the work directory, so the corpus directories, input
+// files and artifact paths of the command line are made absolute first.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<std::string> words;
+  static std::vector<char*> pointers;
+  char here[PATH_MAX];
+  Require(::getcwd(here, sizeof here) != nullptr, "the current directory is known");
+  auto absolute = [&here](const std::string& path) {
+    return path.empty() || path.front() == '/' ? path : std::string(here) + "/" + path;
+  };
+  for (int i = 0; i < *argc; ++i) {
+    std::string word = (*argv)[i];
+    if (i > 0 && !word.starts_with("-")) {
+      word = absolute(word);
+    } else {
+      for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict="}) {
+        if (word.starts_with(flag)) word = flag + absolute(word.substr(std::strlen(flag)));
+      }
+    }
+    words.push_back(word);
+  }
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  *argv = pointers.data();
+  return 0;
+}
 
 void EnterWorkDirectory() {
   if (!work_directory.empty()) return;
