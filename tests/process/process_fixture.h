@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ namespace process_tests {
 namespace fs = std::filesystem;
 
 struct Program {
+  // gtest prints the parameter by its name.
+  friend void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
   const char* name;
   fs::path (*binary)();
   const profiles::FirmwareProfile* profile;

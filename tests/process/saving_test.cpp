@@ -77,7 +77,17 @@ TEST_P(Saving, ALinkWhoseTargetDoesNotExistYetCreatesTheTarget) {
 }
 
 TEST_P(Saving, AnOutputThatMayNotBeWrittenIsRefusedEarly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write every file and directory";
+  // Root may write every file and directory: as root the program runs as an
+  // unprivileged user, from a copy that user can reach wherever the build is.
+  int user = -1;
+  fs::path program = GetParam().binary();
+  if (::geteuid() == 0) {
+    user = testing_support::kNobody;
+    ::chmod(dir().c_str(), 0777);
+    fs::create_directory(dir() / "bin");
+    program = dir() / "bin" / program.filename();
+    fs::copy_file(GetParam().binary(), program);
+  }
   WriteImage(9);
   Write("p.txt", "");
   Write("LOCKED.bin", "old");
@@ -90,7 +100,7 @@ TEST_P(Saving, AnOutputThatMayNotBeWrittenIsRefusedEarly) {
   };
   for (const auto& [argument, line] : cases) {
     SCOPED_TRACE(argument);
-    auto result = Run({"p.txt", argument});
+    auto result = testing_support::RunProcess(program, {"p.txt", argument}, dir(), user);
     EXPECT_EQ(result.exit_code, 73);
     EXPECT_TRUE(result.err.ends_with(std::string(line) + "\n")) << result.err;
   }

@@ -1,6 +1,7 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,7 @@ namespace testing_support {
 
 ProcessResult RunProcess(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
-                         const std::filesystem::path& directory) {
+                         const std::filesystem::path& directory, int as_user) {
   FILE* out = ::tmpfile();
   FILE* err = ::tmpfile();
   std::vector<std::string> words{program.string()};
@@ -29,6 +30,10 @@ ProcessResult RunProcess(const std::filesystem::path& program,
     ::dup2(null, 0);
     ::dup2(::fileno(out), 1);
     ::dup2(::fileno(err), 2);
+    if (as_user >= 0) {
+      auto id = static_cast<uid_t>(as_user);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(125);
+    }
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(127);

@@ -15,9 +15,14 @@ struct ProcessResult {
   std::string err;     // standard error: the screen, without a terminal
 };
 
+// as_user >= 0: the program runs under that user and group id, for tests of
+// permissions that root would not meet (needs root).
 ProcessResult RunProcess(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
-                         const std::filesystem::path& directory);
+                         const std::filesystem::path& directory, int as_user = -1);
+
+// A user without rights to others' files, for as_user.
+inline constexpr int kNobody = 65534;
 
 // The built programs.
 std::filesystem::path ProgramI();
