@@ -1,9 +1,5 @@
 #include "driver/program.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "driver/halt.h"
 #include "driver/modes.h"
 #include "driver/state.h"
@@ -12,15 +8,6 @@
 
 namespace driver {
 namespace {
-
-void WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 void ResetState(platform::Arguments arguments) {
   platform::files::Release(State.PatchFile);
@@ -57,7 +44,7 @@ int RunProgram(platform::Arguments arguments, const RunOptions& options) {
   platform::files::Abandon(State.OutputFile);
   platform::files::Release(State.PatchFile);
   platform::console::Finish();
-  WriteAll(options.stdout_fd, PendingRuntimeErrorLine());
+  (void)platform::files::WriteAll(options.stdout_fd, PendingRuntimeErrorLine());
   return exit_code;
 }
 

@@ -31,6 +31,8 @@ void Bell() {
 void ReadName() {
   State.CurrentFileName.Clear();
   for (;;) {
+    // Drawn here, before the key read draws too, so that a failed drawing
+    // counts as a failed prompt write and not as a failed key read.
     Guard(console::FlushToTerminal(), Location::kPromptWrite);
     std::uint8_t key = 0;
     Guard(platform::keyboard::ReadKey(key), Location::kKeyRead);

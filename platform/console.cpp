@@ -1,12 +1,12 @@
 #include "platform/console.h"
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <array>
 #include <cerrno>
 
 #include "platform/faults.h"
+#include "platform/files.h"
+#include "platform/fixed_text.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -20,43 +20,26 @@ Screen screen;
 
 // Bytes for the terminal, gathered during one console operation and written
 // with one write at its end.
-std::array<char, 4096> pending_bytes;
-std::size_t pending_count = 0;
+FixedText<4096> pending_bytes;
 bool bold_shown = false;
 bool plain_line_dirty = false;  // plain text: the cursor's line holds something unwritten
 
 void Queue(std::string_view bytes) {
-  for (char c : bytes) {
-    if (pending_count < pending_bytes.size()) pending_bytes[pending_count++] = c;
-  }
-}
-
-int WriteOut(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
+  pending_bytes.Append(bytes);
 }
 
 int FlushPendingToTerminal() {
-  std::string_view bytes(pending_bytes.data(), pending_count);
-  pending_count = 0;
-  return bytes.empty() ? 0 : terminal::WriteAll(bytes);
+  int error = pending_bytes.empty() ? 0 : terminal::WriteAll(pending_bytes.view());
+  pending_bytes.Clear();
+  return error;
 }
 
 int WritePlainRow(const ScreenRow& row) {
-  std::array<char, kScreenColumns + 1> text;
-  std::size_t length = 0;
-  for (const Cell& cell : row) text[length++] = terminal::Glyph(cell.character);
-  while (length > 0 && text[length - 1] == ' ') --length;
-  text[length++] = '\n';
-  return WriteOut(plain_descriptor, std::string_view(text.data(), length));
+  FixedText<kScreenColumns + 1> text;
+  for (const Cell& cell : row) text.Append(terminal::Glyph(cell.character));
+  while (!text.empty() && text[text.size() - 1] == ' ') text.RemoveLast();
+  text.Append('\n');
+  return files::WriteAll(plain_descriptor, text.view());
 }
 
 void StreamCharacter(std::uint8_t character, int column_before) {
@@ -136,7 +119,7 @@ void Prepare(Output chosen, int plain_fd) {
   output = chosen;
   plain_descriptor = plain_fd;
   ResetScreen(screen);
-  pending_count = 0;
+  pending_bytes.Clear();
   bold_shown = false;
   plain_line_dirty = false;
 }

@@ -88,20 +88,6 @@ int Peek(InputFile& file, std::uint8_t& byte, bool& have) {
   return error;
 }
 
-int WriteFully(int descriptor, const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(descriptor, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return ENOSPC;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return 0;
-}
-
 std::string_view DirectoryOf(std::string_view path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return {};
@@ -323,10 +309,10 @@ int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
   int injected = faults::Take(faults::Operation::kFileWrite);
   if (injected > 0) return injected;
   if (injected < 0) {
-    (void)WriteFully(file.descriptor, bytes, size / 2);
+    (void)WriteAll(file.descriptor, {reinterpret_cast<const char*>(bytes), size / 2});
     return ENOSPC;
   }
-  return WriteFully(file.descriptor, bytes, size);
+  return WriteAll(file.descriptor, {reinterpret_cast<const char*>(bytes), size});
 }
 
 int Close(OutputFile& file) {
@@ -357,6 +343,19 @@ int Close(OutputFile& file) {
   if (directory_descriptor >= 0) {
     (void)::fsync(directory_descriptor);
     ::close(directory_descriptor);
+  }
+  return 0;
+}
+
+int WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return 0;
 }

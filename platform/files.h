@@ -79,6 +79,10 @@ int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size);
 // Syncs, closes and puts the file under its name. On failure nothing is left
 // under the name but its earlier content.
 int Close(OutputFile& file);
+// Writes all bytes to an open descriptor (the output file, the screen's
+// descriptor, standard output), again after an interruption. A write that
+// stores nothing fails with ENOSPC.
+int WriteAll(int descriptor, std::string_view bytes);
 // Removes an unfinished output file (after an error); the output name keeps
 // its earlier content. Never fails.
 void Abandon(OutputFile& file);

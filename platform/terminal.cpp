@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/fixed_text.h"
 
 namespace platform::terminal {
@@ -112,16 +113,7 @@ void Close() {
 }
 
 int WriteAll(std::string_view bytes) {
-  if (descriptor < 0) return EBADF;
-  while (!bytes.empty()) {
-    ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
+  return descriptor < 0 ? EBADF : files::WriteAll(descriptor, bytes);
 }
 
 void LoadCapabilities(bool use_terminfo) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/fixed_text.h"
 #include "platform/screen.h"
 
 namespace platform::terminal {
@@ -83,7 +84,7 @@ void ResetDrawn(DrawnScreen& drawn, const Screen& screen);
 // the changed cells, the attribute changes and the cursor position, then one
 // bell for each new bell of the model. Empty when nothing changed.
 inline constexpr std::size_t kDrawBufferSize = kScreenLines * kScreenColumns * 80 + 1024;
-using DrawBuffer = std::array<char, kDrawBufferSize>;
+using DrawBuffer = FixedText<kDrawBufferSize>;
 std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& buffer);
 
 // Reads one byte from the terminal. timeout_ms < 0 waits without limit.

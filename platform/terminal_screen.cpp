@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -23,18 +24,6 @@ std::uint8_t erase_character = 127;
 DrawnScreen drawn;
 DrawBuffer draw_buffer;
 
-// Gathers the bytes of one draw.
-struct Output {
-  DrawBuffer& buffer;
-  std::size_t length = 0;
-  void Add(std::string_view bytes) {
-    for (char c : bytes) {
-      if (length < buffer.size()) buffer[length++] = c;
-    }
-  }
-  void Add(char c) { Add(std::string_view(&c, 1)); }
-};
-
 bool IsBold(const Cell& cell) {
   return (cell.attribute & kIntensityBit) != 0;
 }
@@ -43,17 +32,17 @@ bool IsBold(const Cell& cell) {
 // instead of addressing the cursor, when they need no attribute change.
 constexpr int kShortStep = 4;
 
-void MoveCursor(Output& out, DrawnScreen& drawn, int column, int line) {
+void MoveCursor(DrawBuffer& out, DrawnScreen& drawn, int column, int line) {
   if (drawn.line == line && drawn.column == column) return;
   if (drawn.line == line && drawn.column > 0) {
     int step = column - drawn.column;
     if (step < 0 && -step <= kShortStep) {
-      for (int i = 0; i < -step; ++i) out.Add('\b');
+      for (int i = 0; i < -step; ++i) out.Append('\b');
       drawn.column = column;
       return;
     }
     if (column == 1) {
-      out.Add('\r');
+      out.Append('\r');
       drawn.column = 1;
       return;
     }
@@ -65,7 +54,7 @@ void MoveCursor(Output& out, DrawnScreen& drawn, int column, int line) {
           same_attribute = false;
       }
       if (same_attribute) {
-        for (int c = drawn.column; c < column; ++c) out.Add(Glyph(row[c - 1].character));
+        for (int c = drawn.column; c < column; ++c) out.Append(Glyph(row[c - 1].character));
         drawn.column = column;
         return;
       }
@@ -74,27 +63,27 @@ void MoveCursor(Output& out, DrawnScreen& drawn, int column, int line) {
   // One line down: a line feed keeps the column (there is no output
   // translation in raw mode).
   if (drawn.line + 1 == line && drawn.column > 0 && (column == drawn.column || column == 1)) {
-    if (column != drawn.column) out.Add('\r');
-    out.Add('\n');
+    if (column != drawn.column) out.Append('\r');
+    out.Append('\n');
     drawn.column = column;
     drawn.line = line;
     return;
   }
   char buffer[16];
-  out.Add(CursorAddress(column, line, buffer));
+  out.Append(CursorAddress(column, line, buffer));
   drawn.column = column;
   drawn.line = line;
 }
 
-void DrawCell(Output& out, DrawnScreen& drawn, const Cell& cell, int column, int line) {
+void DrawCell(DrawBuffer& out, DrawnScreen& drawn, const Cell& cell, int column, int line) {
   MoveCursor(out, drawn, column, line);
   if (IsBold(cell) != drawn.bold || !drawn.attributes_known) {
-    if (!IsBold(cell) || !drawn.attributes_known) out.Add(AttributesOff());
-    if (IsBold(cell)) out.Add(BoldOn());
+    if (!IsBold(cell) || !drawn.attributes_known) out.Append(AttributesOff());
+    if (IsBold(cell)) out.Append(BoldOn());
     drawn.bold = IsBold(cell);
     drawn.attributes_known = true;
   }
-  out.Add(Glyph(cell.character));
+  out.Append(Glyph(cell.character));
   drawn.rows[line - 1][column - 1] = cell;
   // After the last column the terminal's cursor waits to wrap: its place is
   // not known until it is addressed again.
@@ -112,15 +101,15 @@ bool ClearsToLineEnd(const ScreenRow& row, int column, int last_change) {
   return true;
 }
 
-void ClearRest(Output& out, DrawnScreen& drawn, const ScreenRow& row, int column, int line) {
+void ClearRest(DrawBuffer& out, DrawnScreen& drawn, const ScreenRow& row, int column, int line) {
   MoveCursor(out, drawn, column, line);
   // The line is cleared in the current attributes: normal ones.
   if (drawn.bold || !drawn.attributes_known) {
-    out.Add(AttributesOff());
+    out.Append(AttributesOff());
     drawn.bold = false;
     drawn.attributes_known = true;
   }
-  out.Add(ClearLineEnd());
+  out.Append(ClearLineEnd());
   for (int c = column; c <= kScreenColumns; ++c) drawn.rows[line - 1][c - 1] = row[c - 1];
 }
 
@@ -149,8 +138,8 @@ void TerminalSize(int fd, int& columns, int& lines) {
     lines = size.ws_row;
   }
   // A terminal that does not tell its size has the size of its type.
-  if (columns == 0) columns = TerminfoNumber("cols") > 0 ? TerminfoNumber("cols") : 0;
-  if (lines == 0) lines = TerminfoNumber("lines") > 0 ? TerminfoNumber("lines") : 0;
+  if (columns == 0) columns = std::max(TerminfoNumber("cols"), 0);
+  if (lines == 0) lines = std::max(TerminfoNumber("lines"), 0);
 }
 
 }  // namespace
@@ -166,8 +155,8 @@ void ResetDrawn(DrawnScreen& drawn, const Screen& screen) {
   drawn.bells = screen.bells;
 }
 
-std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& buffer) {
-  Output out{buffer};
+std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
+  out.Clear();
   for (int line = 1; line <= kScreenLines; ++line) {
     const ScreenRow& row = screen.rows[line - 1];
     ScreenRow& shown = drawn.rows[line - 1];
@@ -186,9 +175,9 @@ std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuf
   MoveCursor(out, drawn, screen.column, screen.line);
   // One bell for each the model rang (at most a few between two key reads;
   // the buffer's end bounds a pathological burst).
-  for (unsigned long i = drawn.bells; i != screen.bells; ++i) out.Add('\a');
+  for (unsigned long i = drawn.bells; i != screen.bells; ++i) out.Append('\a');
   drawn.bells = screen.bells;
-  return {buffer.data(), out.length};
+  return out.view();
 }
 
 ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
@@ -228,14 +217,14 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   Screen blank;
   ResetScreen(blank);
   ResetDrawn(drawn, blank);
-  DrawBuffer& buffer = draw_buffer;
-  Output out{buffer};
+  DrawBuffer& out = draw_buffer;
+  out.Clear();
   char address[16];
-  out.Add(AttributesOff());
-  out.Add(CursorAddress(1, lines, address));
-  for (int i = 0; i < lines; ++i) out.Add('\n');
-  out.Add(CursorAddress(1, 1, address));
-  (void)WriteAll(std::string_view(buffer.data(), out.length));
+  out.Append(AttributesOff());
+  out.Append(CursorAddress(1, lines, address));
+  for (int i = 0; i < lines; ++i) out.Append('\n');
+  out.Append(CursorAddress(1, 1, address));
+  (void)WriteAll(out.view());
   return ScreenModeRefusal::kNone;
 }
 
@@ -256,18 +245,12 @@ void LeaveScreenMode() {
   if (!in_screen_mode) return;
   in_screen_mode = false;
   // The shell prompt comes on the line below the drawn area.
-  char buffer[64];
-  std::size_t length = 0;
-  auto add = [&](std::string_view bytes) {
-    for (char c : bytes) {
-      if (length < sizeof buffer) buffer[length++] = c;
-    }
-  };
+  FixedText<64> out;
   char address[16];
-  add(AttributesOff());
-  add(CursorAddress(1, kScreenLines, address));
-  add("\r\n");
-  (void)WriteAll(std::string_view(buffer, length));
+  out.Append(AttributesOff());
+  out.Append(CursorAddress(1, kScreenLines, address));
+  out.Append("\r\n");
+  (void)WriteAll(out.view());
   (void)::tcsetattr(Descriptor(), TCSADRAIN, &saved_settings);
 }
 

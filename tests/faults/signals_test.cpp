@@ -25,22 +25,9 @@ constexpr int kIgnoredTheSignal = -1;
 // kIgnoredTheSignal when it was still running 10 seconds later.
 int RunAndSignal(const fs::path& program, const std::vector<std::string>& arguments,
                  const fs::path& directory, int signal_number, std::chrono::microseconds delay) {
-  std::vector<std::string> words{program.string()};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::setsid();
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  int null = ::open("/dev/null", O_WRONLY);
+  pid_t child = testing_support::StartProcess(program, arguments, directory, null, null);
+  ::close(null);
   std::this_thread::sleep_for(delay);
   ::kill(child, signal_number);
   // A program deaf to the signal must fail the test, not hang it.
@@ -54,7 +41,7 @@ int RunAndSignal(const fs::path& program, const std::vector<std::string>& argume
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return testing_support::ExitCodeOf(status);
 }
 
 TEST_P(SignalDuringSaves, NoPartialImageWheneverTheSignalLands) {

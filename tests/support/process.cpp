@@ -12,11 +12,8 @@
 
 namespace testing_support {
 
-ProcessResult RunProcess(const std::filesystem::path& program,
-                         const std::vector<std::string>& arguments,
-                         const std::filesystem::path& directory, int as_user) {
-  FILE* out = ::tmpfile();
-  FILE* err = ::tmpfile();
+pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& directory, int out_fd, int err_fd, int as_user) {
   std::vector<std::string> words{program.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -28,8 +25,8 @@ ProcessResult RunProcess(const std::filesystem::path& program,
     ::setsid();  // no controlling terminal
     int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, 0);
-    ::dup2(::fileno(out), 1);
-    ::dup2(::fileno(err), 2);
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
     if (as_user >= 0) {
       auto id = static_cast<uid_t>(as_user);
       if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(125);
@@ -38,10 +35,23 @@ ProcessResult RunProcess(const std::filesystem::path& program,
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  return child;
+}
+
+int ExitCodeOf(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+ProcessResult RunProcess(const std::filesystem::path& program,
+                         const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory, int as_user) {
+  FILE* out = ::tmpfile();
+  FILE* err = ::tmpfile();
+  pid_t child = StartProcess(program, arguments, directory, ::fileno(out), ::fileno(err), as_user);
   int status = 0;
   ::waitpid(child, &status, 0);
   ProcessResult result;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exit_code = ExitCodeOf(status);
   auto slurp = [](FILE* file) {
     std::string text;
     ::rewind(file);

@@ -3,6 +3,8 @@
 // standard input, standard output and standard error captured.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,15 @@ struct ProcessResult {
   std::string out;     // standard output
   std::string err;     // standard error: the screen, without a terminal
 };
+
+// Starts the program as RunProcess does, its standard output and standard
+// error going to the given descriptors; returns its process id.
+pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& directory, int out_fd, int err_fd,
+                   int as_user = -1);
+// The exit code of a process from its wait status: 128 + the signal when a
+// signal ended it.
+int ExitCodeOf(int wait_status);
 
 // as_user >= 0: the program runs under that user and group id, for tests of
 // permissions that root would not meet (needs root).
