@@ -3,9 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "driver/state.h"
 #include "platform/console.h"
-#include "platform/fixed_text.h"
 #include "platform/process.h"
 
 namespace driver {
@@ -13,28 +11,12 @@ namespace {
 
 namespace console = platform::console;
 
-platform::FixedText<64> runtime_error_line;
-
-std::string_view MessageFor(char code) {
-  switch (code) {
-    case kErrorParamNumber:
-      return "number after 'PA'is wrong";
-    case kErrorValue:
-      return "something wrong with the value after '='";
-    case kErrorRange:
-      return "value out of range";
-    case kErrorPassword:
-      return "in Patch-File";
-    default:
-      return "with reading ";
-  }
-}
-
 }  // namespace
 
-void ReportError(char code, std::string_view text) {
+void ReportError(bool auto_mode, ErrorCode code, std::string_view text) {
+  const image::ErrorCodeEntry& entry = image::Describe(code);
   platform::FixedText<255> shown(text);
-  if (!State.AutoMode) {
+  if (!auto_mode) {
     // The block's first line goes over the status line above the cursor.
     int line = console::CurrentLine();
     if (line > 2) console::MoveTo(1, line - 2);
@@ -43,13 +25,13 @@ void ReportError(char code, std::string_view text) {
   // program still ends with the error's exit code.
   (void)console::Write("\n\r");
   (void)console::Write("Error detected \a");
-  platform::FixedText<100> message(MessageFor(code));
-  if (code == kErrorImageFile) message.Append(shown.view());
+  platform::FixedText<100> message(entry.message);
+  if (!entry.shows_line) message.Append(shown.view());
   (void)console::Write(message.view());
-  if (static_cast<unsigned char>(code) > '2') {
+  if (entry.shows_line) {
     (void)console::Write(" in the following line:");
     (void)console::EndLine();
-    if (code == kErrorPassword) {
+    if (code == ErrorCode::kPassword) {
       // No password character reaches the screen.
       for (std::size_t i = 5; i < shown.size(); ++i) shown[i] = '*';
     }
@@ -59,8 +41,7 @@ void ReportError(char code, std::string_view text) {
   }
   (void)console::Write("\n\n\rProgram haltet");
   (void)console::EndLine();
-  // An image file that cannot be opened must not read as success.
-  platform::EndProgram(code == kErrorImageFile ? kExitNoInput : static_cast<unsigned char>(code));
+  platform::EndProgram(entry.exit_code);
 }
 
 int ErrorNumber(int error) {
@@ -79,22 +60,18 @@ int ErrorNumber(int error) {
   }
 }
 
-void StopOnIoError(int error, Location location) {
-  int number = ErrorNumber(error) & 0xFF;
+RuntimeErrorLine RuntimeErrorLineFor(int number, Location location) {
   auto code = static_cast<std::uint32_t>(location);
   char text[64];
   int length =
       std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", number,
                     static_cast<unsigned>(code >> 16), static_cast<unsigned>(code & 0xFFFF));
-  runtime_error_line.Assign(std::string_view(text, static_cast<std::size_t>(length)));
-  platform::EndProgram(number);
+  return RuntimeErrorLine(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-std::string_view PendingRuntimeErrorLine() {
-  return runtime_error_line.view();
-}
-void ClearRuntimeErrorLine() {
-  runtime_error_line.Clear();
+void StopOnIoError(int error, Location location) {
+  int number = ErrorNumber(error) & 0xFF;
+  throw platform::ProgramEnd{number, RuntimeErrorLineFor(number, location)};
 }
 
 }  // namespace driver

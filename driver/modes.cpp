@@ -5,18 +5,14 @@
 
 #include "driver/halt.h"
 #include "driver/prompt.h"
-#include "driver/state.h"
 #include "image/firmware_image.h"
+#include "image/settings.h"
 #include "patchfile/reader.h"
 #include "patchfile/summary.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "profiles/firmware_profile.h"
 
 namespace driver {
-
-ProgramState State;
-
 namespace {
 
 namespace console = platform::console;
@@ -24,8 +20,8 @@ namespace files = platform::files;
 
 constexpr std::string_view kAutomaticText = "in Automatic-Work ....pse wait ...";
 
-std::string_view Argument(std::size_t number) {
-  return State.Arguments[number - 1];
+std::string_view Argument(const ProgramState& state, std::size_t number) {
+  return state.Arguments[number - 1];
 }
 
 // One line naming a file that could not be opened and the system's reason;
@@ -41,9 +37,9 @@ std::string_view Argument(std::size_t number) {
 
 // A longer argument would be cut to the name of another file, so that two
 // outputs could collapse into one: it is refused before anything is done.
-void RefuseLongArguments(std::size_t pairs) {
+void RefuseLongArguments(const ProgramState& state, std::size_t pairs) {
   for (std::size_t number = 1; number <= 2 * pairs; ++number) {
-    std::string_view argument = Argument(number);
+    std::string_view argument = Argument(state, number);
     if (argument.size() <= kFileNameCapacity) continue;
     (void)console::Write("file name longer than 13 characters: ");
     (void)console::Write(argument);
@@ -52,26 +48,37 @@ void RefuseLongArguments(std::size_t pairs) {
   }
 }
 
+// "reading: " or "saving: " and the current file name, on the status line in
+// interactive mode; drawn at once, since the file operation after it may
+// take a while.
+void ShowProgress(const ProgramState& state, std::string_view what, Location location) {
+  ClearStatusLines(state);
+  Guard(console::Write(what), location);
+  Guard(console::Write(state.CurrentFileName.view()), location);
+  Guard(console::EndLine(), location);
+  Guard(console::FlushToTerminal(), location);
+}
+
 }  // namespace
 
-void ShowBanner() {
+void ShowBanner(const profiles::FirmwareProfile& profile) {
   console::Clear();
   console::HighIntensity();
-  (void)console::Write(profiles::ActiveProfile().banner);
+  (void)console::Write(profile.banner);
   (void)console::EndLine();
   console::NormalIntensity();
   console::MoveTo(1, 24);
 }
 
-void StartMode() {
-  if (State.Arguments.size() < 2) {
-    ShowBanner();
+void StartMode(Run& run) {
+  if (run.state.Arguments.size() < 2) {
+    ShowBanner(run.profile);
     return;
   }
-  State.AutoMode = true;
+  run.state.AutoMode = true;
   (void)console::EndLine();
   console::HighIntensity();
-  (void)console::Write(profiles::ActiveProfile().banner);
+  (void)console::Write(run.profile.banner);
   (void)console::EndLine();
   console::LowIntensity();
   (void)console::Write("\n");
@@ -81,45 +88,79 @@ void StartMode() {
   // Normal intensity is not restored: the rest of the run is low intensity.
 }
 
-void ClearStatusLines() {
-  if (State.AutoMode) return;
+void ClearStatusLines(const ProgramState& state) {
+  if (state.AutoMode) return;
   console::MoveTo(1, 25);
   console::ClearLineEnd();
   console::MoveTo(1, 24);
   console::ClearLineEnd();
 }
 
-void InteractiveLoop() {
+void LoadImage(Run& run) {
+  std::string_view name = run.profile.default_image_name;
+  // The start-up texts are not guarded.
+  (void)console::Write("reading: ");
+  (void)console::Write(name);
+  (void)console::EndLine();
+  if (files::OpenRead(name, run.state.PatchFile) != 0) {
+    ReportError(run.state.AutoMode, ErrorCode::kImageFile, name);
+  }
+  Guard(image::ReadImage(run.state.PatchFile, run.image));
+  if (image::HasSignon(run.image, run.profile.signon)) return;
+  Guard(console::Write("Signon '"), Location::kSignonLine);
+  Guard(console::Write(run.profile.signon), Location::kSignonLine);
+  Guard(console::Write("' not found !"), Location::kSignonLine);
+  Guard(console::EndLine(), Location::kSignonLine);
+  // Not this release: must not read as success.
+  platform::EndProgram(kExitDataError);
+}
+
+void ReadPatchFile(Run& run) {
+  ShowProgress(run.state, "reading: ", Location::kReadingLine);
+  patchfile::ReadOutcome outcome =
+      patchfile::ReadPatchFile(run.state.PatchFile, run.settings, run.profile);
+  Guard(outcome.io_failure);
+  if (outcome.fault)
+    ReportError(run.state.AutoMode, outcome.fault->code, outcome.fault->line.view());
+}
+
+void SaveImage(Run& run) {
+  ShowProgress(run.state, "saving: ", Location::kSavingLine);
+  Guard(image::WriteImage(run.state.OutputFile, run.image));
+}
+
+void InteractiveLoop(Run& run) {
   for (;;) {
-    PromptFileName(32, 24, kPatchFilePrompt, FileKind::kPatchControlFile);
-    patchfile::ReadPatchFile();
-    patchfile::ShowSummary();
-    image::ApplySettings();
-    PromptFileName(39, 24, kOutputFilePrompt, FileKind::kOutputFile);
-    image::SaveImage();
-    ShowBanner();
+    PromptFileName(run.state, 32, 24, kPatchFilePrompt, FileKind::kPatchControlFile);
+    ReadPatchFile(run);
+    Guard(patchfile::ShowSummary(run.settings, run.profile));
+    image::ApplySettings(run.settings, run.profile, run.image);
+    PromptFileName(run.state, 39, 24, kOutputFilePrompt, FileKind::kOutputFile);
+    SaveImage(run);
+    ShowBanner(run.profile);
   }
 }
 
-void AutomaticRun() {
-  std::size_t count = State.Arguments.size();
-  RefuseLongArguments(count / 2);
+void AutomaticRun(Run& run) {
+  ProgramState& state = run.state;
+  std::size_t count = state.Arguments.size();
+  RefuseLongArguments(state, count / 2);
   do {
-    State.CurrentFileName.Assign(Argument(++State.ArgIndex));
-    if (int error = files::OpenRead(State.CurrentFileName.view(), State.PatchFile); error != 0) {
-      RefuseFile("cannot open ", State.CurrentFileName.view(), error, kExitNoInput);
+    state.CurrentFileName.Assign(Argument(state, ++state.ArgIndex));
+    if (int error = files::OpenRead(state.CurrentFileName.view(), state.PatchFile); error != 0) {
+      RefuseFile("cannot open ", state.CurrentFileName.view(), error, kExitNoInput);
     }
-    patchfile::ReadPatchFile();
-    image::ApplySettings();
-    State.CurrentFileName.Assign(Argument(++State.ArgIndex));
-    if (State.CurrentFileName.view().find('.') == std::string_view::npos) {
-      State.CurrentFileName.Append(".bin");
+    ReadPatchFile(run);
+    image::ApplySettings(run.settings, run.profile, run.image);
+    state.CurrentFileName.Assign(Argument(state, ++state.ArgIndex));
+    if (state.CurrentFileName.view().find('.') == std::string_view::npos) {
+      state.CurrentFileName.Append(".bin");
     }
-    if (int error = files::Create(State.CurrentFileName.view(), State.OutputFile); error != 0) {
-      RefuseFile("cannot create ", State.CurrentFileName.view(), error, kExitCantCreate);
+    if (int error = files::Create(state.CurrentFileName.view(), state.OutputFile); error != 0) {
+      RefuseFile("cannot create ", state.CurrentFileName.view(), error, kExitCantCreate);
     }
-    image::SaveImage();
-  } while (State.ArgIndex + 2 <= count);
+    SaveImage(run);
+  } while (state.ArgIndex + 2 <= count);
 }
 
 }  // namespace driver

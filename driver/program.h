@@ -1,9 +1,14 @@
-// The program entry, as a function: runs the whole program and returns its
-// exit code, so that in-process tests can run it like the real thing.
+// The program as a function: runs the whole program for one release and
+// returns its exit code, so that in-process tests can run it like the real
+// thing.
 #pragma once
 
+#include "image/firmware_image.h"
+#include "image/settings.h"
 #include "platform/console.h"
+#include "platform/fixed_text.h"
 #include "platform/process.h"
+#include "profiles/firmware_profile.h"
 
 namespace driver {
 
@@ -11,9 +16,18 @@ struct RunOptions {
   // Where the screen goes; the program entry chooses it from the terminal.
   platform::console::Output screen = platform::console::Output::kModelOnly;
   int plain_text_fd = 2;  // for kPlainText
-  int stdout_fd = 1;      // takes the "Runtime error " line
+  int stdout_fd = 1;      // takes the "Runtime error " line; -1: not written
 };
 
-int RunProgram(platform::Arguments arguments, const RunOptions& options);
+struct RunResult {
+  int exit_code = 0;
+  platform::FixedText<64> runtime_error_line;  // empty unless a guarded operation failed
+  // How the run left its settings and its image in memory.
+  image::Settings settings;
+  image::FirmwareImage image{};
+};
+
+RunResult RunProgram(const profiles::FirmwareProfile& profile, platform::Arguments arguments,
+                     const RunOptions& options);
 
 }  // namespace driver

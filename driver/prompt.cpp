@@ -12,9 +12,6 @@ namespace {
 
 namespace console = platform::console;
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackspaceKey = 8;
-
 std::uint8_t UpperCase(std::uint8_t code) {
   return (code >= 'a' && code <= 'z') ? static_cast<std::uint8_t>(code - 'a' + 'A') : code;
 }
@@ -28,8 +25,8 @@ void Bell() {
 
 // Reads the name key by key until Enter; the typed keys are echoed, at most
 // 13 of them (Enter included) are kept.
-void ReadName() {
-  State.CurrentFileName.Clear();
+void ReadName(FileName& name) {
+  name.Clear();
   for (;;) {
     // Drawn here, before the key read draws too, so that a failed drawing
     // counts as a failed prompt write and not as a failed key read.
@@ -42,50 +39,48 @@ void ReadName() {
       continue;
     }
     if (key == kBackspaceKey) {
-      if (State.CurrentFileName.empty()) {
+      if (name.empty()) {
         Bell();
       } else {
         Show("\b \b");
-        State.CurrentFileName.RemoveLast();
+        name.RemoveLast();
       }
       continue;
     }
     char echoed = static_cast<char>(key);
     Show(std::string_view(&echoed, 1));
-    State.CurrentFileName.Append(echoed);  // kept only while there is room
-    if (key == kEnter) return;
+    name.Append(echoed);  // kept only while there is room
+    if (key == kEnterKey) return;
   }
 }
 
-int OpenFile(FileKind kind) {
-  std::string_view name = State.CurrentFileName.view();
-  if (kind == FileKind::kPatchControlFile) return platform::files::OpenRead(name, State.PatchFile);
-  return platform::files::Create(name, State.OutputFile);
+int OpenFile(ProgramState& state, FileKind kind) {
+  std::string_view name = state.CurrentFileName.view();
+  // The name typed and the line end after it are on the terminal before an
+  // open that may wait (a pipe, a slow disk).
+  Guard(console::FlushToTerminal(), Location::kPromptWrite);
+  if (kind == FileKind::kPatchControlFile) return platform::files::OpenRead(name, state.PatchFile);
+  return platform::files::Create(name, state.OutputFile);
 }
 
 }  // namespace
 
-bool IsAcceptedKey(std::uint8_t code) {
-  return code == 33 || (code >= 35 && code <= 41) || code == 45 || code == 46 ||
-         (code >= 48 && code <= 57) || (code >= 65 && code <= 90) || code == 92 || code == 95 ||
-         code == kEnter || code == kBackspaceKey;
-}
-
-void PromptFileName(int column, int line, std::string_view prompt, FileKind kind) {
+void PromptFileName(ProgramState& state, int column, int line, std::string_view prompt,
+                    FileKind kind) {
   for (;;) {
-    ClearStatusLines();
+    ClearStatusLines(state);
     Show(prompt);
     console::MoveTo(column, line);
-    ReadName();
+    ReadName(state.CurrentFileName);
     Guard(console::EndLine(), Location::kPromptWrite);
     // The last character is the Enter itself, or the 13th of a long name.
-    State.CurrentFileName.RemoveLast();
-    if (State.CurrentFileName.empty()) platform::EndProgram(0);
+    state.CurrentFileName.RemoveLast();
+    if (state.CurrentFileName.empty()) platform::EndProgram(0);
     if (kind == FileKind::kOutputFile &&
-        State.CurrentFileName.view().find('.') == std::string_view::npos) {
-      State.CurrentFileName.Append(".BIN");
+        state.CurrentFileName.view().find('.') == std::string_view::npos) {
+      state.CurrentFileName.Append(".BIN");
     }
-    if (OpenFile(kind) == 0) return;
+    if (OpenFile(state, kind) == 0) return;
     Bell();
   }
 }

@@ -1,11 +1,15 @@
-// The program-wide state of one run.
+// The state of one run, owned by the program entry and passed down by
+// reference.
 #pragma once
 
 #include <cstddef>
 
+#include "image/firmware_image.h"
+#include "image/settings.h"
 #include "platform/files.h"
 #include "platform/fixed_text.h"
 #include "platform/process.h"
+#include "profiles/firmware_profile.h"
 
 namespace driver {
 
@@ -27,6 +31,13 @@ struct ProgramState {
   platform::Arguments Arguments;
 };
 
-extern ProgramState State;
+// Everything a run works on: the release it is built for, the program state,
+// the image loaded once, and the settings that every cycle adds to.
+struct Run {
+  const profiles::FirmwareProfile& profile;
+  ProgramState state;
+  image::FirmwareImage image{};
+  image::Settings settings;
+};
 
 }  // namespace driver

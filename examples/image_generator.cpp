@@ -76,16 +76,16 @@ void GenerateImage(const profiles::FirmwareProfile& profile, std::uint32_t seed,
   }
   for (std::size_t i = 0; i < 80; ++i)
     image[211 + i] = static_cast<std::uint8_t>('A' + random.Below(26));
-  PutLiteral(image, profile.ctxt_offset, "Old connect text \0    ");
-  PutLiteral(image, profile.qtxt_offset, "Old quit text\0       ");
+  PutLiteral(image, profile.placement.ctxt, "Old connect text \0    ");
+  PutLiteral(image, profile.placement.qtxt, "Old quit text\0       ");
   char command[81];
   std::memset(command, ' ', sizeof command);
   std::memcpy(command, "Old command\rtext", 16);
   command[80] = '\0';
-  Put(image, profile.cmdt_offset, std::string_view(command, sizeof command));
+  Put(image, profile.placement.cmdt, std::string_view(command, sizeof command));
   if (profile.has_ziel_digi) {
-    Put(image, profile.ziel_offset, "QX0ZIL\x62");
-    Put(image, profile.digi_offset, "QX0DIG\x64");
+    Put(image, profile.placement.ziel, "QX0ZIL\x62");
+    Put(image, profile.placement.digi, "QX0DIG\x64");
   }
   Put(image, signon_offset, profile.signon);
 }

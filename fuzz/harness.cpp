@@ -14,7 +14,7 @@
 #include "examples/image_generator.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
-#include "profiles/firmware_profile.h"
+#include "tests/support/this_profile.h"
 
 namespace fuzzing {
 
@@ -113,7 +113,7 @@ std::vector<std::string> DirectoryEntries() {
 const image::FirmwareImage& ExampleImage() {
   static image::FirmwareImage bytes = [] {
     examples::ImageBytes generated;
-    examples::GenerateImage(profiles::ActiveProfile(), 7, generated);
+    examples::GenerateImage(ThisProfile(), 7, generated);
     image::FirmwareImage copy;
     std::copy(generated.begin(), generated.end(), copy.begin());
     return copy;
@@ -124,6 +124,7 @@ const image::FirmwareImage& ExampleImage() {
 namespace {
 
 int transcript_descriptor = -1;
+image::Settings last_settings;
 
 }  // namespace
 
@@ -142,12 +143,23 @@ int RunProgram(std::initializer_list<const char*> arguments) {
   options.screen = platform::console::Output::kPlainText;
   options.plain_text_fd = transcript_descriptor;
   options.stdout_fd = -1;
-  int exit_code = driver::RunProgram(platform::Arguments(argv.data(), argv.size()), options);
+  driver::RunResult result =
+      driver::RunProgram(ThisProfile(), platform::Arguments(argv.data(), argv.size()), options);
+  last_settings = result.settings;
+  int exit_code = result.exit_code;
   const platform::Screen& screen = platform::console::Model();
   Require(screen.column >= 1 && screen.column <= platform::kScreenColumns && screen.line >= 1 &&
               screen.line <= platform::kScreenLines,
           "the cursor stays on the screen");
   return exit_code;
+}
+
+const image::Settings& LastSettings() {
+  return last_settings;
+}
+
+const profiles::FirmwareProfile& ThisProfile() {
+  return testing_support::ThisProfile();
 }
 
 std::vector<std::string> Transcript() {
@@ -168,7 +180,7 @@ std::vector<std::string> Transcript() {
 }
 
 const expected::Release& ThisRelease() {
-  return profiles::ActiveProfile().has_ziel_digi ? expected::k122i : expected::k122e;
+  return ThisProfile().has_ziel_digi ? expected::k122i : expected::k122e;
 }
 
 const std::array<bool, image::kImageSize>& OwnedBytes() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "image/firmware_image.h"
+#include "image/settings.h"
+#include "profiles/firmware_profile.h"
 #include "tests/core/expected_layout.h"
 
 namespace fuzzing {
@@ -29,9 +31,14 @@ std::vector<std::string> DirectoryEntries();
 // The profile's synthetic image, the same on every call.
 const image::FirmwareImage& ExampleImage();
 
+// The release this fuzz target is built for.
+const profiles::FirmwareProfile& ThisProfile();
+
 // Runs the whole program as if started with these arguments and without a
 // terminal; returns its exit code. The cursor must end on the screen.
 int RunProgram(std::initializer_list<const char*> arguments);
+// The settings as the last run left them.
+const image::Settings& LastSettings();
 // The screen lines of the last run, in the order they were finished, as the
 // program writes them without a terminal (printable characters only).
 std::vector<std::string> Transcript();

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "image/tables.h"
+#include "image/settings.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "image/tables.h"
+#include "image/settings.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ void CheckSavedImage(const std::vector<std::uint8_t>& out) {
     if (n != 32) value |= static_cast<unsigned>(out[parameter.offset + 1]) << 8;
     Require(value >= parameter.min && value <= parameter.max,
             "every saved parameter is within limits");
-    Require(image::Param(static_cast<int>(n) + 1).value == value, "the table holds what was saved");
+    Require(fuzzing::LastSettings().value(static_cast<int>(n) + 1) == value,
+            "the table holds what was saved");
   }
   Require(IsSsidCharacter(out[expected::kSsid]), "the SSID byte is an SSID character");
   if (Changed(out, expected::kPwrd, 80)) {

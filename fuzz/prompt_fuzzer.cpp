@@ -96,13 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::signals::Clear();
   platform::console::Prepare(platform::console::Output::kModelOnly);
   platform::keyboard::UseScript({data, size});
-  driver::State.AutoMode = false;
+  static driver::ProgramState state;
+  state.AutoMode = false;
   int exit_code = -1;
   try {
-    driver::PromptFileName(kFieldColumn, 24, driver::kPatchFilePrompt,
+    driver::PromptFileName(state, kFieldColumn, 24, driver::kPatchFilePrompt,
                            driver::FileKind::kPatchControlFile);
     // An existing file was found after all (a name climbing out with "..").
-    platform::files::Release(driver::State.PatchFile);
+    platform::files::Release(state.PatchFile);
     return 0;
   } catch (const platform::ProgramEnd& end) {
     exit_code = end.exit_code;
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(exit_code == expected.exit_code, "the run ends as the keys say");
   Require(screen.bells == expected.bells, "the bell rings once for every refused key");
   if (exit_code != 255) return 0;
-  Require(driver::State.CurrentFileName.view() == expected.name, "the field keeps the name typed");
+  Require(state.CurrentFileName.view() == expected.name, "the field keeps the name typed");
   if (!expected.wrapped && expected.column <= 78) {
     // Ctrl-Break writes its caret and C at the cursor (and would scroll the
     // screen if they reached column 80).

@@ -5,11 +5,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "image/failures.h"
+#include "platform/files.h"
 
 namespace image {
 
 inline constexpr std::size_t kImageSize = 32768;
-// Where the release's signon may start (both ends included).
+// Where a release's signon may start (both ends included).
 inline constexpr std::size_t kSignonFirstOffset = 19001;
 inline constexpr std::size_t kSignonLastOffset = 25000;
 // What a read past the end of a short image file yields.
@@ -17,17 +21,12 @@ inline constexpr std::uint8_t kPastEndByte = 26;
 
 using FirmwareImage = std::array<std::uint8_t, kImageSize>;
 
-extern FirmwareImage Image;
-
-// Reads the profile's default image file from the current directory and
-// checks the signon; ends the program when either fails.
-void LoadImage();
+// Reads the first 32768 bytes of an open file into the image (a shorter file
+// leaves the rest 26), then closes the file.
+IoResult ReadImage(platform::files::InputFile& file, FirmwareImage& image);
 // True when the signon starts at an offset of the window.
-bool HasSignon(const FirmwareImage& image);
-
-// Writes the settings into the image at their offsets; cannot fail.
-void ApplySettings();
-// Writes the whole image to the open OutputFile and closes it.
-void SaveImage();
+bool HasSignon(const FirmwareImage& image, std::string_view signon);
+// Writes the whole image to a freshly created output file and closes it.
+IoResult WriteImage(platform::files::OutputFile& file, const FirmwareImage& image);
 
 }  // namespace image

@@ -1,28 +1,12 @@
 #include "patchfile/reader.h"
 
-#include "driver/halt.h"
-#include "driver/modes.h"
-#include "driver/state.h"
-#include "image/tables.h"
 #include "patchfile/number_reader.h"
-#include "platform/console.h"
-#include "profiles/firmware_profile.h"
 
 namespace patchfile {
-
-Line CurrentLine;
-
 namespace {
 
-using driver::Guard;
-using driver::Location;
-using image::Texts;
-
-constexpr std::size_t kValueColumn = 6;
-
-[[noreturn]] void Faulty(char code, const Line& line) {
-  driver::ReportError(code, line.view());
-}
+using image::ErrorCode;
+using image::Settings;
 
 // The column before the first blank of the whole line, or the line's length.
 std::size_t ValueEnd(const Line& line) {
@@ -30,84 +14,123 @@ std::size_t ValueEnd(const Line& line) {
   return blank == std::string_view::npos ? line.size() : blank;
 }
 
-bool Keyword(const Line& line, std::string_view keyword) {
-  return line.view().substr(0, keyword.size()) == keyword && line.size() >= keyword.size();
+bool BeginsWith(const Line& line, std::string_view word) {
+  return line.view().substr(0, word.size()) == word && line.size() >= word.size();
 }
 
-// A valid number from 0 to 15, else error 5.
-std::uint8_t ReadSsid(std::string_view text, const Line& line) {
+std::string_view ValueOf(const Line& line, const Keyword& keyword) {
+  std::size_t last = keyword.last_column == kToValueEnd ? ValueEnd(line) : keyword.last_column;
+  return line.Columns(kValueColumn, last);
+}
+
+// A valid number from 0 to 15.
+std::optional<std::uint8_t> ReadSsid(std::string_view text) {
   Number number = ReadNumber(text);
-  if (number.status != NumberStatus::kValid || number.value > 15) Faulty(driver::kErrorValue, line);
+  if (number.status != NumberStatus::kValid || number.value > 15) return std::nullopt;
   return static_cast<std::uint8_t>(number.value);
 }
 
-void StoreCall(image::FixedText<image::kCallCapacity>& call, const Line& line) {
-  call.Assign(line.Columns(kValueColumn, 11));
+image::CallText CallOf(std::string_view value) {
+  image::CallText call(value);
   call.PadTo(image::kCallCapacity, ' ');
-}
-
-void StorePassword(const Line& line) {
-  std::string_view value = line.Columns(kValueColumn, 85);
-  if (value.size() < image::kPasswordCapacity || value.find(' ') != std::string_view::npos) {
-    Faulty(driver::kErrorPassword, line);
-  }
-  Texts.pwrd.Assign(value);
-}
-
-void StoreConnectText(const Line& line) {
-  Texts.ctxt.Assign(line.Columns(kValueColumn, 25));
-  Texts.ctxt.Append(' ');
-  Texts.ctxt.Append('\0');
-  Texts.ctxt.PadTo(image::kConnectTextCapacity, ' ');
-}
-
-void StoreQuitText(const Line& line) {
-  Texts.qtxt.Assign(line.Columns(kValueColumn, 25));
-  Texts.qtxt.Append('\0');
-  Texts.qtxt.PadTo(image::kQuitTextCapacity, ' ');
-}
-
-void StoreCommandText(const Line& line) {
-  Texts.cmdt.Assign(line.Columns(kValueColumn, 85));
-  Texts.cmdt.PadTo(80, ' ');
-  Texts.cmdt.Append('\0');
-  // A backslash stands for a line break in the node's command text.
-  for (std::size_t i = 0; i < Texts.cmdt.size(); ++i) {
-    if (Texts.cmdt[i] == '\\') Texts.cmdt[i] = '\r';
-  }
+  return call;
 }
 
 // ZIEL and DIGI: a call sign, optionally "-" and an SSID.
-void StoreRouteCall(image::FixedText<image::kRouteCallCapacity>& setting, const Line& line) {
+std::optional<image::RouteCallText> RouteCallOf(const Line& line) {
   std::size_t end = ValueEnd(line);
   std::size_t dash = line.view().find('-');  // over the whole line, beyond the first blank too
   std::size_t d = dash == std::string_view::npos ? end + 1 : dash + 1;
-  if (d > 12) d = 12;
+  if (d > kRouteDashLimitColumn) d = kRouteDashLimitColumn;
   std::string_view call = d > kValueColumn ? line.Columns(kValueColumn, d - 1) : std::string_view{};
   std::size_t s = d + 1;
-  std::uint8_t ssid = s > end ? 0 : ReadSsid(line.Columns(s, end), line);
-  setting.Assign(call);
-  setting.PadTo(6, ' ');
-  for (std::size_t i = 0; i < 6; ++i) {
+  std::uint8_t ssid = 0;
+  if (s <= end) {
+    std::optional<std::uint8_t> read = ReadSsid(line.Columns(s, end));
+    if (!read) return std::nullopt;
+    ssid = *read;
+  }
+  image::RouteCallText setting(call);
+  setting.PadTo(image::kCallCapacity, ' ');
+  for (std::size_t i = 0; i < image::kCallCapacity; ++i) {
     if (setting[i] >= 'a' && setting[i] <= 'z') setting[i] = static_cast<char>(setting[i] - 32);
   }
   setting.Append(static_cast<char>(image::SsidCharacter(ssid)));
+  return setting;
 }
 
-void StoreParameter(const Line& line) {
+template <std::size_t N>
+void StoreText(platform::FixedText<N>& text, std::string_view value, std::string_view end,
+               std::size_t width) {
+  text.Assign(value);
+  text.Append(end);
+  text.PadTo(width, ' ');
+}
+
+std::optional<ErrorCode> Store(const Keyword& keyword, const Line& line, Settings& settings) {
+  image::TextSettings& texts = settings.texts;
+  std::string_view value = ValueOf(line, keyword);
+  switch (keyword.form) {
+    case ValueForm::kCall:
+      (keyword.setting == Setting::kMyid ? texts.myid : texts.alia) = CallOf(value);
+      return std::nullopt;
+    case ValueForm::kSsid: {
+      std::optional<std::uint8_t> ssid = ReadSsid(value);
+      if (!ssid) return ErrorCode::kValue;
+      texts.ssid = *ssid;
+      return std::nullopt;
+    }
+    case ValueForm::kPassword:
+      if (value.size() < image::kPasswordCapacity || value.find(' ') != std::string_view::npos) {
+        return ErrorCode::kPassword;
+      }
+      texts.pwrd.Assign(value);
+      return std::nullopt;
+    case ValueForm::kConnectText:
+      StoreText(texts.ctxt, value, std::string_view(" \0", 2), image::kConnectTextCapacity);
+      return std::nullopt;
+    case ValueForm::kQuitText:
+      StoreText(texts.qtxt, value, std::string_view("\0", 1), image::kQuitTextCapacity);
+      return std::nullopt;
+    case ValueForm::kCommandText:
+      texts.cmdt.Assign(value);
+      texts.cmdt.PadTo(image::kCommandTextCapacity - 1, ' ');
+      texts.cmdt.Append('\0');
+      // A backslash stands for a line break in the node's command text.
+      for (std::size_t i = 0; i < texts.cmdt.size(); ++i) {
+        if (texts.cmdt[i] == '\\') texts.cmdt[i] = '\r';
+      }
+      return std::nullopt;
+    case ValueForm::kRouteCall: {
+      std::optional<image::RouteCallText> call = RouteCallOf(line);
+      if (!call) return ErrorCode::kValue;
+      (keyword.setting == Setting::kZiel ? texts.ziel : texts.digi) = *call;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+LineEffect StoreParameter(const Line& line, Settings& settings) {
+  LineEffect effect;
   Number number = ReadNumber(line.Columns(3, 4));
   if (number.status != NumberStatus::kValid || number.value < 1 ||
       number.value > image::kParamCount) {
-    Faulty(driver::kErrorParamNumber, line);
+    effect.fault = ErrorCode::kParamNumber;
+    return effect;
   }
-  image::ParamEntry& entry = image::Param(number.value);
+  effect.parameter = number.value;
+  const image::ParamLayout& layout = image::Layout(number.value);
   Number value = ReadNumber(line.Columns(kValueColumn, ValueEnd(line)));
-  if (value.status == NumberStatus::kInvalid) Faulty(driver::kErrorValue, line);
-  if (value.status == NumberStatus::kOutOfRange || value.value < entry.min ||
-      value.value > entry.max) {
-    Faulty(driver::kErrorRange, line);
+  if (value.status == NumberStatus::kInvalid) {
+    effect.fault = ErrorCode::kValue;
+  } else if (value.status == NumberStatus::kOutOfRange || value.value < layout.min ||
+             value.value > layout.max) {
+    effect.fault = ErrorCode::kRange;
+  } else {
+    settings.value(number.value) = value.value;
   }
-  entry.value = value.value;
+  return effect;
 }
 
 }  // namespace
@@ -118,48 +141,52 @@ bool IsSkipped(const Line& line) {
   return first == ';' || first < '!' || first > 'Z';
 }
 
-void ExamineLine(const Line& line) {
-  bool routes = profiles::ActiveProfile().has_ziel_digi;
-  if (Keyword(line, "MYID")) {
-    StoreCall(Texts.myid, line);
-  } else if (Keyword(line, "ALIA")) {
-    StoreCall(Texts.alia, line);
-  } else if (Keyword(line, "SSID")) {
-    Texts.ssid = ReadSsid(line.Columns(kValueColumn, ValueEnd(line)), line);
-  } else if (Keyword(line, "PWRD")) {
-    StorePassword(line);
-  } else if (Keyword(line, "CTXT")) {
-    StoreConnectText(line);
-  } else if (Keyword(line, "QTXT")) {
-    StoreQuitText(line);
-  } else if (Keyword(line, "CMDT")) {
-    StoreCommandText(line);
-  } else if (routes && Keyword(line, "ZIEL")) {
-    StoreRouteCall(Texts.ziel, line);
-  } else if (routes && Keyword(line, "DIGI")) {
-    StoreRouteCall(Texts.digi, line);
-  } else if (Keyword(line, "PA")) {
-    StoreParameter(line);
+const Keyword* MatchKeyword(const Line& line, const profiles::FirmwareProfile& profile) {
+  for (const Keyword& keyword : kKeywords) {
+    if (keyword.routes_only && !profile.has_ziel_digi) continue;
+    if (BeginsWith(line, keyword.word)) return &keyword;
   }
-  // Every other line is ignored without a message.
+  return nullptr;
 }
 
-void ReadPatchFile() {
-  namespace console = platform::console;
+LineEffect ExamineLine(const Line& line, Settings& settings,
+                       const profiles::FirmwareProfile& profile) {
+  if (const Keyword* keyword = MatchKeyword(line, profile)) {
+    LineEffect effect;
+    effect.keyword = keyword;
+    effect.fault = Store(*keyword, line, settings);
+    return effect;
+  }
+  if (BeginsWith(line, kParamPrefix)) return StoreParameter(line, settings);
+  // Every other line is ignored without a message.
+  return {};
+}
+
+ReadOutcome ReadPatchFile(platform::files::InputFile& file, Settings& settings,
+                          const profiles::FirmwareProfile& profile) {
   namespace files = platform::files;
-  using driver::State;
-  driver::ClearStatusLines();
-  Guard(console::Write("reading: "), Location::kReadingLine);
-  Guard(console::Write(State.CurrentFileName.view()), Location::kReadingLine);
-  Guard(console::EndLine(), Location::kReadingLine);
+  using image::Check;
+  using image::Location;
+  ReadOutcome outcome;
+  Line line;
   for (;;) {
-    Guard(files::ReadLine(State.PatchFile, CurrentLine), Location::kLineRead);
-    if (!IsSkipped(CurrentLine)) ExamineLine(CurrentLine);
+    if ((outcome.io_failure = Check(files::ReadLine(file, line), Location::kLineRead))) {
+      return outcome;
+    }
+    if (!IsSkipped(line)) {
+      if (std::optional<ErrorCode> fault = ExamineLine(line, settings, profile).fault) {
+        outcome.fault = LineFault{*fault, line};
+        return outcome;
+      }
+    }
     bool at_end = false;
-    Guard(files::AtEndOfFile(State.PatchFile, at_end), Location::kEndOfFileTest);
+    if ((outcome.io_failure = Check(files::AtEndOfFile(file, at_end), Location::kEndOfFileTest))) {
+      return outcome;
+    }
     if (at_end) break;
   }
-  Guard(files::Close(State.PatchFile), Location::kPatchClose);
+  outcome.io_failure = Check(files::Close(file), Location::kPatchClose);
+  return outcome;
 }
 
 }  // namespace patchfile

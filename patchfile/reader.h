@@ -1,25 +1,108 @@
 // The patch control file: keyword lines and parameter lines that set what is
-// written into the image.
+// written into the image. The reader stores what the lines set into a
+// Settings value and reports a faulty line or a failed read as a value; what
+// the user sees of them is the program's business.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "image/failures.h"
+#include "image/settings.h"
 #include "platform/files.h"
 #include "platform/fixed_text.h"
+#include "profiles/firmware_profile.h"
 
 namespace patchfile {
 
+// A line as it is examined: at most 100 characters, exactly as read.
 using Line = platform::FixedText<platform::files::kLineCapacity>;
 
-// The line being examined: at most 100 characters, exactly as read.
-extern Line CurrentLine;
+// Columns of a line, counted from 1. The keyword stands in columns 1 to 4,
+// column 5 separates (its character is never examined), the value starts in
+// column 6.
+inline constexpr std::size_t kValueColumn = 6;
+inline constexpr std::size_t kCallEndColumn = 11;      // a call sign: 6 characters
+inline constexpr std::size_t kTextEndColumn = 25;      // CTXT, QTXT: 20 characters
+inline constexpr std::size_t kLongTextEndColumn = 85;  // PWRD, CMDT: 80 characters
+// The "-" before the SSID of ZIEL and DIGI counts at most this far.
+inline constexpr std::size_t kRouteDashLimitColumn = 12;
+// For the values that end at the first blank of the line.
+inline constexpr std::size_t kToValueEnd = 0;
 
-// Reads the open PatchFile to its end, stores every value it sets and closes
-// it; the first faulty line ends the program through ReportError.
-void ReadPatchFile();
+enum class Setting : std::uint8_t { kMyid, kAlia, kSsid, kPwrd, kCtxt, kQtxt, kCmdt, kZiel, kDigi };
 
-// Examines one line as ReadPatchFile does (for tests and the fuzzer).
-void ExamineLine(const Line& line);
+// How a keyword's value is checked and stored.
+enum class ValueForm : std::uint8_t {
+  kCall,         // the columns as they stand, blank-filled to 6
+  kSsid,         // a number from 0 to 15
+  kPassword,     // exactly 80 characters, none of them a blank
+  kConnectText,  // the text, a blank, a zero byte, blanks up to 22
+  kQuitText,     // the text, a zero byte, blanks up to 21
+  kCommandText,  // the text blank-filled to 80, a zero byte; "\" becomes a carriage return
+  kRouteCall,    // a call sign in upper case, optionally "-" and an SSID
+};
+
+struct Keyword {
+  std::string_view word;  // columns 1 to 4, case-sensitive
+  Setting setting;
+  ValueForm form;
+  std::size_t last_column;  // the value is kValueColumn to this, or up to the value end
+  bool routes_only;         // only in releases with ZIEL and DIGI
+};
+
+// In the order in which a line is compared with them.
+inline constexpr std::array<Keyword, 9> kKeywords{{
+    {"MYID", Setting::kMyid, ValueForm::kCall, kCallEndColumn, false},
+    {"ALIA", Setting::kAlia, ValueForm::kCall, kCallEndColumn, false},
+    {"SSID", Setting::kSsid, ValueForm::kSsid, kToValueEnd, false},
+    {"PWRD", Setting::kPwrd, ValueForm::kPassword, kLongTextEndColumn, false},
+    {"CTXT", Setting::kCtxt, ValueForm::kConnectText, kTextEndColumn, false},
+    {"QTXT", Setting::kQtxt, ValueForm::kQuitText, kTextEndColumn, false},
+    {"CMDT", Setting::kCmdt, ValueForm::kCommandText, kLongTextEndColumn, false},
+    {"ZIEL", Setting::kZiel, ValueForm::kRouteCall, kToValueEnd, true},
+    {"DIGI", Setting::kDigi, ValueForm::kRouteCall, kToValueEnd, true},
+}};
+
+// Every line that begins with these two characters is a parameter line.
+inline constexpr std::string_view kParamPrefix = "PA";
+
 // True for empty lines and comments: a first character of ";" or outside "!"
 // to "Z".
 bool IsSkipped(const Line& line);
+
+// The keyword of the release that the line begins with, or null.
+const Keyword* MatchKeyword(const Line& line, const profiles::FirmwareProfile& profile);
+
+// What examining one line did.
+struct LineEffect {
+  const Keyword* keyword = nullptr;  // the text setting the line names
+  int parameter = 0;                 // or the parameter it names, 1 to 33
+  std::optional<image::ErrorCode> fault;
+};
+
+// Examines one line that is not skipped and stores what it sets; a faulty
+// line changes nothing.
+LineEffect ExamineLine(const Line& line, image::Settings& settings,
+                       const profiles::FirmwareProfile& profile);
+
+struct LineFault {
+  image::ErrorCode code;
+  Line line;
+};
+
+struct ReadOutcome {
+  std::optional<LineFault> fault;  // the first faulty line; nothing after it was read
+  image::IoResult io_failure;      // a failed read, end-of-file test or close
+};
+
+// Reads an open patch control file to its end, stores every value it sets and
+// closes it. A faulty line or a failed operation ends the reading; the file is
+// then left open for the caller to release.
+ReadOutcome ReadPatchFile(platform::files::InputFile& file, image::Settings& settings,
+                          const profiles::FirmwareProfile& profile);
 
 }  // namespace patchfile

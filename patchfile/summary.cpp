@@ -2,130 +2,130 @@
 
 #include <cstdio>
 
-#include "driver/halt.h"
-#include "image/tables.h"
 #include "platform/console.h"
-#include "profiles/firmware_profile.h"
 
 namespace patchfile {
 namespace {
 
 namespace console = platform::console;
-using image::Texts;
+using image::TextSettings;
 
 constexpr int kFlagParam = 30;
 
-void Show(std::string_view text) {
-  driver::Guard(console::Write(text), driver::Location::kSummaryWrite);
-}
-void EndLine() {
-  driver::Guard(console::EndLine(), driver::Location::kSummaryWrite);
+// The summary's writes; after the first failure nothing more is written.
+class Writer {
+ public:
+  void Show(std::string_view text) {
+    if (error_ == 0) error_ = console::Write(text);
+  }
+  void EndLine() {
+    if (error_ == 0) error_ = console::EndLine();
+  }
+  void ShowNumber(unsigned value) {
+    char digits[8];
+    int length = std::snprintf(digits, sizeof digits, "%u", value);
+    Show(std::string_view(digits, static_cast<std::size_t>(length)));
+  }
+  void ShowHigh(std::string_view text) {
+    High();
+    Show(text);
+    Normal();
+  }
+  void ShowStars(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Show("*");
+  }
+  void High() {
+    if (error_ == 0) console::HighIntensity();
+  }
+  void Normal() {
+    if (error_ == 0) console::NormalIntensity();
+  }
+  void MoveTo(int column, int line) {
+    if (error_ == 0) console::MoveTo(column, line);
+  }
+  image::IoResult Result() const { return image::Check(error_, image::Location::kSummaryWrite); }
+
+ private:
+  int error_ = 0;
+};
+
+void ShowIdentity(Writer& out, const TextSettings& texts) {
+  out.MoveTo(1, 3);
+  out.Show("Ident: ");
+  out.ShowHigh(texts.alia.view());
+  out.Show("  Call: ");
+  out.ShowHigh(texts.myid.view());
+  out.Show("  SSID: ");
+  out.High();
+  out.ShowNumber(texts.ssid);
+  out.EndLine();
+  out.Normal();
 }
 
-void ShowNumber(unsigned value) {
-  char digits[8];
-  int length = std::snprintf(digits, sizeof digits, "%u", value);
-  Show(std::string_view(digits, static_cast<std::size_t>(length)));
-}
-
-void ShowHigh(std::string_view text) {
-  console::HighIntensity();
-  Show(text);
-  console::NormalIntensity();
-}
-
-// The stored text up to its first zero byte; a text without one (never set)
-// shows as empty.
-template <std::size_t N>
-std::string_view ShownText(const platform::FixedText<N>& text) {
-  std::string_view stored = text.view();
-  std::size_t zero = stored.find('\0');
-  return zero == std::string_view::npos ? std::string_view{} : stored.substr(0, zero);
-}
-
-void ShowStars(std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) Show("*");
-}
-
-void ShowIdentity() {
-  console::MoveTo(1, 3);
-  Show("Ident: ");
-  ShowHigh(Texts.alia.view());
-  Show("  Call: ");
-  ShowHigh(Texts.myid.view());
-  Show("  SSID: ");
-  console::HighIntensity();
-  ShowNumber(Texts.ssid);
-  EndLine();
-  console::NormalIntensity();
-}
-
-void ShowParameters() {
+void ShowParameters(Writer& out, const image::Settings& settings) {
   for (int n = 1; n <= image::kParamCount; ++n) {
     int column = ((n - 1) % 3) * 28 + 1 + (n < 10 ? 1 : 0);
     int line = 5 + (n - 1) / 3;
-    console::MoveTo(column, line);
-    const image::ParamEntry& entry = image::Param(n);
-    ShowNumber(static_cast<unsigned>(n));
-    Show("  ");
-    Show(entry.name.view());
-    Show("  ");
-    ShowNumber(entry.value);
+    out.MoveTo(column, line);
+    out.ShowNumber(static_cast<unsigned>(n));
+    out.Show("  ");
+    out.Show(image::ParamName(n).view());
+    out.Show("  ");
+    out.ShowNumber(settings.value(n));
   }
 }
 
-void ShowPasswordAndFlags() {
-  FlagList flags = FlagListOf(image::Param(kFlagParam).value);
+void ShowPasswordAndFlags(Writer& out, const image::Settings& settings) {
+  FlagList flags = FlagListOf(settings.value(kFlagParam));
   std::size_t split = FlagSplitPoint(flags);
-  std::size_t length = Texts.pwrd.size();
-  Show("\n\r");
-  EndLine();
-  Show("Pwd:  ");
-  ShowStars(length < 40 ? length : 40);
-  Show("   Flags set by Parm30:");
-  Show(flags.view().substr(0, split));
-  EndLine();
-  Show("      ");
-  ShowStars(length > 40 ? length - 40 : 0);
-  Show("   ");
-  Show(flags.view().substr(split));
-  EndLine();
+  std::size_t length = settings.texts.pwrd.size();
+  out.Show("\n\r");
+  out.EndLine();
+  out.Show("Pwd:  ");
+  out.ShowStars(length < 40 ? length : 40);
+  out.Show("   Flags set by Parm30:");
+  out.Show(flags.view().substr(0, split));
+  out.EndLine();
+  out.Show("      ");
+  out.ShowStars(length > 40 ? length - 40 : 0);
+  out.Show("   ");
+  out.Show(flags.view().substr(split));
+  out.EndLine();
 }
 
-void ShowTexts(bool blank_line_after) {
-  Show("CTXT: '");
-  Show(ShownText(Texts.ctxt));
-  Show("'     QTXT: '");
-  Show(ShownText(Texts.qtxt));
-  Show("'");
-  if (blank_line_after) Show("\n\r");
-  EndLine();
+void ShowTexts(Writer& out, const TextSettings& texts, bool blank_line_after) {
+  out.Show("CTXT: '");
+  out.Show(ShownText(texts.ctxt.view()));
+  out.Show("'     QTXT: '");
+  out.Show(ShownText(texts.qtxt.view()));
+  out.Show("'");
+  if (blank_line_after) out.Show("\n\r");
+  out.EndLine();
 }
 
-void ShowCommandText() {
-  Show("CMDT: '");
-  std::string_view shown = ShownText(Texts.cmdt);
+void ShowCommandText(Writer& out, const TextSettings& texts) {
+  out.Show("CMDT: '");
+  std::string_view shown = ShownText(texts.cmdt.view());
   while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
   for (char c : shown) {
     if (c == '\r') {
-      ShowHigh("\\");
+      out.ShowHigh("\\");
     } else {
-      Show(std::string_view(&c, 1));
+      out.Show(std::string_view(&c, 1));
     }
   }
-  Show("'");
-  EndLine();
+  out.Show("'");
+  out.EndLine();
 }
 
-void ShowRouteCall(std::string_view label,
-                   const image::FixedText<image::kRouteCallCapacity>& value) {
+void ShowRouteCall(Writer& out, std::string_view label, const image::RouteCallText& value) {
   std::string_view call = value.view().substr(0, value.size() > 0 ? value.size() - 1 : 0);
   while (!call.empty() && call.back() == ' ') call.remove_suffix(1);
-  unsigned code = value.size() >= 7 ? static_cast<unsigned char>(value[6]) : 0;
-  Show(label);
-  Show(call);
-  Show("-");
-  ShowNumber((code / 2 - 48) & 0xFF);
+  auto code = static_cast<std::uint8_t>(value.size() >= 7 ? value[6] : 0);
+  out.Show(label);
+  out.Show(call);
+  out.Show("-");
+  out.ShowNumber(image::SsidOf(code));
 }
 
 }  // namespace
@@ -148,19 +148,28 @@ std::size_t FlagSplitPoint(const FlagList& list) {
   return p;
 }
 
-void ShowSummary() {
-  bool routes = profiles::ActiveProfile().has_ziel_digi;
-  ShowIdentity();
-  ShowParameters();
-  ShowPasswordAndFlags();
-  if (!routes) EndLine();
-  ShowTexts(!routes);
-  ShowCommandText();
+std::string_view ShownText(std::string_view stored) {
+  std::size_t zero = stored.find('\0');
+  return zero == std::string_view::npos ? std::string_view{} : stored.substr(0, zero);
+}
+
+image::IoResult ShowSummary(const image::Settings& settings,
+                            const profiles::FirmwareProfile& profile) {
+  const TextSettings& texts = settings.texts;
+  bool routes = profile.has_ziel_digi;
+  Writer out;
+  ShowIdentity(out, texts);
+  ShowParameters(out, settings);
+  ShowPasswordAndFlags(out, settings);
+  if (!routes) out.EndLine();
+  ShowTexts(out, texts, !routes);
+  ShowCommandText(out, texts);
   if (routes) {
-    ShowRouteCall("ZIEL: ", Texts.ziel);
-    ShowRouteCall("   DIGI: ", Texts.digi);
-    EndLine();
+    ShowRouteCall(out, "ZIEL: ", texts.ziel);
+    ShowRouteCall(out, "   DIGI: ", texts.digi);
+    out.EndLine();
   }
+  return out.Result();
 }
 
 }  // namespace patchfile

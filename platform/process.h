@@ -5,10 +5,15 @@
 
 #include <span>
 
+#include "platform/fixed_text.h"
+
 namespace platform {
 
 struct ProgramEnd {
   int exit_code;
+  // A line for standard output, written by the entry once the terminal has
+  // been restored; empty for most ends.
+  FixedText<64> standard_output_line{};
 };
 
 [[noreturn]] inline void EndProgram(int exit_code) {

@@ -6,22 +6,28 @@ namespace profiles {
 
 inline constexpr FirmwareProfile kRelease122i{
     .release = "1.22i",
+    .program_name = "parmpatch-i",
     .banner =
         "***** Parameter Patch Program for Korvix 1.22i ****"
         "     "
         "(parmpatch version V3.2)",
     .default_image_name = "KX122I.BIN",
     .signon = "Korvix 1.22i by QX9ABC",
-    .ctxt_offset = 19991,
-    .qtxt_offset = 20013,
-    .cmdt_offset = 20084,
     .has_ziel_digi = true,
-    .ziel_offset = 10686,
-    .digi_offset = 10693,
+    .placement =
+        {
+            .myid = kMyidOffset,
+            .alia = kAliaOffset,
+            .ssid = kSsidOffset,
+            .pwrd = kPwrdOffset,
+            .ctxt = 19991,
+            .qtxt = 20013,
+            .cmdt = 20084,
+            .ziel = 10686,
+            .digi = 10693,
+        },
 };
 
-static_assert(kRelease122i.banner.size() == 80);
-static_assert(kRelease122i.banner.substr(56) == kVersionNote);
-static_assert(kRelease122i.signon.size() == 22);
+static_assert(IsWellFormed(kRelease122i));
 
 }  // namespace profiles

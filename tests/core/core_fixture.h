@@ -7,27 +7,29 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/state.h"
 #include "examples/image_generator.h"
 #include "image/firmware_image.h"
-#include "image/tables.h"
+#include "image/settings.h"
 #include "platform/console.h"
 #include "platform/faults.h"
 #include "platform/process.h"
 #include "profiles/firmware_profile.h"
 #include "tests/core/expected_layout.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/this_profile.h"
 
 namespace core_tests {
 
+using testing_support::ThisProfile;
+
 inline const expected::Release& ThisRelease() {
-  return profiles::ActiveProfile().has_ziel_digi ? expected::k122i : expected::k122e;
+  return ThisProfile().has_ziel_digi ? expected::k122i : expected::k122e;
 }
 
 inline examples::ImageBytes MakeImage(std::uint32_t seed = 1,
                                       std::size_t signon_offset = examples::kDefaultSignonOffset) {
   examples::ImageBytes bytes;
-  examples::GenerateImage(profiles::ActiveProfile(), seed, bytes, signon_offset);
+  examples::GenerateImage(ThisProfile(), seed, bytes, signon_offset);
   return bytes;
 }
 
@@ -35,14 +37,19 @@ inline std::vector<std::uint8_t> AsVector(const examples::ImageBytes& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
-// The state the program is in after LoadImage and InitTables, with the screen
-// a model only.
-inline void StartWith(const examples::ImageBytes& bytes, bool auto_mode = true) {
+// What a run works on right after loading: the image and the start state of
+// the settings; the screen a model only, no fault armed.
+struct Loaded {
+  image::FirmwareImage image;
+  image::Settings settings;
+};
+
+inline Loaded StartWith(const examples::ImageBytes& bytes) {
   platform::faults::Disarm();
   platform::console::Prepare(platform::console::Output::kModelOnly);
-  driver::State.AutoMode = auto_mode;
-  image::Image = bytes;
-  image::InitTables();
+  Loaded loaded{bytes, {}};
+  loaded.settings = image::StartSettings(loaded.image, ThisProfile());
+  return loaded;
 }
 
 // Runs an operation that may end the program: its exit code, or -1 when it

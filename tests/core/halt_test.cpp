@@ -14,6 +14,16 @@
 namespace {
 
 using namespace core_tests;
+
+// Runs StopOnIoError: its exit code and the line for standard output.
+std::pair<int, std::string> Stop(int error, driver::Location location) {
+  try {
+    driver::StopOnIoError(error, location);
+  } catch (const platform::ProgramEnd& end) {
+    return {end.exit_code, std::string(end.standard_output_line.view())};
+  }
+  return {-1, ""};
+}
 using platform::console::Model;
 using testing_support::ScreenLine;
 using testing_support::ScreenText;
@@ -25,7 +35,7 @@ struct BlockCase {
   const char* name;
   bool auto_mode;
   int cursor_line;  // where the cursor stands at the call
-  char code;
+  driver::ErrorCode code;
   std::string text;
   int exit_code;
   std::map<int, std::string> lines;  // screen lines afterwards ("" = not written)
@@ -40,7 +50,7 @@ TEST(ErrorBlock, LayoutInBothModes) {
       {"automatic, digit code: lines L to L+6 below the cursor",
        true,
        5,
-       '4',
+       driver::ErrorCode::kParamNumber,
        "PA99=1",
        52,
        {{4, "reading: p.txt"},
@@ -55,7 +65,7 @@ TEST(ErrorBlock, LayoutInBothModes) {
       {"automatic, zero byte: the file name, then Program haltet",
        true,
        5,
-       '\0',
+       driver::ErrorCode::kImageFile,
        std::string(ThisRelease().image_name),
        66,
        {{6, image_line}, {7, ""}, {8, "Program haltet"}, {9, ""}},
@@ -63,7 +73,7 @@ TEST(ErrorBlock, LayoutInBothModes) {
       {"interactive: the first line goes over the status line",
        false,
        10,
-       '5',
+       driver::ErrorCode::kValue,
        "SSID=16",
        53,
        {{9, "Error detected something wrong with the value after '=' in the following line:"},
@@ -74,7 +84,7 @@ TEST(ErrorBlock, LayoutInBothModes) {
       {"interactive on line 2: the cursor is not moved",
        false,
        2,
-       '6',
+       driver::ErrorCode::kRange,
        "PA01=0",
        54,
        {{1, "reading: p.txt"},
@@ -85,7 +95,7 @@ TEST(ErrorBlock, LayoutInBothModes) {
       {"interactive on line 1: the cursor is not moved",
        false,
        1,
-       '\0',
+       driver::ErrorCode::kImageFile,
        "KX122I.BIN",
        66,
        {{2, "Error detected with reading KX122I.BIN"}, {4, "Program haltet"}},
@@ -93,7 +103,7 @@ TEST(ErrorBlock, LayoutInBothModes) {
       {"interactive on line 25: the block scrolls the screen",
        false,
        25,
-       '4',
+       driver::ErrorCode::kParamNumber,
        "PA99=1",
        52,
        {{19, kParamMessage}, {21, "PA99=1"}, {24, "Program haltet"}, {25, ""}},
@@ -101,7 +111,7 @@ TEST(ErrorBlock, LayoutInBothModes) {
       {"a 100-character line wraps and moves Program haltet down",
        true,
        3,
-       '5',
+       driver::ErrorCode::kValue,
        hundred,
        53,
        {{6, std::string(80, 'a')},
@@ -113,7 +123,7 @@ TEST(ErrorBlock, LayoutInBothModes) {
       {"PWRD is masked after its first five characters",
        true,
        3,
-       '7',
+       driver::ErrorCode::kPassword,
        "PWRD=" + std::string(79, 'q'),
        55,
        {{4, "Error detected in Patch-File in the following line:"},
@@ -124,29 +134,34 @@ TEST(ErrorBlock, LayoutInBothModes) {
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.name);
-    StartWith(MakeImage(), c.auto_mode);
+    StartWith(MakeImage());
     platform::console::MoveTo(1, c.cursor_line > 1 ? c.cursor_line - 1 : 1);
     if (c.cursor_line > 1) {
       (void)platform::console::Write("reading: p.txt");
       platform::console::MoveTo(1, c.cursor_line);
     }
-    EXPECT_EQ(EndCode([&] { driver::ReportError(c.code, c.text); }), c.exit_code);
+    EXPECT_EQ(EndCode([&] { driver::ReportError(c.auto_mode, c.code, c.text); }), c.exit_code);
     for (const auto& [line, text] : c.lines) EXPECT_EQ(ScreenLine(Model(), line), text) << line;
     EXPECT_EQ(Model().line, c.cursor_after);
     EXPECT_EQ(Model().column, 1);
     EXPECT_EQ(Model().bells, 1u);
-    if (c.code == '7') {
+    if (c.code == driver::ErrorCode::kPassword) {
       EXPECT_EQ(ScreenText(Model()).find('q'), std::string::npos);
     }
   }
 }
 
 TEST(ErrorBlock, ExitCodesFollowTheErrorCode) {
-  const std::pair<char, int> cases[] = {{'4', 52}, {'5', 53}, {'6', 54}, {'7', 55}, {'\0', 66}};
+  using driver::ErrorCode;
+  const std::pair<ErrorCode, int> cases[] = {{ErrorCode::kParamNumber, 52},
+                                             {ErrorCode::kValue, 53},
+                                             {ErrorCode::kRange, 54},
+                                             {ErrorCode::kPassword, 55},
+                                             {ErrorCode::kImageFile, 66}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.second);
     StartWith(MakeImage());
-    EXPECT_EQ(EndCode([&] { driver::ReportError(c.first, "PA01=x"); }), c.second);
+    EXPECT_EQ(EndCode([&] { driver::ReportError(true, c.first, "PA01=x"); }), c.second);
   }
 }
 
@@ -171,9 +186,9 @@ TEST(StopOnIoError, WritesTheRuntimeErrorLineAndExitsWithTheNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    driver::ClearRuntimeErrorLine();
-    EXPECT_EQ(EndCode([&] { driver::StopOnIoError(c.error, c.location); }), c.exit_code);
-    EXPECT_EQ(driver::PendingRuntimeErrorLine(), c.line);
+    auto [exit_code, line] = Stop(c.error, c.location);
+    EXPECT_EQ(exit_code, c.exit_code);
+    EXPECT_EQ(line, c.line);
   }
 }
 
@@ -186,9 +201,7 @@ TEST(StopOnIoError, EveryGuardedOperationHasItsOwnLocationCode) {
                           Location::kSummaryWrite};
   std::map<std::string, int> seen;
   for (Location location : all) {
-    driver::ClearRuntimeErrorLine();
-    (void)EndCode([&] { driver::StopOnIoError(EIO, location); });
-    std::string line(driver::PendingRuntimeErrorLine());
+    std::string line = Stop(EIO, location).second;
     ASSERT_EQ(line.size(), std::string("Runtime error 005 at 0000:0000.\r\n").size()) << line;
     EXPECT_EQ(++seen[line.substr(21, 9)], 1) << line;
   }

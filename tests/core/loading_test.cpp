@@ -57,7 +57,7 @@ TEST(Loading, AnEmptyImageFileHasNoSignon) {
   EXPECT_EQ(result.exit_code, 65);
   EXPECT_NE(ScreenText(result.screen).find(NotFoundLine()), std::string::npos);
   EXPECT_EQ(result.screen.bells, 0u) << "no error block on this path";
-  EXPECT_TRUE(std::all_of(image::Image.begin(), image::Image.end(),
+  EXPECT_TRUE(std::all_of(result.image.begin(), result.image.end(),
                           [](std::uint8_t b) { return b == 26; }));
 }
 
@@ -124,22 +124,22 @@ TEST(Loading, TheImageNameIsFoundWithoutRegardToCase) {
 
 TEST(Tables, StartStateComesFromTheImageWhereTheProgramLeavesItOpen) {
   examples::ImageBytes bytes = MakeImage(11);
-  StartWith(bytes);
+  Loaded loaded = StartWith(bytes);
   for (int n = 1; n <= 33; ++n) {
     SCOPED_TRACE(n);
     const expected::Parameter& want = expected::kParameters[n - 1];
-    const image::ParamEntry& entry = image::Param(n);
+    const image::ParamLayout& entry = image::Layout(n);
     std::string name(want.name);
     name.resize(11, ' ');
-    EXPECT_EQ(entry.name.view(), name);
+    EXPECT_EQ(image::ParamName(n).view(), name);
     EXPECT_EQ(entry.offset, want.offset);
     EXPECT_EQ(entry.min, want.min);
     EXPECT_EQ(entry.max, want.max);
     unsigned value =
         n == 33 ? bytes[want.offset] : bytes[want.offset] | bytes[want.offset + 1] << 8;
-    EXPECT_EQ(entry.value, value);
+    EXPECT_EQ(loaded.settings.value(n), value);
   }
-  using image::Texts;
+  const image::TextSettings& texts = loaded.settings.texts;
   auto chars = [](const auto& text) {
     return std::string(text.storage().begin(), text.storage().end());
   };
@@ -147,26 +147,25 @@ TEST(Tables, StartStateComesFromTheImageWhereTheProgramLeavesItOpen) {
     return std::string(bytes.begin() + static_cast<long>(offset),
                        bytes.begin() + static_cast<long>(offset + n));
   };
-  EXPECT_EQ(Texts.myid.size(), 0u);
-  EXPECT_EQ(Texts.alia.size(), 0u);
-  EXPECT_EQ(Texts.pwrd.size(), 0u);
-  EXPECT_EQ(chars(Texts.myid), image_at(expected::kMyid, 6));
-  EXPECT_EQ(chars(Texts.alia), image_at(expected::kAlia, 6));
-  EXPECT_EQ(chars(Texts.pwrd), image_at(expected::kPwrd, 80));
-  EXPECT_EQ(Texts.ssid, 0);
-  EXPECT_TRUE(Texts.ctxt.empty());
-  EXPECT_TRUE(Texts.qtxt.empty());
-  EXPECT_TRUE(Texts.cmdt.empty());
+  EXPECT_EQ(texts.myid.size(), 0u);
+  EXPECT_EQ(texts.alia.size(), 0u);
+  EXPECT_EQ(texts.pwrd.size(), 0u);
+  EXPECT_EQ(chars(texts.myid), image_at(expected::kMyid, 6));
+  EXPECT_EQ(chars(texts.alia), image_at(expected::kAlia, 6));
+  EXPECT_EQ(chars(texts.pwrd), image_at(expected::kPwrd, 80));
+  EXPECT_EQ(texts.ssid, 0);
+  EXPECT_TRUE(texts.ctxt.empty());
+  EXPECT_TRUE(texts.qtxt.empty());
+  EXPECT_TRUE(texts.cmdt.empty());
   if (ThisRelease().routes) {
-    EXPECT_EQ(Texts.ziel.view(), "ZIEL4 `");
-    EXPECT_EQ(Texts.digi.view(), "DIGI1 `");
+    EXPECT_EQ(texts.ziel.view(), "ZIEL4 `");
+    EXPECT_EQ(texts.digi.view(), "DIGI1 `");
   }
 }
 
 TEST(Tables, PlacementFollowsTheRelease) {
-  StartWith(MakeImage());
   const expected::Release& release = ThisRelease();
-  const image::FieldPlacement& p = image::Placement;
+  const profiles::FieldPlacement& p = ThisProfile().placement;
   EXPECT_EQ(p.myid, 134);
   EXPECT_EQ(p.alia, 141);
   EXPECT_EQ(p.ssid, 140);
@@ -178,8 +177,8 @@ TEST(Tables, PlacementFollowsTheRelease) {
     EXPECT_EQ(p.ziel, 10686);
     EXPECT_EQ(p.digi, 10693);
   }
-  EXPECT_EQ(profiles::ActiveProfile().default_image_name, release.image_name);
-  EXPECT_EQ(profiles::ActiveProfile().signon, release.signon);
+  EXPECT_EQ(ThisProfile().default_image_name, release.image_name);
+  EXPECT_EQ(ThisProfile().signon, release.signon);
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 namespace {
 
 using namespace core_tests;
-using image::Texts;
+using image::Settings;
+
+void Apply(Loaded& loaded) {
+  image::ApplySettings(loaded.settings, ThisProfile(), loaded.image);
+}
 
 // The offsets where two images differ, for a readable failure.
 std::string Differences(const image::FirmwareImage& got, const image::FirmwareImage& want) {
@@ -26,21 +30,21 @@ std::string Differences(const image::FirmwareImage& got, const image::FirmwareIm
 
 TEST(ApplySettings, WithoutPatchLinesOnlySsidAndTheRouteStartValuesAreWritten) {
   examples::ImageBytes loaded = MakeImage(21);
-  StartWith(loaded);
-  image::ApplySettings();
+  Loaded run = StartWith(loaded);
+  Apply(run);
   image::FirmwareImage want = loaded;
   want[140] = 96;
   if (ThisRelease().routes) {
     std::string_view start = "ZIEL4 `DIGI1 `";
     std::copy(start.begin(), start.end(), want.begin() + 10686);
   }
-  EXPECT_EQ(Differences(image::Image, want), "");
+  EXPECT_EQ(Differences(run.image, want), "");
 }
 
 TEST(ApplySettings, EachSettingWritesExactlyItsBytes) {
   struct Case {
     const char* name;
-    std::function<void()> set;
+    std::function<void(Settings&)> set;
     std::map<std::size_t, std::uint8_t> bytes;  // what must change, and to what
     bool routes_only = false;
   };
@@ -56,47 +60,49 @@ TEST(ApplySettings, EachSettingWritesExactlyItsBytes) {
   const std::string cmdt = std::string("A\rB") + std::string(77, ' ') + '\0';
   const std::string pwrd(80, 'W');
   const std::vector<Case> cases = {
-      {"PA09=600", [] { image::Param(9).value = 600; }, {{175, 88}, {176, 2}}},
-      {"PA07=65535", [] { image::Param(7).value = 65535; }, {{171, 255}, {172, 255}}},
-      {"PA30=40000", [] { image::Param(30).value = 40000; }, {{205, 64}, {206, 156}}},
-      {"PA18 lies lowest", [] { image::Param(18).value = 0x0A0B; }, {{147, 0x0B}, {148, 0x0A}}},
+      {"PA09=600", [](Settings& s) { s.value(9) = 600; }, {{175, 88}, {176, 2}}},
+      {"PA07=65535", [](Settings& s) { s.value(7) = 65535; }, {{171, 255}, {172, 255}}},
+      {"PA30=40000", [](Settings& s) { s.value(30) = 40000; }, {{205, 64}, {206, 156}}},
+      {"PA18 lies lowest", [](Settings& s) { s.value(18) = 0x0A0B; }, {{147, 0x0B}, {148, 0x0A}}},
       {"PA32 lies highest of the words",
-       [] { image::Param(32).value = 0x1234; },
+       [](Settings& s) { s.value(32) = 0x1234; },
        {{209, 0x34}, {210, 0x12}}},
-      {"PA33 is one byte: 292 stays", [] { image::Param(33).value = 0x0301; }, {{291, 1}}},
-      {"SSID 0", [] { Texts.ssid = 0; }, {{140, 96}}},
-      {"SSID 15", [] { Texts.ssid = 15; }, {{140, 126}}},
-      {"MYID", [] { Texts.myid.Assign("QX1N  "); }, text_bytes(134, "QX1N  ")},
-      {"ALIA", [] { Texts.alia.Assign("HILL  "); }, text_bytes(141, "HILL  ")},
-      {"PWRD", [&] { Texts.pwrd.Assign(pwrd); }, text_bytes(211, pwrd)},
-      {"CTXT", [&] { Texts.ctxt.Assign(ctxt); }, text_bytes(r.ctxt, ctxt)},
-      {"QTXT", [&] { Texts.qtxt.Assign(qtxt); }, text_bytes(r.qtxt, qtxt)},
-      {"CMDT", [&] { Texts.cmdt.Assign(cmdt); }, text_bytes(r.cmdt, cmdt)},
-      {"ZIEL", [] { Texts.ziel.Assign("QX2DST\x66"); }, text_bytes(10686, "QX2DST\x66"), true},
-      {"DIGI", [] { Texts.digi.Assign("QX3DIG~"); }, text_bytes(10693, "QX3DIG~"), true},
+      {"PA33 is one byte: 292 stays", [](Settings& s) { s.value(33) = 0x0301; }, {{291, 1}}},
+      {"SSID 0", [](Settings& s) { s.texts.ssid = 0; }, {{140, 96}}},
+      {"SSID 15", [](Settings& s) { s.texts.ssid = 15; }, {{140, 126}}},
+      {"MYID", [](Settings& s) { s.texts.myid.Assign("QX1N  "); }, text_bytes(134, "QX1N  ")},
+      {"ALIA", [](Settings& s) { s.texts.alia.Assign("HILL  "); }, text_bytes(141, "HILL  ")},
+      {"PWRD", [&](Settings& s) { s.texts.pwrd.Assign(pwrd); }, text_bytes(211, pwrd)},
+      {"CTXT", [&](Settings& s) { s.texts.ctxt.Assign(ctxt); }, text_bytes(r.ctxt, ctxt)},
+      {"QTXT", [&](Settings& s) { s.texts.qtxt.Assign(qtxt); }, text_bytes(r.qtxt, qtxt)},
+      {"CMDT", [&](Settings& s) { s.texts.cmdt.Assign(cmdt); }, text_bytes(r.cmdt, cmdt)},
+      {"ZIEL", [](Settings& s) { s.texts.ziel.Assign("QX2DST\x66"); },
+       text_bytes(10686, "QX2DST\x66"), true},
+      {"DIGI", [](Settings& s) { s.texts.digi.Assign("QX3DIG~"); }, text_bytes(10693, "QX3DIG~"),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StartWith(MakeImage(22));
-    image::ApplySettings();
-    image::FirmwareImage want = image::Image;
-    c.set();
-    image::ApplySettings();
+    Loaded run = StartWith(MakeImage(22));
+    Apply(run);
+    image::FirmwareImage want = run.image;
+    c.set(run.settings);
+    Apply(run);
     if (!c.routes_only || r.routes) {
       for (const auto& [offset, value] : c.bytes) want[offset] = value;
     }
-    EXPECT_EQ(Differences(image::Image, want), "");
+    EXPECT_EQ(Differences(run.image, want), "");
   }
 }
 
 TEST(ApplySettings, AnUnsetTextLeavesTheImageTextAndASetOneStaysForLaterCycles) {
   const expected::Release& r = ThisRelease();
   examples::ImageBytes loaded = MakeImage(23);
-  StartWith(loaded);
-  image::ApplySettings();
-  auto at = [](std::size_t offset, std::size_t n) {
-    return std::string(image::Image.begin() + static_cast<long>(offset),
-                       image::Image.begin() + static_cast<long>(offset + n));
+  Loaded run = StartWith(loaded);
+  Apply(run);
+  auto at = [&run](std::size_t offset, std::size_t n) {
+    return std::string(run.image.begin() + static_cast<long>(offset),
+                       run.image.begin() + static_cast<long>(offset + n));
   };
   auto loaded_at = [&](std::size_t offset, std::size_t n) {
     return std::string(loaded.begin() + static_cast<long>(offset),
@@ -107,12 +113,12 @@ TEST(ApplySettings, AnUnsetTextLeavesTheImageTextAndASetOneStaysForLaterCycles) 
   EXPECT_EQ(at(r.cmdt, 81), loaded_at(r.cmdt, 81));
   // A second cycle that sets only PA01 still writes the CTXT of the first.
   const std::string ctxt = std::string("Hi") + " " + '\0' + std::string(18, ' ');
-  Texts.ctxt.Assign(ctxt);
-  image::ApplySettings();
-  image::Param(1).value = 42;
-  image::ApplySettings();
+  run.settings.texts.ctxt.Assign(ctxt);
+  Apply(run);
+  run.settings.value(1) = 42;
+  Apply(run);
   EXPECT_EQ(at(r.ctxt, 22), ctxt);
-  EXPECT_EQ(image::Image[159], 42);
+  EXPECT_EQ(run.image[159], 42);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 
-#include "driver/modes.h"
 #include "patchfile/number_reader.h"
 #include "platform/files.h"
 #include "tests/core/core_fixture.h"
@@ -15,21 +14,26 @@
 namespace {
 
 using namespace core_tests;
-using image::Texts;
+
+// The exit code of a faulty line's error block, or 0.
+int ExitCodeOf(std::optional<image::ErrorCode> fault) {
+  return fault ? image::Describe(*fault).exit_code : 0;
+}
 
 // What a setting holds, as text: the stored characters of a text setting, the
 // number of SSID or a parameter ("PA07").
-std::string Stored(std::string_view key) {
-  if (key == "MYID") return std::string(Texts.myid.view());
-  if (key == "ALIA") return std::string(Texts.alia.view());
-  if (key == "SSID") return std::to_string(Texts.ssid);
-  if (key == "PWRD") return std::string(Texts.pwrd.view());
-  if (key == "CTXT") return std::string(Texts.ctxt.view());
-  if (key == "QTXT") return std::string(Texts.qtxt.view());
-  if (key == "CMDT") return std::string(Texts.cmdt.view());
-  if (key == "ZIEL") return std::string(Texts.ziel.view());
-  if (key == "DIGI") return std::string(Texts.digi.view());
-  return std::to_string(image::Param(std::stoi(std::string(key.substr(2)))).value);
+std::string Stored(const image::Settings& settings, std::string_view key) {
+  const image::TextSettings& texts = settings.texts;
+  if (key == "MYID") return std::string(texts.myid.view());
+  if (key == "ALIA") return std::string(texts.alia.view());
+  if (key == "SSID") return std::to_string(texts.ssid);
+  if (key == "PWRD") return std::string(texts.pwrd.view());
+  if (key == "CTXT") return std::string(texts.ctxt.view());
+  if (key == "QTXT") return std::string(texts.qtxt.view());
+  if (key == "CMDT") return std::string(texts.cmdt.view());
+  if (key == "ZIEL") return std::string(texts.ziel.view());
+  if (key == "DIGI") return std::string(texts.digi.view());
+  return std::to_string(settings.value(std::stoi(std::string(key.substr(2)))));
 }
 
 std::string Blanks(std::size_t n) {
@@ -39,15 +43,20 @@ std::string Zero() {
   return std::string(1, '\0');
 }
 
-// Examines one line in a fresh start state; the exit code of the error block,
-// or 0 when the line was taken.
-int Examine(std::string_view text) {
-  StartWith(MakeImage());
+struct Examined {
+  int exit_code;  // of the error block, or 0 when the line was taken
+  image::Settings settings;
+};
+
+// Examines one line in a fresh start state.
+Examined Examine(std::string_view text) {
+  Loaded loaded = StartWith(MakeImage());
   patchfile::Line line(text);
-  int code = EndCode([&] {
-    if (!patchfile::IsSkipped(line)) patchfile::ExamineLine(line);
-  });
-  return code < 0 ? 0 : code;
+  std::optional<image::ErrorCode> fault;
+  if (!patchfile::IsSkipped(line)) {
+    fault = patchfile::ExamineLine(line, loaded.settings, ThisProfile()).fault;
+  }
+  return {ExitCodeOf(fault), loaded.settings};
 }
 
 TEST(Reader, SingleLines) {
@@ -152,27 +161,34 @@ TEST(Reader, SingleLines) {
       // 1.22e knows no ZIEL or DIGI: the line is ignored like any other.
       c = {c.line, 0, c.line.substr(0, 4), c.line.starts_with("ZIEL") ? "ZIEL4 `" : "DIGI1 `"};
     }
-    EXPECT_EQ(Examine(c.line), c.exit_code);
+    Examined examined = Examine(c.line);
+    EXPECT_EQ(examined.exit_code, c.exit_code);
     if (c.exit_code == 0) {
-      EXPECT_EQ(Stored(c.key), c.stored);
+      EXPECT_EQ(Stored(examined.settings, c.key), c.stored);
     }
   }
 }
 
-// Reads a whole patch control file through ReadPatchFile; the exit code of
-// the error block, or 0.
-int ReadContent(const WorkDir& dir, std::string_view content) {
-  StartWith(MakeImage());
+struct ReadBack {
+  int exit_code;  // of the error block, or 0
+  image::Settings settings;
+  patchfile::Line faulty_line;
+};
+
+// Reads a whole patch control file through ReadPatchFile.
+ReadBack ReadContent(const WorkDir& dir, std::string_view content) {
+  Loaded loaded = StartWith(MakeImage());
   testing_support::WriteFile(dir / "p.txt", content);
-  driver::State.CurrentFileName.Assign("p.txt");
-  EXPECT_EQ(platform::files::OpenRead("p.txt", driver::State.PatchFile), 0);
-  int code = EndCode(patchfile::ReadPatchFile);
-  if (code >= 0) {
-    platform::files::Release(driver::State.PatchFile);
-    return code;
+  platform::files::InputFile file;
+  EXPECT_EQ(platform::files::OpenRead("p.txt", file), 0);
+  patchfile::ReadOutcome outcome = patchfile::ReadPatchFile(file, loaded.settings, ThisProfile());
+  EXPECT_FALSE(outcome.io_failure);
+  if (outcome.fault) {
+    platform::files::Release(file);
+    return {ExitCodeOf(outcome.fault->code), loaded.settings, outcome.fault->line};
   }
-  EXPECT_FALSE(platform::files::IsOpen(driver::State.PatchFile)) << "closed at its end";
-  return 0;
+  EXPECT_FALSE(platform::files::IsOpen(file)) << "closed at its end";
+  return {0, loaded.settings, {}};
 }
 
 TEST(Reader, WholeFiles) {
@@ -219,32 +235,35 @@ TEST(Reader, WholeFiles) {
   WorkDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ReadContent(dir, c.content), c.exit_code);
-    for (const auto& [key, value] : c.stored) EXPECT_EQ(Stored(key), value) << key;
+    ReadBack read = ReadContent(dir, c.content);
+    EXPECT_EQ(read.exit_code, c.exit_code);
+    for (const auto& [key, value] : c.stored) EXPECT_EQ(Stored(read.settings, key), value) << key;
   }
 }
 
 TEST(Reader, ALongLineIsExaminedAndShownAsItsFirst100Characters) {
   WorkDir dir;
   std::string line = "PA99=1 " + std::string(143, 'x');
-  EXPECT_EQ(ReadContent(dir, line + "\r\n"), 52);
-  EXPECT_EQ(patchfile::CurrentLine.view(), line.substr(0, 100));
+  ReadBack read = ReadContent(dir, line + "\r\n");
+  EXPECT_EQ(read.exit_code, 52);
+  EXPECT_EQ(read.faulty_line.view(), line.substr(0, 100));
   if (ThisRelease().routes) {
     // The "-" beyond column 100 is never seen: the SSID stays 0 and the call
     // sign ends at the value end.
-    EXPECT_EQ(ReadContent(dir, "ZIEL=QX2D " + std::string(100, 'a') + "-3"), 0);
-    EXPECT_EQ(Stored("ZIEL"), "QX2D  `");
+    ReadBack route = ReadContent(dir, "ZIEL=QX2D " + std::string(100, 'a') + "-3");
+    EXPECT_EQ(route.exit_code, 0);
+    EXPECT_EQ(Stored(route.settings, "ZIEL"), "QX2D  `");
   }
 }
 
 TEST(Reader, OnlyRelease122iKnowsZielAndDigi) {
   WorkDir dir;
-  int code = ReadContent(dir, "ZIEL=QX2DST-3\r\nDIGI=QX3DIG-16\r\n");
+  ReadBack read = ReadContent(dir, "ZIEL=QX2DST-3\r\nDIGI=QX3DIG-16\r\n");
   if (ThisRelease().routes) {
-    EXPECT_EQ(code, 53);
-    EXPECT_EQ(Stored("ZIEL"), "QX2DST\x66");
+    EXPECT_EQ(read.exit_code, 53);
+    EXPECT_EQ(Stored(read.settings, "ZIEL"), "QX2DST\x66");
   } else {
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read.exit_code, 0);
   }
 }
 
@@ -256,7 +275,7 @@ TEST(Reader, BinaryGarbageNeverCrashes) {
     for (char& c : content) c = static_cast<char>(random());
     // Some lines that look like keyword lines, with garbage after them.
     if (round % 2 == 0) content.insert(random() % (content.size() + 1), "\rPA07=");
-    int code = ReadContent(dir, content);
+    int code = ReadContent(dir, content).exit_code;
     EXPECT_TRUE(code == 0 || (code >= 52 && code <= 55)) << code;
   }
 }

@@ -16,7 +16,7 @@ using testing_support::ScreenLine;
 using testing_support::WriteFile;
 
 std::string Banner() {
-  return std::string(profiles::ActiveProfile().banner);
+  return std::string(testing_support::ThisProfile().banner);
 }
 
 std::string StartupText() {

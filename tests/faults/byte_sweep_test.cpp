@@ -7,12 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/state.h"
 #include "examples/image_generator.h"
-#include "image/tables.h"
-#include "profiles/firmware_profile.h"
+#include "image/settings.h"
 #include "tests/support/in_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/this_profile.h"
 
 namespace {
 
@@ -32,13 +31,13 @@ const char* BlockLine(int exit_code) {
   return "(no error block for this exit code)";
 }
 
-bool TablesKeepTheirLimits() {
+bool TablesKeepTheirLimits(const image::Settings& settings) {
   for (int n = 1; n <= image::kParamCount; ++n) {
-    const image::ParamEntry& entry = image::Param(n);
-    if (entry.value < entry.min || entry.value > entry.max) return false;
+    const image::ParamLayout& entry = image::Layout(n);
+    if (settings.value(n) < entry.min || settings.value(n) > entry.max) return false;
   }
-  if (image::Texts.ssid > 15) return false;
-  for (const auto* call : {&image::Texts.ziel, &image::Texts.digi}) {
+  if (settings.texts.ssid > 15) return false;
+  for (const auto* call : {&settings.texts.ziel, &settings.texts.digi}) {
     auto ssid = static_cast<unsigned char>((*call)[6]);
     if (call->size() != 7 || ssid < 96 || ssid > 126 || ssid % 2 != 0) return false;
     for (std::size_t i = 0; i < 6; ++i) {
@@ -49,17 +48,17 @@ bool TablesKeepTheirLimits() {
 }
 
 // What the line stores, for comparing one run with another.
-std::string Stored() {
-  return std::string(image::Texts.ziel.view()) + "/" + std::to_string(image::Param(9).value) + "/" +
-         std::to_string(image::Texts.ssid);
+std::string Stored(const image::Settings& settings) {
+  return std::string(settings.texts.ziel.view()) + "/" + std::to_string(settings.value(9)) + "/" +
+         std::to_string(settings.texts.ssid);
 }
 
 TEST(ByteSweep, EveryByteInEveryColumnOfAKeywordLine) {
   testing_support::TempDir dir;
   testing_support::ChangeDirectory change(dir.path());
   examples::ImageBytes image;
-  examples::GenerateImage(profiles::ActiveProfile(), 31, image);
-  WriteFile(dir / profiles::ActiveProfile().default_image_name,
+  examples::GenerateImage(testing_support::ThisProfile(), 31, image);
+  WriteFile(dir / testing_support::ThisProfile().default_image_name,
             std::vector<std::uint8_t>(image.begin(), image.end()));
   // The image goes nowhere: the saves of thousands of runs cost no sync.
   std::filesystem::create_symlink("/dev/null", dir / "OUT.bin");
@@ -69,7 +68,7 @@ TEST(ByteSweep, EveryByteInEveryColumnOfAKeywordLine) {
     WriteFile(dir / "P.TXT", base + "\r\n");
     testing_support::InProcessResult clean = testing_support::RunInProcess({"P.TXT", "OUT"});
     ASSERT_EQ(clean.exit_code, 0) << base;
-    std::string stored_by_base = Stored();
+    std::string stored_by_base = Stored(clean.settings);
     for (std::size_t column = 0; column < base.size(); ++column) {
       for (int byte = 0; byte <= 255; ++byte) {
         std::string line = base;
@@ -82,10 +81,10 @@ TEST(ByteSweep, EveryByteInEveryColumnOfAKeywordLine) {
         ++runs;
         ASSERT_TRUE(result.runtime_error_line.empty());
         if (result.exit_code == 0) {
-          ASSERT_TRUE(TablesKeepTheirLimits());
+          ASSERT_TRUE(TablesKeepTheirLimits(result.settings));
           bool separator = column == 4 && byte != ' ' && byte != '\r' && byte != 26;
           if (separator) {
-            ASSERT_EQ(Stored(), stored_by_base) << "column 5 is never examined";
+            ASSERT_EQ(Stored(result.settings), stored_by_base) << "column 5 is never examined";
           }
           continue;
         }

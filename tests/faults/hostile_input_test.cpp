@@ -134,7 +134,7 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
        {"saving: OUT.bin"},
        [&]() {
          std::vector<std::uint8_t> out = saved_image("OUT.bin");
-         EXPECT_EQ(Bytes(out, GetParam().profile->ctxt_offset, 22),
+         EXPECT_EQ(Bytes(out, GetParam().release->ctxt, 22),
                    std::string(20, 'x') + std::string(" \0", 2));
          EXPECT_EQ(WordAt(out, 159), 7u);
        }},

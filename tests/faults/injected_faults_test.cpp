@@ -20,7 +20,7 @@
 #include "driver/halt.h"
 #include "examples/image_generator.h"
 #include "platform/faults.h"
-#include "profiles/firmware_profile.h"
+#include "tests/support/this_profile.h"
 #include "tests/support/in_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -96,8 +96,8 @@ class Fixture {
     }
     examples::ImageBytes image;
     std::size_t signon = scenario_ == Scenario::kNoSignon ? 25001 : examples::kDefaultSignonOffset;
-    examples::GenerateImage(profiles::ActiveProfile(), 5, image, signon);
-    WriteFile(dir_ / profiles::ActiveProfile().default_image_name,
+    examples::GenerateImage(testing_support::ThisProfile(), 5, image, signon);
+    WriteFile(dir_ / testing_support::ThisProfile().default_image_name,
               std::vector<std::uint8_t>(image.begin(), image.end()));
     WriteFile(dir_ / "P.TXT",
               scenario_ == Scenario::kFaultyLine ? "MYID=QX1NOD\r\nPA34=1\r\n" : kPatchText);

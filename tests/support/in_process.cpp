@@ -3,11 +3,11 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include "driver/halt.h"
 #include "driver/program.h"
 #include "platform/faults.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
+#include "tests/support/this_profile.h"
 
 namespace testing_support {
 
@@ -18,7 +18,7 @@ InProcessResult RunInProcess(const std::vector<std::string>& arguments,
   platform::keyboard::UseScript(keys);
   platform::signals::Clear();
   driver::RunOptions options;
-  options.stdout_fd = -1;  // the line is taken from the driver instead
+  options.stdout_fd = -1;  // the line is taken from the result instead
   FILE* plain = nullptr;
   if (with_plain_text) {
     plain = ::tmpfile();
@@ -26,9 +26,13 @@ InProcessResult RunInProcess(const std::vector<std::string>& arguments,
     options.plain_text_fd = ::fileno(plain);
   }
   InProcessResult result;
-  result.exit_code = driver::RunProgram(platform::Arguments(argv.data(), argv.size()), options);
+  driver::RunResult run =
+      driver::RunProgram(ThisProfile(), platform::Arguments(argv.data(), argv.size()), options);
+  result.exit_code = run.exit_code;
   result.screen = platform::console::Model();
-  result.runtime_error_line = std::string(driver::PendingRuntimeErrorLine());
+  result.runtime_error_line = std::string(run.runtime_error_line.view());
+  result.settings = run.settings;
+  result.image = run.image;
   if (plain != nullptr) {
     ::rewind(plain);
     char buffer[4096];

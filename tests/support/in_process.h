@@ -1,12 +1,14 @@
-// Runs the whole program inside the test process: the screen is the model
-// only, keys come from a script, files are real files in the current
-// directory.
+// Runs the whole program inside the test process, for the release of the
+// test binary: the screen is the model only, keys come from a script, files
+// are real files in the current directory.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "image/firmware_image.h"
+#include "image/settings.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 
@@ -17,6 +19,8 @@ struct InProcessResult {
   platform::Screen screen;         // the model as the run left it
   std::string runtime_error_line;  // what would have gone to standard output
   std::string plain_text;          // the screen as plain text (with_plain_text only)
+  image::Settings settings;        // the settings as the run left them
+  image::FirmwareImage image{};    // the image in memory as the run left it
 };
 
 InProcessResult RunInProcess(const std::vector<std::string>& arguments,

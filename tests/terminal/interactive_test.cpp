@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "profiles/firmware_profile.h"
+#include "tests/support/this_profile.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/in_process.h"
 #include "tests/terminal/screen_expectations.h"
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> 
 TEST_F(Interactive, FirstQuestionOnTheStatusLinesWithTheFieldAtColumn32) {
   auto run = RunInProcess({});
   EXPECT_EQ(run.exit_code, 255);
-  EXPECT_EQ(ScreenLine(run.screen, 1), profiles::ActiveProfile().banner);
+  EXPECT_EQ(ScreenLine(run.screen, 1), testing_support::ThisProfile().banner);
   EXPECT_EQ(ScreenLine(run.screen, 1).substr(0, 51), Title());
   EXPECT_EQ(IntensityLine(run.screen, 1), std::string(80, 'H'));
   for (int line = 2; line <= 23; ++line) EXPECT_EQ(ScreenLine(run.screen, line), "") << line;
@@ -212,7 +212,7 @@ TEST_F(Interactive, OutputNamesAndTheCycle) {
     EXPECT_EQ(testing_support::ReadFile(dir_ / c.saved).size(), 32768u) << c.saved;
     std::filesystem::remove(dir_ / c.saved);
     // Banner again, summary gone, the first question.
-    EXPECT_EQ(ScreenLine(run.screen, 1), profiles::ActiveProfile().banner);
+    EXPECT_EQ(ScreenLine(run.screen, 1), testing_support::ThisProfile().banner);
     for (int line = 2; line <= 23; ++line) EXPECT_EQ(ScreenLine(run.screen, line), "") << line;
     EXPECT_EQ(ScreenLine(run.screen, 24), std::string(kPatchPrompt) + "^C");
   }

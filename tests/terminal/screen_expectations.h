@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "profiles/firmware_profile.h"
+#include "tests/support/this_profile.h"
 #include "tests/core/expected_layout.h"
 
 namespace terminal_tests {
 
 inline bool Routes() {
-  return profiles::ActiveProfile().has_ziel_digi;
+  return testing_support::ThisProfile().has_ziel_digi;
 }
 
 inline std::string Title() {

@@ -1,9 +1,9 @@
-// The program entry: chooses where the screen goes, then runs the program.
+#include "driver/entry.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <span>
 
@@ -11,13 +11,9 @@
 #include "driver/program.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "profiles/firmware_profile.h"
 
+namespace driver {
 namespace {
-
-const char* ProgramName() {
-  return profiles::ActiveProfile().has_ziel_digi ? "parmpatch-i" : "parmpatch-e";
-}
 
 // A standard descriptor that the caller closed is opened on /dev/null, so
 // that no file the program opens can take its number and receive screen text.
@@ -35,11 +31,13 @@ void OpenClosedStandardDescriptors() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int ProgramMain(int argc, char** argv, const profiles::FirmwareProfile& profile) {
   platform::Arguments arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  const int name_length = static_cast<int>(profile.program_name.size());
+  const char* name = profile.program_name.data();
   OpenClosedStandardDescriptors();
   platform::signals::Install();
-  driver::RunOptions options;
+  RunOptions options;
   if (arguments.size() < 2) {
     int columns = 0;
     int lines = 0;
@@ -48,16 +46,16 @@ int main(int argc, char** argv) {
         break;
       case platform::terminal::ScreenModeRefusal::kNoTerminal:
         std::fprintf(stderr,
-                     "%s: interactive mode needs a terminal on standard input; without one, run "
-                     "it in automatic mode: %s PATCHFILE OUTPUT [PATCHFILE OUTPUT ...]\n",
-                     ProgramName(), ProgramName());
-        return driver::kExitUsage;
+                     "%.*s: interactive mode needs a terminal on standard input; without one, run "
+                     "it in automatic mode: %.*s PATCHFILE OUTPUT [PATCHFILE OUTPUT ...]\n",
+                     name_length, name, name_length, name);
+        return kExitUsage;
       case platform::terminal::ScreenModeRefusal::kTooSmall:
         std::fprintf(stderr,
-                     "%s: interactive mode needs a terminal of at least 80 columns and 25 lines; "
+                     "%.*s: interactive mode needs a terminal of at least 80 columns and 25 lines; "
                      "this one has %d columns and %d lines\n",
-                     ProgramName(), columns, lines);
-        return driver::kExitUsage;
+                     name_length, name, columns, lines);
+        return kExitUsage;
     }
     options.screen = platform::console::Output::kTerminalScreen;
   } else if (platform::terminal::Open()) {
@@ -65,7 +63,9 @@ int main(int argc, char** argv) {
   } else {
     options.screen = platform::console::Output::kPlainText;
   }
-  int exit_code = driver::RunProgram(arguments, options);
+  int exit_code = RunProgram(profile, arguments, options).exit_code;
   platform::terminal::Close();
   return exit_code;
 }
+
+}  // namespace driver

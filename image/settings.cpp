@@ -1,0 +1,34 @@
+#include "image/settings.h"
+
+namespace image {
+namespace {
+
+template <std::size_t N>
+void TakeFromImage(FixedText<N>& text, const FirmwareImage& image, std::uint16_t offset) {
+  for (std::size_t i = 0; i < N; ++i) text[i] = static_cast<char>(image[offset + i]);
+  text.Clear();
+}
+
+std::uint16_t WordAt(const FirmwareImage& image, std::uint16_t offset) {
+  return static_cast<std::uint16_t>(image[offset] | (image[offset + 1] << 8));
+}
+
+}  // namespace
+
+Settings StartSettings(const FirmwareImage& image, const profiles::FirmwareProfile& profile) {
+  Settings settings;
+  for (int n = 1; n <= kParamCount; ++n) {
+    std::uint16_t offset = Layout(n).offset;
+    settings.value(n) = n == kByteParam ? image[offset] : WordAt(image, offset);
+  }
+  TextSettings& texts = settings.texts;
+  TakeFromImage(texts.myid, image, profile.placement.myid);
+  TakeFromImage(texts.alia, image, profile.placement.alia);
+  TakeFromImage(texts.pwrd, image, profile.placement.pwrd);
+  texts.ssid = 0;
+  texts.ziel.Assign(kZielStart);
+  texts.digi.Assign(kDigiStart);
+  return settings;
+}
+
+}  // namespace image
