@@ -31,6 +31,11 @@ inline constexpr std::array<Parameter, 33> kParameters{{
     {"CCP MinBuff", 207, 250, 800}, {"SpaceChar", 209, 0, 255},   {"Kaltstart", 291, 0, 1},
 }};
 
+// The offset of parameter n (1 to 33).
+constexpr std::uint16_t ParamOffset(int n) {
+  return kParameters[static_cast<std::size_t>(n - 1)].offset;
+}
+
 inline constexpr std::uint16_t kMyid = 134;
 inline constexpr std::uint16_t kSsid = 140;
 inline constexpr std::uint16_t kAlia = 141;

@@ -98,8 +98,8 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
        {"saving: OUT.bin"},
        [&]() {
          std::vector<std::uint8_t> out = saved_image("OUT.bin");
-         EXPECT_EQ(Bytes(out, 134, 6), "QX1BIG");
-         EXPECT_EQ(WordAt(out, 159), 7u) << "the line after the 100 MB is read";
+         EXPECT_EQ(Bytes(out, expected::kMyid, 6), "QX1BIG");
+         EXPECT_EQ(WordAt(out, expected::ParamOffset(1)), 7u) << "the line after the 100 MB is read";
        }},
       {"a 1 GB sparse image: only its first 32768 bytes count",
        [&]() {
@@ -112,7 +112,7 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
        {"saving: OUT.bin"},
        [&]() {
          std::vector<std::uint8_t> out = saved_image("OUT.bin");
-         EXPECT_EQ(Bytes(out, 134, 6), "QX1GIG");
+         EXPECT_EQ(Bytes(out, expected::kMyid, 6), "QX1GIG");
          EXPECT_EQ(Bytes(out, 20000, 100), Bytes(image, 20000, 100));
        }},
       {"zero bytes in a MYID value are stored as they are",
@@ -120,7 +120,7 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
        {"P.TXT", "OUT"},
        0,
        {"saving: OUT.bin"},
-       [&]() { EXPECT_EQ(Bytes(saved_image("OUT.bin"), 134, 6), std::string("\0QX\0\0\0", 6)); }},
+       [&]() { EXPECT_EQ(Bytes(saved_image("OUT.bin"), expected::kMyid, 6), std::string("\0QX\0\0\0", 6)); }},
       {"a zero byte as a parameter value",
        patch(std::string("PA01=\0\r\n", 8)),
        {"P.TXT", "OUT"},
@@ -136,7 +136,7 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
          std::vector<std::uint8_t> out = saved_image("OUT.bin");
          EXPECT_EQ(Bytes(out, GetParam().release->ctxt, 22),
                    std::string(20, 'x') + std::string(" \0", 2));
-         EXPECT_EQ(WordAt(out, 159), 7u);
+         EXPECT_EQ(WordAt(out, expected::ParamOffset(1)), 7u);
        }},
       {"a faulty line of 1 MB is shown as its first 100 characters",
        patch("PA99=" + megabyte_of_x + "\r\n"),
@@ -154,8 +154,8 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
        0,
        {"saving: O U T.bin", "saving: 'O'.bin"},
        [&]() {
-         EXPECT_EQ(Bytes(saved_image("O U T.bin"), 134, 6), "QX1BLK");
-         EXPECT_EQ(Bytes(saved_image("'O'.bin"), 141, 6), "QUOTE ");
+         EXPECT_EQ(Bytes(saved_image("O U T.bin"), expected::kMyid, 6), "QX1BLK");
+         EXPECT_EQ(Bytes(saved_image("'O'.bin"), expected::kAlia, 6), "QUOTE ");
        }},
       {"names through \"..\" stay where they point (the dot of \"..\" keeps .bin away)",
        [&]() {
@@ -166,7 +166,7 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
        {"sub\\..\\P.TXT", "sub\\..\\O"},
        0,
        {"saving: sub\\..\\O\n"},
-       [&]() { EXPECT_EQ(Bytes(saved_image("O"), 134, 6), "QX1DOT"); }},
+       [&]() { EXPECT_EQ(Bytes(saved_image("O"), expected::kMyid, 6), "QX1DOT"); }},
       {"\"..\" as the patch control file is a directory",
        with_image,
        {"..", "OUT"},
@@ -202,7 +202,7 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
        {"saving: " + image_name},
        [&]() {
          std::vector<std::uint8_t> replaced = saved_image(image_name);
-         EXPECT_EQ(Bytes(replaced, 134, 6), "QX1IMG");
+         EXPECT_EQ(Bytes(replaced, expected::kMyid, 6), "QX1IMG");
          EXPECT_EQ(saved_image("AGAIN.bin"), replaced);
        }},
       {"the output may be the patch control file itself",
@@ -210,7 +210,7 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
        {"P.TXT", "P.TXT"},
        0,
        {"saving: P.TXT"},
-       [&]() { EXPECT_EQ(Bytes(saved_image("P.TXT"), 134, 6), "QX1SLF"); }},
+       [&]() { EXPECT_EQ(Bytes(saved_image("P.TXT"), expected::kMyid, 6), "QX1SLF"); }},
       {"the same output twice (once in other letter case): the last pair's image stands",
        [&]() {
          image = WriteImage(21);
@@ -222,8 +222,8 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
        {"saving: OUT.bin", "saving: out.bin"},
        [&]() {
          std::vector<std::uint8_t> out = saved_image("OUT.bin");
-         EXPECT_EQ(Bytes(out, 134, 6), "QX1ONE");
-         EXPECT_EQ(Bytes(out, 141, 6), "TWO   ");
+         EXPECT_EQ(Bytes(out, expected::kMyid, 6), "QX1ONE");
+         EXPECT_EQ(Bytes(out, expected::kAlia, 6), "TWO   ");
          EXPECT_FALSE(fs::exists(dir() / "out.bin"));
        }},
   };

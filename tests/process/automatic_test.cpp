@@ -37,13 +37,13 @@ TEST_P(AutomaticRun, SettingsOfEarlierPairsAccumulate) {
   ASSERT_EQ(first.size(), 32768u);
   ASSERT_EQ(second.size(), 32768u);
   for (const auto* out : {&first, &second}) {
-    EXPECT_EQ(Word(*out, 134, 6), "QX1NOD");
+    EXPECT_EQ(Word(*out, expected::kMyid, 6), "QX1NOD");
     EXPECT_EQ(Word(*out, release().ctxt, 8), std::string("Hello \0 ", 8));
-    EXPECT_EQ(Word(*out, 175, 2), "\x58\x02");
+    EXPECT_EQ(Word(*out, expected::ParamOffset(9), 2), "\x58\x02");
   }
-  EXPECT_EQ(first[159], image[159]);
-  EXPECT_EQ(first[160], image[160]);
-  EXPECT_EQ(Word(second, 159, 2), std::string("\x4d\0", 2));
+  EXPECT_EQ(first[expected::ParamOffset(1)], image[expected::ParamOffset(1)]);
+  EXPECT_EQ(first[expected::ParamOffset(1) + 1], image[expected::ParamOffset(1) + 1]);
+  EXPECT_EQ(Word(second, expected::ParamOffset(1), 2), std::string("\x4d\0", 2));
   EXPECT_EQ(result.err.substr(result.err.find("reading: a.txt")),
             "reading: a.txt\nsaving: NODE1.bin\nreading: b.txt\nsaving: NODE2.bin\n");
 }
@@ -204,7 +204,8 @@ class PatchMaker {
 
 TEST_P(AutomaticRun, OutputIsTheInputWithExactlyTheSpecifiedBytesChanged) {
   std::mt19937 random(GetParam().release->routes ? 1122 : 2211);
-  for (int run = 0; run < 12; ++run) {
+  int patch_files = 0;
+  for (int run = 0; run < 60; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     std::vector<std::uint8_t> want =
         WriteImage(static_cast<std::uint32_t>(run + 100), 19001 + random() % 6000);
@@ -213,7 +214,8 @@ TEST_P(AutomaticRun, OutputIsTheInputWithExactlyTheSpecifiedBytesChanged) {
       std::copy(start.begin(), start.end(), want.begin() + release().ziel);
     }
     PatchMaker maker(random, release());
-    int pairs = 1 + static_cast<int>(random() % 3);
+    int pairs = 1 + static_cast<int>(random() % 10);
+    patch_files += pairs;
     std::vector<std::string> arguments;
     std::vector<std::vector<std::uint8_t>> outputs;
     for (int k = 1; k <= pairs; ++k) {
@@ -237,6 +239,7 @@ TEST_P(AutomaticRun, OutputIsTheInputWithExactlyTheSpecifiedBytesChanged) {
       EXPECT_EQ(differences, "");
     }
   }
+  RecordProperty("patch_files", patch_files);
 }
 
 TEST_P(AutomaticRun, AFaultyLineStopsTheRunWithItsCodeAndSavesNothingOfThatPair) {
@@ -271,7 +274,7 @@ TEST_P(AutomaticRun, AFaultyLineStopsTheRunWithItsCodeAndSavesNothingOfThatPair)
     EXPECT_EQ(result.err.find_first_of("#~^|"), std::string::npos) << "a password character shows";
     EXPECT_EQ(Listing(), (std::set<std::string>{std::string(release().image_name), "p1.txt",
                                                 "p2.txt", "O1.bin"}));
-    EXPECT_EQ(Word(Read("O1.bin"), 134, 6), "QX1AAA");
+    EXPECT_EQ(Word(Read("O1.bin"), expected::kMyid, 6), "QX1AAA");
   }
 }
 
@@ -305,7 +308,7 @@ TEST_P(AutomaticRun, FilesThatCannotBeOpenedOrCreatedAreNamedWithTheReason) {
     std::set<std::string> want{std::string(release().image_name), "p.txt", "SUB.bin"};
     want.insert(c.outputs.begin(), c.outputs.end());
     EXPECT_EQ(Listing(), want);
-    for (const std::string& name : c.outputs) EXPECT_EQ(Word(Read(name), 134, 6), "QX1AAA");
+    for (const std::string& name : c.outputs) EXPECT_EQ(Word(Read(name), expected::kMyid, 6), "QX1AAA");
     for (const std::string& name : c.outputs) fs::remove(dir() / name);
   }
 }
@@ -363,7 +366,7 @@ TEST_P(AutomaticRun, NamesMatchExistingFilesWithoutRegardToCase) {
             (std::set<std::string>{std::string(release().image_name), "patch.txt", "out.BIN"}));
   std::vector<std::uint8_t> out = Read("out.BIN");
   ASSERT_EQ(out.size(), 32768u);
-  EXPECT_EQ(Word(out, 134, 6), "QX1AAA");
+  EXPECT_EQ(Word(out, expected::kMyid, 6), "QX1AAA");
   EXPECT_EQ(fs::status(dir() / "out.BIN").permissions(), fs::perms(0640));
 }
 
@@ -374,7 +377,7 @@ TEST_P(AutomaticRun, BackslashSeparatesDirectories) {
   auto result = Run({"SUB\\P.TXT", "Sub\\OUT"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(Listing(dir() / "sub"), (std::set<std::string>{"p.txt", "OUT.bin"}));
-  EXPECT_EQ(Word(Read("sub/OUT.bin"), 134, 6), "QX1AAA");
+  EXPECT_EQ(Word(Read("sub/OUT.bin"), expected::kMyid, 6), "QX1AAA");
 }
 
 TEST_P(AutomaticRun, TheImageFileMayBeOverwrittenAndIsNotReloaded) {
@@ -386,10 +389,10 @@ TEST_P(AutomaticRun, TheImageFileMayBeOverwrittenAndIsNotReloaded) {
   ASSERT_EQ(result.exit_code, 0) << result.err;
   std::vector<std::uint8_t> overwritten = Read(image_name);
   std::vector<std::uint8_t> out = Read("OUT.bin");
-  EXPECT_EQ(Word(overwritten, 134, 6), "QX1AAA");
-  EXPECT_EQ(overwritten[159], image[159]);
-  EXPECT_EQ(Word(out, 134, 6), "QX1AAA");
-  EXPECT_EQ(out[159], 77);
+  EXPECT_EQ(Word(overwritten, expected::kMyid, 6), "QX1AAA");
+  EXPECT_EQ(overwritten[expected::ParamOffset(1)], image[expected::ParamOffset(1)]);
+  EXPECT_EQ(Word(out, expected::kMyid, 6), "QX1AAA");
+  EXPECT_EQ(out[expected::ParamOffset(1)], 77);
   EXPECT_EQ(result.err.find("reading: " + image_name), result.err.rfind("reading: " + image_name));
 }
 

@@ -52,7 +52,7 @@ TEST_P(Saving, ASymbolicLinkIsFollowedAndStaysALink) {
   EXPECT_EQ(fs::read_symlink(dir() / "link.bin"), "real/target.bin");
   std::vector<std::uint8_t> saved = Read("real/target.bin");
   ASSERT_EQ(saved.size(), 32768u);
-  EXPECT_EQ(std::string(saved.begin() + 134, saved.begin() + 140), "QX1AAA");
+  EXPECT_EQ(std::string(saved.begin() + expected::kMyid, saved.begin() + expected::kMyid + 6), "QX1AAA");
   EXPECT_EQ(Mode(dir() / "real/target.bin"), 0644u);
   EXPECT_FALSE(HasTemporaryFile(Listing()));
   EXPECT_EQ(Listing(dir() / "real"), (std::set<std::string>{"target.bin"}));

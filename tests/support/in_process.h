@@ -11,6 +11,7 @@
 #include "image/settings.h"
 #include "platform/console.h"
 #include "platform/screen.h"
+#include "tests/support/screen_text.h"
 
 namespace testing_support {
 
@@ -26,15 +27,5 @@ struct InProcessResult {
 InProcessResult RunInProcess(const std::vector<std::string>& arguments,
                              const std::vector<std::uint8_t>& keys = {},
                              bool with_plain_text = false);
-
-// Line n (1 to 25) of the screen, trailing blanks removed.
-std::string ScreenLine(const platform::Screen& screen, int line);
-// The whole screen, 25 lines joined by newlines, trailing blanks removed.
-std::string ScreenText(const platform::Screen& screen);
-// One character per cell of line n: 'H' for high intensity, '.' otherwise.
-std::string IntensityLine(const platform::Screen& screen, int line);
-
-// Keys as typed: each character of the text is one key code.
-std::vector<std::uint8_t> Keys(std::string_view typed);
 
 }  // namespace testing_support
