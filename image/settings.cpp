@@ -9,18 +9,11 @@ void TakeFromImage(FixedText<N>& text, const FirmwareImage& image, std::uint16_t
   text.Clear();
 }
 
-std::uint16_t WordAt(const FirmwareImage& image, std::uint16_t offset) {
-  return static_cast<std::uint16_t>(image[offset] | (image[offset + 1] << 8));
-}
-
 }  // namespace
 
 Settings StartSettings(const FirmwareImage& image, const profiles::FirmwareProfile& profile) {
   Settings settings;
-  for (int n = 1; n <= kParamCount; ++n) {
-    std::uint16_t offset = Layout(n).offset;
-    settings.value(n) = n == kByteParam ? image[offset] : WordAt(image, offset);
-  }
+  for (int n = 1; n <= kParamCount; ++n) settings.value(n) = ParamValueIn(image, n);
   TextSettings& texts = settings.texts;
   TakeFromImage(texts.myid, image, profile.placement.myid);
   TakeFromImage(texts.alia, image, profile.placement.alia);

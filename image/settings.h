@@ -105,6 +105,19 @@ constexpr unsigned SsidOf(std::uint8_t character) {
   return (character / 2u - 48u) & 0xFFu;
 }
 
+// True for the characters of SSID 0 to 15 (96, 98, ..., 126).
+constexpr bool IsSsidCharacter(std::uint8_t character) {
+  return character >= SsidCharacter(0) && character <= SsidCharacter(15) && character % 2 == 0;
+}
+
+// The value of parameter n as the image holds it: a little-endian word, or
+// for Kaltstart its single byte.
+constexpr std::uint16_t ParamValueIn(const FirmwareImage& image, int number) {
+  std::uint16_t offset = Layout(number).offset;
+  if (number == kByteParam) return image[offset];
+  return static_cast<std::uint16_t>(image[offset] | (image[offset + 1] << 8));
+}
+
 // The start state of a run. The values and the characters of MYID, ALIA and
 // PWRD start as the loaded image holds them, so that a patch control file
 // that leaves a setting out leaves that part of the image as it was; the

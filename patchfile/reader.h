@@ -67,6 +67,50 @@ inline constexpr std::array<Keyword, 9> kKeywords{{
     {"DIGI", Setting::kDigi, ValueForm::kRouteCall, kToValueEnd, true},
 }};
 
+// Where a text setting lies in the image, and how many bytes it takes there.
+constexpr std::uint16_t OffsetOf(Setting setting, const profiles::FieldPlacement& at) {
+  switch (setting) {
+    case Setting::kMyid:
+      return at.myid;
+    case Setting::kAlia:
+      return at.alia;
+    case Setting::kSsid:
+      return at.ssid;
+    case Setting::kPwrd:
+      return at.pwrd;
+    case Setting::kCtxt:
+      return at.ctxt;
+    case Setting::kQtxt:
+      return at.qtxt;
+    case Setting::kCmdt:
+      return at.cmdt;
+    case Setting::kZiel:
+      return at.ziel;
+    case Setting::kDigi:
+      return at.digi;
+  }
+  return 0;
+}
+constexpr std::size_t WidthOf(ValueForm form) {
+  switch (form) {
+    case ValueForm::kCall:
+      return image::kCallCapacity;
+    case ValueForm::kSsid:
+      return 1;
+    case ValueForm::kPassword:
+      return image::kPasswordCapacity;
+    case ValueForm::kConnectText:
+      return image::kConnectTextCapacity;
+    case ValueForm::kQuitText:
+      return image::kQuitTextCapacity;
+    case ValueForm::kCommandText:
+      return image::kCommandTextCapacity;
+    case ValueForm::kRouteCall:
+      return image::kRouteCallCapacity;
+  }
+  return 0;
+}
+
 // Every line that begins with these two characters is a parameter line.
 inline constexpr std::string_view kParamPrefix = "PA";
 
@@ -88,6 +132,16 @@ struct LineEffect {
 // line changes nothing.
 LineEffect ExamineLine(const Line& line, image::Settings& settings,
                        const profiles::FirmwareProfile& profile);
+
+// A line as the user may see it: no password character. Everything after the
+// first "PWRD" and its separator is shown as "*", wherever PWRD stands (a PWRD
+// line keeps its first five characters, as the error block of error 7 shows).
+template <std::size_t N>
+constexpr void MaskPassword(platform::FixedText<N>& text) {
+  std::size_t at = text.view().find("PWRD");
+  if (at == std::string_view::npos) return;
+  for (std::size_t i = at + 5; i < text.size(); ++i) text[i] = '*';
+}
 
 struct LineFault {
   image::ErrorCode code;

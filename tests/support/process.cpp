@@ -72,5 +72,8 @@ std::filesystem::path ProgramI() {
 std::filesystem::path ProgramE() {
   return PARMPATCH_E_BINARY;
 }
+std::filesystem::path ProgramDump() {
+  return PARMDUMP_BINARY;
+}
 
 }  // namespace testing_support

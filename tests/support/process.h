@@ -38,5 +38,6 @@ inline constexpr int kNobody = 65534;
 // The built programs.
 std::filesystem::path ProgramI();
 std::filesystem::path ProgramE();
+std::filesystem::path ProgramDump();
 
 }  // namespace testing_support

@@ -1,0 +1,55 @@
+// Reading an image's settings back as a patch control file: every setting
+// that a line can express, as the line that writes exactly the image's bytes;
+// every other one as a comment that says what the image holds and why no line
+// can set it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "image/firmware_image.h"
+#include "image/settings.h"
+#include "platform/fixed_text.h"
+#include "profiles/firmware_profile.h"
+
+namespace dump {
+
+using TextLine = platform::FixedText<256>;
+
+// Lines without their line ends; a patch control file ends each in CR LF.
+struct DumpText {
+  std::array<TextLine, 64> lines;
+  std::size_t count = 0;
+
+  void Add(const TextLine& line) {
+    if (count < lines.size()) lines[count++] = line;
+  }
+};
+
+inline constexpr std::string_view kPatchLineEnd = "\r\n";
+
+// The image's settings as a patch control file for its release. The first
+// line is a comment naming the file and the release; the PWRD line is left
+// out unless with_password.
+DumpText DumpSettings(const image::FirmwareImage& image, const profiles::FirmwareProfile& profile,
+                      std::string_view file_name, bool with_password);
+
+// The settings that the release's patcher holds after reading the image's
+// own dump (with the password) on this image: the image's settings as far as
+// a patch control file can express them, the start state elsewhere.
+image::Settings SettingsAfterOwnDump(const image::FirmwareImage& image,
+                                     const profiles::FirmwareProfile& profile);
+
+// Text for a comment or a screen line: printable ASCII as it is, every other
+// byte as "?".
+void AppendShown(TextLine& line, std::string_view bytes);
+void AppendNumber(TextLine& line, unsigned value);
+// The bytes without the blanks at their end.
+std::string_view TrimmedRight(std::string_view bytes);
+// The bytes of a setting in the image.
+std::string_view FieldBytes(const image::FirmwareImage& image, std::size_t offset,
+                            std::size_t width);
+
+}  // namespace dump

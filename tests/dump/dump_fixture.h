@@ -1,0 +1,49 @@
+// Running parmdump beside the patcher of each release, in a temporary
+// directory, as a user would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/process/process_fixture.h"
+
+namespace dump_tests {
+
+using process_tests::ProcessTest;
+
+class DumpTest : public ProcessTest {
+ protected:
+  testing_support::ProcessResult Dump(const std::vector<std::string>& arguments) const {
+    return testing_support::RunProcess(testing_support::ProgramDump(), arguments, dir());
+  }
+  void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    testing_support::WriteFile(dir() / name, bytes);
+  }
+  // The patcher's output when it applies D.TXT to this image.
+  std::vector<std::uint8_t> ApplyDumpTo(const std::vector<std::uint8_t>& image) const {
+    WriteBytes(std::string(release().image_name), image);
+    testing_support::ProcessResult patched = Run({"D.TXT", "OUT"});
+    EXPECT_EQ(patched.exit_code, 0) << "applying a dump never fails\n" << patched.err;
+    return Read("OUT.bin");
+  }
+  // The lines of a dump, without their CR LF line ends.
+  static std::vector<std::string> DumpLines(const std::string& dump) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = dump.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      lines.push_back(dump.substr(start, end - start));
+    }
+    EXPECT_EQ(start, dump.size()) << "every line ends in CR LF";
+    return lines;
+  }
+  static std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+  }
+};
+
+}  // namespace dump_tests
