@@ -1,20 +1,14 @@
 // Interactive mode in a real terminal: the built program runs in a tmux pane
-// of 80x25 (a private tmux server, no attached client needed), keys are sent
-// with send-keys, and the pane is read back with capture-pane. Every wait
-// polls until the expected text appears, within a generous limit.
+// of 80x25, keys are sent with send-keys, and the pane is read back with
+// capture-pane.
+#include "tests/support/tmux.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdio.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/process.h"
@@ -25,49 +19,12 @@ namespace {
 
 using namespace terminal_tests;
 using testing_support::ReadFile;
-using testing_support::ReadText;
+using testing_support::ShellQuote;
+using testing_support::SplitLines;
 using testing_support::TempDir;
+using testing_support::TmuxAvailable;
+using testing_support::TmuxPane;
 using testing_support::WriteFile;
-
-constexpr auto kPatience = std::chrono::seconds(30);
-
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct CommandResult {
-  int status = -1;
-  std::string out;
-};
-
-CommandResult Shell(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t count;
-  while ((count = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, count);
-  result.status = ::pclose(pipe);
-  return result;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
 
 std::filesystem::path Program() {
   return Routes() ? testing_support::ProgramI() : testing_support::ProgramE();
@@ -77,130 +34,12 @@ std::string ImageName() {
   return Routes() ? "KX122I.BIN" : "KX122E.BIN";
 }
 
-// One program run in a pane of its own tmux server. The pane's shell notes
-// the terminal settings before and after the run and the exit code, then
-// waits, so that the pane stays readable after the program has ended.
-class Pane {
+// The program of this release, with the given arguments, in a pane.
+class Pane : public TmuxPane {
  public:
   Pane(const std::filesystem::path& directory, const std::string& arguments, int width = 80,
        int height = 25)
-      : socket_("parmpatch-" + std::to_string(::getpid()) + "-" + std::to_string(++count_)),
-        directory_(directory) {
-    std::string script = "cd " + Quote(directory.string()) + " && stty -a > stty.before; " +
-                         Quote(Program().string()) + " " + arguments +
-                         "; code=$?; stty -a > stty.after; echo $code > exit.code; exec sleep 600";
-    CommandResult started = Tmux("new-session -d -x " + std::to_string(width) + " -y " +
-                                 std::to_string(height) + " -s run " + Quote(script));
-    EXPECT_EQ(started.status, 0) << started.out;
-  }
-  ~Pane() { Tmux("kill-server"); }
-
-  CommandResult Tmux(const std::string& arguments) const {
-    return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments);
-  }
-
-  // The 25 lines as the terminal shows them, trailing blanks removed.
-  std::vector<std::string> Lines() const {
-    auto lines = SplitLines(Tmux("capture-pane -p -t run").out);
-    lines.resize(25);
-    for (std::string& line : lines) line = TrimRight(line);
-    return lines;
-  }
-  std::string Line(int n) const { return Lines()[static_cast<std::size_t>(n - 1)]; }
-  // One character per cell: 'H' for bold, '.' otherwise, as far as the line
-  // has characters.
-  std::string Intensity(int n) const {
-    auto lines = SplitLines(Tmux("capture-pane -p -e -t run").out);
-    lines.resize(25);
-    return IntensityOf(lines[static_cast<std::size_t>(n - 1)]);
-  }
-  std::pair<int, int> Cursor() const {  // column and line, from 1
-    std::string out = Tmux("display-message -p -t run '#{cursor_x} #{cursor_y}'").out;
-    int x = -1, y = -1;
-    std::sscanf(out.c_str(), "%d %d", &x, &y);
-    return {x + 1, y + 1};
-  }
-
-  void Type(const std::string& text) const { Tmux("send-keys -t run -l " + Quote(text)); }
-  void Key(const std::string& name) const { Tmux("send-keys -t run " + name); }
-
-  bool WaitForLine(int n, const std::string& text) const {
-    bool seen = Eventually([&] { return Line(n) == text; });
-    if (!seen) ADD_FAILURE() << "line " << n << " never showed \"" << text << "\"\n" << Dump();
-    return seen;
-  }
-  // The program's exit code, once the program has ended and the terminal's
-  // settings after it have been noted.
-  int ExitCode() const {
-    auto path = directory_ / "exit.code";
-    if (!Eventually([&] { return std::filesystem::exists(path) && !ReadText(path).empty(); })) {
-      ADD_FAILURE() << "the program did not end\n" << Dump();
-      return -1;
-    }
-    return std::stoi(ReadText(path));
-  }
-  void ExpectTerminalAsBefore() const {
-    ASSERT_NE(ExitCode(), -1);  // written after stty.after
-    EXPECT_EQ(ReadText(directory_ / "stty.after"), ReadText(directory_ / "stty.before"));
-  }
-  // The program's pid: the child of the pane's shell.
-  pid_t ProgramPid() const {
-    std::string shell = TrimRight(Tmux("display-message -p -t run '#{pane_pid}'").out);
-    while (!shell.empty() && shell.back() == '\n') shell.pop_back();
-    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-    pid_t pid = -1;
-    children >> pid;
-    return pid;
-  }
-
-  // What the pane's program writes to the terminal while action runs, until
-  // done() holds.
-  std::string Output(const std::function<void()>& action, const std::function<bool()>& done) const {
-    auto path = directory_ / "pane.bytes";
-    std::filesystem::remove(path);
-    Tmux("pipe-pane -O -t run " + Quote("cat > " + Quote(path.string())));
-    action();
-    EXPECT_TRUE(Eventually(done)) << Dump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // anything that comes after
-    Tmux("pipe-pane -t run");
-    return std::filesystem::exists(path) ? ReadText(path) : std::string();
-  }
-
-  std::string Dump() const {
-    std::string text;
-    for (const std::string& line : Lines()) text += "|" + line + "\n";
-    return text;
-  }
-
- private:
-  static std::string IntensityOf(const std::string& captured) {
-    std::string marks;
-    bool bold = false;
-    for (std::size_t i = 0; i < captured.size(); ++i) {
-      if (captured[i] == '\x1b' && i + 1 < captured.size() && captured[i + 1] == '[') {
-        std::size_t end = captured.find_first_of("ABCDEFGHJKSTfhlmnsu", i + 2);
-        if (end == std::string::npos) break;
-        if (captured[end] == 'm') {
-          std::stringstream parameters(captured.substr(i + 2, end - i - 2));
-          std::string parameter;
-          if (end == i + 2) bold = false;
-          while (std::getline(parameters, parameter, ';')) {
-            if (parameter == "1") bold = true;
-            if (parameter.empty() || parameter == "0" || parameter == "22") bold = false;
-          }
-        }
-        i = end;
-        continue;
-      }
-      if (captured[i] == '\x1b') continue;
-      marks += bold ? 'H' : '.';
-    }
-    return marks;
-  }
-
-  static inline int count_ = 0;
-  std::string socket_;
-  std::filesystem::path directory_;
+      : TmuxPane(directory, ShellQuote(Program().string()) + " " + arguments, width, height) {}
 };
 
 std::string PatchPrompt(const std::string& field = "") {
@@ -214,7 +53,7 @@ const std::string kExitLine = "(Exit if only <CR>)";
 class InTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(Shell("tmux -V").status, 0) << "tmux is needed for the terminal tests";
+    ASSERT_TRUE(TmuxAvailable()) << "tmux is needed for the terminal tests";
     std::filesystem::copy_file(std::filesystem::path(PARMPATCH_EXAMPLES_DIR) / ImageName(),
                                dir_ / ImageName());
   }
