@@ -61,9 +61,10 @@ bool InScreenMode();
 // Draws what changed on the screen since the last call, as the least that
 // redraws it (changed cells, cursor position, attributes), in one write.
 int DrawChanges(const Screen& screen);
-// Leaves raw mode, resets the attributes and puts the cursor below the drawn
-// area, so that the shell prompt comes after what the program showed. Safe to
-// call more than once.
+// Leaves raw mode and resets the attributes. The cursor stays where the
+// program left it, unless something stands on the screen from there on: then
+// a line end follows the last line that holds something, so that the shell's
+// prompt overwrites nothing the program showed. Safe to call more than once.
 void LeaveScreenMode();
 
 // What the terminal shows, as far as the program knows: the cells drawn, the
@@ -86,6 +87,10 @@ void ResetDrawn(DrawnScreen& drawn, const Screen& screen);
 inline constexpr std::size_t kDrawBufferSize = kScreenLines * kScreenColumns * 80 + 1024;
 using DrawBuffer = FixedText<kDrawBufferSize>;
 std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& buffer);
+// What goes out on leaving screen mode after the attributes are reset (see
+// LeaveScreenMode): nothing, a line end, or a cursor move and a line end.
+// buffer must hold at least 32 bytes.
+std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer);
 
 // Reads one byte from the terminal. timeout_ms < 0 waits without limit.
 // Returns 0 with got = false when the time ran out, or when a signal

@@ -155,6 +155,17 @@ void ResetDrawn(DrawnScreen& drawn, const Screen& screen) {
   drawn.bells = screen.bells;
 }
 
+namespace {
+
+bool Holds(const ScreenRow& row, int from_column) {
+  for (int c = from_column; c <= kScreenColumns; ++c) {
+    if (row[c - 1].character != ' ') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
   out.Clear();
   for (int line = 1; line <= kScreenLines; ++line) {
@@ -178,6 +189,24 @@ std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuf
   for (unsigned long i = drawn.bells; i != screen.bells; ++i) out.Append('\a');
   drawn.bells = screen.bells;
   return out.view();
+}
+
+std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer) {
+  bool cursor_known = drawn.line >= 1 && drawn.column >= 1;
+  int last = 0;  // the last line that holds something
+  for (int line = kScreenLines; line >= 1 && last == 0; --line) {
+    if (Holds(drawn.rows[line - 1], 1)) last = line;
+  }
+  if (cursor_known) {
+    bool after_cursor = Holds(drawn.rows[drawn.line - 1], drawn.column) || last > drawn.line;
+    if (!after_cursor) return {};
+    if (last == drawn.line) return "\r\n";
+  }
+  if (last == 0) return CursorAddress(1, 1, buffer);
+  std::size_t length = CursorAddress(1, last, buffer).size();
+  buffer[length] = '\r';
+  buffer[length + 1] = '\n';
+  return {buffer, length + 2};
 }
 
 ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
@@ -244,12 +273,10 @@ int DrawChanges(const Screen& screen) {
 void LeaveScreenMode() {
   if (!in_screen_mode) return;
   in_screen_mode = false;
-  // The shell prompt comes on the line below the drawn area.
   FixedText<64> out;
-  char address[16];
+  char line_end[32];
   out.Append(AttributesOff());
-  out.Append(CursorAddress(1, kScreenLines, address));
-  out.Append("\r\n");
+  out.Append(LineEndOnLeaving(drawn, line_end));
   (void)WriteAll(out.view());
   (void)::tcsetattr(Descriptor(), TCSADRAIN, &saved_settings);
 }

@@ -123,3 +123,62 @@ TEST(Drawing, TheTerminalEndsUpShowingTheModel) {
 }
 
 }  // namespace
+
+// Leaving screen mode: the cursor stays where the program left it unless
+// something stands from there on; then the shell's prompt gets a line of its
+// own below everything.
+TEST(Drawing, ALineEndOnLeavingOnlyWhereItIsNeeded) {
+  terminal::LoadCapabilities(false);
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> shown;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"the cursor at the start of an empty last line (after an error block)",
+       [](Screen& s) {
+         MoveCursor(s, 1, 24);
+         Put(s, "Program haltet\r\n");
+       },
+       ""},
+      {"the cursor after the last text on the screen",
+       [](Screen& s) {
+         MoveCursor(s, 1, 3);
+         Put(s, "abc");
+       },
+       ""},
+      {"text from the cursor on (after an empty answer, or Ctrl-C)",
+       [](Screen& s) {
+         Prompt(s);
+         Put(s, "\r\r\n");
+       },
+       "\r\n"},
+      {"text after the cursor on its line",
+       [](Screen& s) {
+         Put(s, "abc");
+         MoveCursor(s, 2, 1);
+       },
+       "\r\n"},
+      {"an empty field with a line below it (a signal at a question)", Prompt, "\x1b[25;1H\r\n"},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    ResetScreen(screen);
+    DrawnScreen drawn;
+    terminal::ResetDrawn(drawn, screen);
+    terminal::DrawBuffer buffer;
+    c.shown(screen);
+    (void)terminal::RenderChanges(screen, drawn, buffer);
+    char line_end[32];
+    EXPECT_EQ(std::string(terminal::LineEndOnLeaving(drawn, line_end)), c.bytes) << c.name;
+  }
+  // What the terminal shows is unknown (a drawing failed): below the area.
+  DrawnScreen unknown;
+  unknown.rows.fill([] {
+    ScreenRow row;
+    row.fill(Cell{0, 0xFF});
+    return row;
+  }());
+  char line_end[32];
+  EXPECT_EQ(std::string(terminal::LineEndOnLeaving(unknown, line_end)), "\x1b[25;1H\r\n");
+}

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,65 @@ TEST_F(InTmux, EveryOtherEndRestoresTheTerminal) {
     pane.ExpectTerminalAsBefore();
     auto lines = pane.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.shown), lines.end()) << pane.Dump();
+  }
+}
+
+// The screen each end leaves: what the program wrote last stands where the
+// program put it. A line end follows only when the cursor's line holds
+// something from the cursor on, or a line below it does; then the shell's
+// prompt comes on a fresh line below everything.
+TEST_F(InTmux, EachEndLeavesTheScreenWhereTheProgramPutIt) {
+  struct Case {
+    const char* name;
+    std::string typed;      // typed, then Enter
+    std::string key;        // or this key
+    int signal_number = 0;  // or this signal
+    int exit_code;
+    std::map<int, std::string> lines;  // every other line is empty
+  };
+  const std::string interrupted = PatchPrompt("^C");
+  const std::vector<Case> cases = {
+      {"empty answer", "", "", 0, 0, {{23, TrimRight(PatchPrompt())}, {24, kExitLine}}},
+      {"error block",
+       "bad.txt",
+       "",
+       0,
+       52,
+       {{19, "Error detected number after 'PA'is wrong in the following line:"},
+        {21, "PA99=1"},
+        {24, "Program haltet"}}},
+      {"Ctrl-C", "", "C-c", 0, 255, {{23, interrupted}, {24, kExitLine}}},
+      {"Runtime error",
+       "mem",
+       "",
+       0,
+       5,
+       {{23, "reading: MEM"}, {24, "Runtime error 005 at 0004:0330."}}},
+      {"SIGTERM", "", "", SIGTERM, 143, {{23, TrimRight(PatchPrompt())}, {24, kExitLine}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::copy_file(dir_ / ImageName(), dir / ImageName());
+    WriteFile(dir / "bad.txt", "ALIA=HILL\r\nPA99=1\r\n");
+    std::filesystem::create_symlink("/proc/self/mem", dir / "MEM");
+    Pane pane(dir.path(), "");
+    ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+    if (c.signal_number != 0) {
+      pid_t pid = pane.ProgramPid();
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(::kill(pid, c.signal_number), 0);
+    } else if (!c.key.empty()) {
+      pane.Key(c.key);
+    } else {
+      pane.Answer(c.typed);
+    }
+    EXPECT_EQ(pane.ExitCode(), c.exit_code);
+    pane.ExpectTerminalAsBefore();
+    std::vector<std::string> expected(25);
+    for (const auto& [line, text] : c.lines) expected[static_cast<std::size_t>(line - 1)] = text;
+    EXPECT_EQ(pane.Lines(), expected) << pane.Dump();
+    EXPECT_EQ(pane.Cursor(), std::make_pair(1, 25));
   }
 }
 
