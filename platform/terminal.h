@@ -98,5 +98,8 @@ std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer);
 int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got);
 // The terminal's erase character (usually 127).
 std::uint8_t EraseCharacter();
+// Whether keys come as UTF-8: the terminal says so (IUTF8), or the locale's
+// character set is UTF-8.
+bool Utf8Input();
 
 }  // namespace platform::terminal

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -322,6 +323,21 @@ int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
 
 std::uint8_t EraseCharacter() {
   return erase_character;
+}
+
+bool Utf8Input() {
+  if (in_screen_mode && (saved_settings.c_iflag & IUTF8) != 0) return true;
+  // The locale's character set, as the C library would choose it.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == '\0') continue;
+    std::string_view locale(value);
+    for (std::string_view utf8 : {"UTF-8", "utf-8", "UTF8", "utf8"}) {
+      if (locale.find(utf8) != std::string_view::npos) return true;
+    }
+    return false;
+  }
+  return false;
 }
 
 }  // namespace platform::terminal

@@ -165,6 +165,67 @@ TEST_F(InTmux, KeysThenCtrlCBreaks) {
   EXPECT_EQ(pane.Line(23), PatchPrompt("AHAG^C"));
 }
 
+// The bytes each key brings to the terminal. A refused key rings the bell
+// alone; Escape followed at once by a letter (as terminals send Alt+letter)
+// is Escape, refused, and then the letter; a UTF-8 character is one key and
+// one bell. Each refused key is followed by a letter, whose echo shows that
+// the program has read both.
+TEST_F(InTmux, EachKeyBringsItsOwnBytes) {
+  Pane pane(dir_.path(), "");
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+  struct Step {
+    const char* name;
+    std::string keys;  // tmux key names; -l and the text: typed as it stands
+    std::string field;
+    std::string bytes;
+  };
+  const std::vector<Step> steps = {
+      {"a letter", "-l a", "A", "A"},
+      {"Backspace", "BSpace", "", "\b \b"},
+      {"a refused key", "-l *b", "B", "\aB"},
+      {"Escape, then a letter at once", "Escape x", "BX", "\aX"},
+      {"three Escapes, then a letter", "Escape Escape Escape y", "BXY", "\a\a\aY"},
+      {"a two-byte UTF-8 character",
+       "-l \xc3\xa4"
+       "c",
+       "BXYC", "\aC"},
+      {"a three-byte UTF-8 character",
+       "-l \xe2\x82\xac"
+       "d",
+       "BXYCD", "\aD"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::string bytes = pane.Output(
+        [&] {
+          if (step.keys.rfind("-l ", 0) == 0) {
+            pane.Type(step.keys.substr(3));
+          } else {
+            pane.Key(step.keys);
+          }
+        },
+        [&] { return pane.Line(24) == TrimRight(PatchPrompt(step.field)); });
+    EXPECT_EQ(bytes, step.bytes);
+  }
+  EXPECT_EQ(pane.Line(24), PatchPrompt("BXYCD"));
+  pane.Key("C-c");
+  EXPECT_EQ(pane.ExitCode(), 255);
+}
+
+// Keypad Enter in application keypad mode (the terminal sends ESC O M) is
+// Enter.
+TEST_F(InTmux, KeypadEnterIsEnter) {
+  WriteFile(dir_ / "patch.txt", "ALIA=HILL\r\n");
+  TmuxPane pane(dir_.path(), "printf '\\033='; " + ShellQuote(Program().string()));
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+  pane.Type("patch.txt");
+  pane.Key("KPEnter");
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(OutputPrompt())));
+  EXPECT_EQ(pane.Line(3), "Ident: HILL    Call:   SSID: 0");
+  pane.Key("KPEnter");
+  EXPECT_EQ(pane.ExitCode(), 0);
+}
+
 // Ended by a signal, by an error block or by a failed read: the terminal is
 // restored all the same, and what the program wrote last stays visible.
 TEST_F(InTmux, EveryOtherEndRestoresTheTerminal) {
