@@ -44,6 +44,8 @@ std::string_view ColumnAddress(int column, char* buffer);
 std::string_view ClearLineEnd();
 // Moves the cursor to a column and line (both from 1); buffer as above.
 std::string_view CursorAddress(int column, int line, char* buffer);
+// Clears the whole screen, the cursor to the top left.
+std::string_view ClearAll();
 
 // The terminal's text for one screen character: printable ASCII as it is,
 // every other code as "?", so that no byte of a file can act as a control
@@ -60,6 +62,8 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines);
 bool InScreenMode();
 // Draws what changed on the screen since the last call, as the least that
 // redraws it (changed cells, cursor position, attributes), in one write.
+// After a resize the whole screen is drawn again; while the terminal is
+// smaller than 80x25 it shows only a line saying so (bells still ring).
 int DrawChanges(const Screen& screen);
 // Leaves raw mode and resets the attributes. The cursor stays where the
 // program left it, unless something stands on the screen from there on: then
@@ -87,6 +91,13 @@ void ResetDrawn(DrawnScreen& drawn, const Screen& screen);
 inline constexpr std::size_t kDrawBufferSize = kScreenLines * kScreenColumns * 80 + 1024;
 using DrawBuffer = FixedText<kDrawBufferSize>;
 std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& buffer);
+// The whole screen drawn again, on a terminal of any state: it is cleared,
+// then what is not blank is drawn; the bells not yet rung follow.
+std::string_view RenderWhole(const Screen& screen, DrawnScreen& drawn, DrawBuffer& buffer);
+// For a terminal of the given size, smaller than 80x25: cleared, and one line
+// (cut to the width) saying that the program needs 80x25 and waits; the
+// cursor at the start of the next line.
+std::string_view RenderTooSmall(int columns, int lines, DrawnScreen& drawn, DrawBuffer& buffer);
 // What goes out on leaving screen mode after the attributes are reset (see
 // LeaveScreenMode): nothing, a line end, or a cursor move and a line end.
 // buffer must hold at least 32 bytes.

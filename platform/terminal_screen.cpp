@@ -1,6 +1,6 @@
 // Interactive screen mode: the terminal in raw mode shows the screen model in
 // its top-left 80x25 area. Before every key read only what changed since the
-// last draw is sent, in one write.
+// last draw is sent, in one write; after a resize all of it.
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string_view>
@@ -24,6 +25,7 @@ struct termios saved_settings {};
 std::uint8_t erase_character = 127;
 DrawnScreen drawn;
 DrawBuffer draw_buffer;
+bool too_small = false;  // the terminal shows only the line saying so
 
 bool IsBold(const Cell& cell) {
   return (cell.attribute & kIntensityBit) != 0;
@@ -158,17 +160,14 @@ void ResetDrawn(DrawnScreen& drawn, const Screen& screen) {
 
 namespace {
 
-bool Holds(const ScreenRow& row, int from_column) {
-  for (int c = from_column; c <= kScreenColumns; ++c) {
-    if (row[c - 1].character != ' ') return true;
-  }
-  return false;
+void AppendBells(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
+  // One bell for each the model rang (at most a few between two key reads;
+  // the buffer's end bounds a pathological burst).
+  for (unsigned long i = drawn.bells; i != screen.bells; ++i) out.Append('\a');
+  drawn.bells = screen.bells;
 }
 
-}  // namespace
-
-std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
-  out.Clear();
+void AppendChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
   for (int line = 1; line <= kScreenLines; ++line) {
     const ScreenRow& row = screen.rows[line - 1];
     ScreenRow& shown = drawn.rows[line - 1];
@@ -185,10 +184,59 @@ std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuf
     }
   }
   MoveCursor(out, drawn, screen.column, screen.line);
-  // One bell for each the model rang (at most a few between two key reads;
-  // the buffer's end bounds a pathological burst).
-  for (unsigned long i = drawn.bells; i != screen.bells; ++i) out.Append('\a');
-  drawn.bells = screen.bells;
+  AppendBells(screen, drawn, out);
+}
+
+bool Holds(const ScreenRow& row, int from_column) {
+  for (int c = from_column; c <= kScreenColumns; ++c) {
+    if (row[c - 1].character != ' ') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
+  out.Clear();
+  AppendChanges(screen, drawn, out);
+  return out.view();
+}
+
+std::string_view RenderWhole(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
+  out.Clear();
+  out.Append(AttributesOff());
+  out.Append(ClearAll());
+  unsigned long bells = drawn.bells;
+  Screen blank;
+  ResetScreen(blank, screen.normal_attribute);
+  ResetDrawn(drawn, blank);
+  drawn.bells = bells;
+  AppendChanges(screen, drawn, out);
+  return out.view();
+}
+
+std::string_view RenderTooSmall(int columns, int lines, DrawnScreen& drawn, DrawBuffer& out) {
+  char text[kScreenColumns + 1];
+  int length =
+      std::snprintf(text, sizeof text, "This program needs 80x25 and waits: the terminal is %dx%d",
+                    columns, lines);
+  auto written = static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1));
+  std::string_view message(text, written);
+  if (columns > 0) message = message.substr(0, static_cast<std::size_t>(columns));
+  out.Clear();
+  out.Append(AttributesOff());
+  out.Append(ClearAll());
+  out.Append(message);
+  out.Append("\r\n");
+  unsigned long bells = drawn.bells;
+  Screen blank;
+  ResetScreen(blank);
+  ResetDrawn(drawn, blank);
+  drawn.bells = bells;
+  for (std::size_t i = 0; i < message.size(); ++i)
+    drawn.rows[0][i].character = static_cast<std::uint8_t>(message[i]);
+  drawn.column = 1;
+  drawn.line = 2;
   return out.view();
 }
 
@@ -235,6 +283,8 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   erase_character = saved_settings.c_cc[VERASE] != _POSIX_VDISABLE ? saved_settings.c_cc[VERASE]
                                                                    : std::uint8_t{127};
   in_screen_mode = true;
+  too_small = false;
+  signals::WatchResize();
   static bool handlers_set = false;
   if (!handlers_set) {
     // Also a crash or an exit that does not unwind leaves the terminal usable.
@@ -262,8 +312,37 @@ bool InScreenMode() {
   return in_screen_mode;
 }
 
+namespace {
+
+// Brings the terminal up to date after a resize: the whole screen, or the
+// line saying it is too small.
+int Redraw(const Screen& screen) {
+  int columns = 0;
+  int lines = 0;
+  TerminalSize(Descriptor(), columns, lines);
+  too_small = columns < kScreenColumns || lines < kScreenLines;
+  if (too_small) {
+    (void)RenderTooSmall(columns, lines, drawn, draw_buffer);
+    AppendBells(screen, drawn, draw_buffer);
+  } else {
+    (void)RenderWhole(screen, drawn, draw_buffer);
+  }
+  int error = WriteAll(draw_buffer.view());
+  if (error != 0) ForgetDrawn(drawn);
+  return error;
+}
+
+}  // namespace
+
 int DrawChanges(const Screen& screen) {
   if (!in_screen_mode) return 0;
+  if (signals::TakeResize()) return Redraw(screen);
+  if (too_small) {
+    // Nothing is drawn until the terminal is large enough; the bells ring.
+    draw_buffer.Clear();
+    AppendBells(screen, drawn, draw_buffer);
+    return draw_buffer.empty() ? 0 : WriteAll(draw_buffer.view());
+  }
   std::string_view bytes = RenderChanges(screen, drawn, draw_buffer);
   if (bytes.empty()) return 0;
   int error = WriteAll(bytes);
@@ -285,16 +364,17 @@ void LeaveScreenMode() {
 int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
   got = false;
   if (Descriptor() < 0) return EBADF;
-  // The signals that end the program are blocked until the wait begins, so
-  // that one arriving just before it cannot be missed.
+  // The signals that end the program, and a resize, are blocked until the
+  // wait begins, so that one arriving just before it cannot be missed.
   sigset_t ending;
   sigemptyset(&ending);
   sigaddset(&ending, SIGINT);
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGHUP);
+  sigaddset(&ending, SIGWINCH);
   sigset_t previous;
   ::sigprocmask(SIG_BLOCK, &ending, &previous);
-  if (signals::Pending() != 0) {
+  if (signals::Pending() != 0 || signals::ResizePending()) {
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     return 0;
   }

@@ -165,6 +165,12 @@ void TmuxPane::Answer(const std::string& text) const {
   Key("Enter");
 }
 
+void TmuxPane::Resize(int width, int height) const {
+  CommandResult resized =
+      Tmux("resize-window -t run -x " + std::to_string(width) + " -y " + std::to_string(height));
+  EXPECT_EQ(resized.status, 0) << resized.out;
+}
+
 bool TmuxPane::WaitForLine(int n, const std::string& text) const {
   bool seen = Eventually([&] { return Line(n) == text; });
   if (!seen) ADD_FAILURE() << "line " << n << " never showed \"" << text << "\"\n" << Dump();

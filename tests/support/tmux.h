@@ -61,6 +61,8 @@ class TmuxPane {
   void Key(const std::string& names) const;
   // Types the text, then Enter.
   void Answer(const std::string& text) const;
+  // Resizes the pane's window; its size then stays so, whatever clients do.
+  void Resize(int width, int height) const;
 
   // Waits until line n shows the text; a failure with the screen otherwise.
   bool WaitForLine(int n, const std::string& text) const;

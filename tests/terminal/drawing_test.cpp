@@ -124,6 +124,35 @@ TEST(Drawing, TheTerminalEndsUpShowingTheModel) {
 
 }  // namespace
 
+// After a resize the whole screen is drawn again: cleared, then only what is
+// not blank, whatever the terminal showed before; a bell not yet rung
+// follows. Too small a terminal gets one line that fits its width.
+TEST(Drawing, AResizeDrawsTheWholeScreenOrOneLine) {
+  terminal::LoadCapabilities(false);
+  Screen screen;
+  ResetScreen(screen);
+  Prompt(screen);
+  Put(screen, "AB");
+  DrawnScreen drawn;
+  terminal::ResetDrawn(drawn, screen);
+  Put(screen, "\a");
+  drawn.rows[0].fill(Cell{'#', kNormalAttribute});  // left over by the terminal's reflow
+  drawn.column = 0;
+  terminal::DrawBuffer buffer;
+  EXPECT_EQ(std::string(terminal::RenderWhole(screen, drawn, buffer)),
+            "\x1b[0m\x1b[H\x1b[2J\x1b[24;1HEnter Patch Control File Name: AB\r\n(Exit if only "
+            "<CR>)\x1b[24;34H\a");
+  EXPECT_EQ(drawn.rows, screen.rows);
+  EXPECT_EQ(terminal::RenderChanges(screen, drawn, buffer), "");
+
+  EXPECT_EQ(std::string(terminal::RenderTooSmall(70, 20, drawn, buffer)),
+            "\x1b[0m\x1b[H\x1b[2JThis program needs 80x25 and waits: the terminal is 70x20\r\n");
+  EXPECT_EQ(std::string(terminal::RenderTooSmall(30, 10, drawn, buffer)),
+            "\x1b[0m\x1b[H\x1b[2JThis program needs 80x25 and w\r\n");
+  char line_end[32];
+  EXPECT_EQ(terminal::LineEndOnLeaving(drawn, line_end), "") << "the cursor is below the line";
+}
+
 // Leaving screen mode: the cursor stays where the program left it unless
 // something stands from there on; then the shell's prompt gets a line of its
 // own below everything.

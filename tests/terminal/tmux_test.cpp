@@ -325,6 +325,58 @@ TEST_F(InTmux, EachEndLeavesTheScreenWhereTheProgramPutIt) {
   }
 }
 
+// A resize. Below 80x25 the terminal is cleared and shows one line saying
+// what the program needs; keys typed meanwhile are read as usual. Back at
+// 80x25 the whole screen is drawn again from what the program holds.
+TEST_F(InTmux, AResizeIsRedrawnAndLosesNoKey) {
+  WriteFile(dir_ / "patch.txt", FullPatchFile());
+  Pane pane(dir_.path(), "");
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+  pane.Answer("patch.txt");
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(OutputPrompt())));
+  pane.Type("ou");
+  ASSERT_TRUE(pane.WaitForLine(24, OutputPrompt("OU")));
+  auto screen = [&] {
+    std::vector<std::string> shown = pane.Lines();
+    for (int n = 1; n <= 25; ++n) shown.push_back(pane.Intensity(n));
+    return shown;
+  };
+  const std::vector<std::string> before = screen();
+  const auto cursor = pane.Cursor();
+  auto waiting = [&] {
+    auto lines = pane.Lines();
+    return lines[0].find("80x25") != std::string::npos &&
+           std::all_of(lines.begin() + 1, lines.end(),
+                       [](const std::string& l) { return l.empty(); });
+  };
+
+  pane.Resize(70, 20);
+  ASSERT_TRUE(testing_support::Eventually(waiting)) << pane.Dump();
+  EXPECT_LE(pane.Line(1).size(), 70u);
+  pane.Resize(80, 25);
+  ASSERT_TRUE(testing_support::Eventually([&] { return screen() == before; })) << pane.Dump();
+  EXPECT_EQ(pane.Cursor(), cursor);
+
+  // Typed while too small: read as usual, so the image is saved then.
+  pane.Resize(70, 20);
+  ASSERT_TRUE(testing_support::Eventually(waiting)) << pane.Dump();
+  pane.Answer("t");
+  EXPECT_TRUE(testing_support::Eventually([&] {
+    return std::filesystem::exists(dir_ / "OUT.BIN") &&
+           std::filesystem::file_size(dir_ / "OUT.BIN") == 32768;
+  }));
+  EXPECT_TRUE(waiting()) << pane.Dump();
+  pane.Resize(80, 25);
+  ASSERT_TRUE(testing_support::Eventually([&] {
+    return pane.Line(1).substr(0, 51) == Title() && pane.Line(24) == TrimRight(PatchPrompt());
+  })) << pane.Dump();
+  ExpectBannerAndFirstQuestion(pane);
+  EXPECT_EQ(pane.Cursor(), std::make_pair(32, 24));
+  pane.Key("Enter");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
 // Interactive mode refused, before anything is drawn: one line and exit 64.
 TEST_F(InTmux, RefusedWithOneLineWhenTheTerminalWillNotDo) {
   struct Case {
