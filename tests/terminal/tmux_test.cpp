@@ -278,8 +278,11 @@ TEST_F(InTmux, EachEndLeavesTheScreenWhereTheProgramPutIt) {
     int signal_number = 0;  // or this signal
     int exit_code;
     std::map<int, std::string> lines;  // every other line is empty
+    bool without_signon = false;       // the image is not this release
   };
   const std::string interrupted = PatchPrompt("^C");
+  const std::string not_found =
+      "Signon '" + std::string(profiles::ActiveProfile().signon) + "' not found !";
   const std::vector<Case> cases = {
       {"empty answer", "", "", 0, 0, {{23, TrimRight(PatchPrompt())}, {24, kExitLine}}},
       {"error block",
@@ -298,23 +301,30 @@ TEST_F(InTmux, EachEndLeavesTheScreenWhereTheProgramPutIt) {
        5,
        {{23, "reading: MEM"}, {24, "Runtime error 005 at 0004:0330."}}},
       {"SIGTERM", "", "", SIGTERM, 143, {{23, TrimRight(PatchPrompt())}, {24, kExitLine}}},
+      {"signon not found", "", "", 0, 65, {{23, "reading: " + ImageName()}, {24, not_found}}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::filesystem::copy_file(dir_ / ImageName(), dir / ImageName());
+    if (c.without_signon) {
+      WriteFile(dir / ImageName(), std::string(32768, '\0'));
+    } else {
+      std::filesystem::copy_file(dir_ / ImageName(), dir / ImageName());
+    }
     WriteFile(dir / "bad.txt", "ALIA=HILL\r\nPA99=1\r\n");
     std::filesystem::create_symlink("/proc/self/mem", dir / "MEM");
     Pane pane(dir.path(), "");
-    ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
-    if (c.signal_number != 0) {
-      pid_t pid = pane.ProgramPid();
-      ASSERT_GT(pid, 0);
-      ASSERT_EQ(::kill(pid, c.signal_number), 0);
-    } else if (!c.key.empty()) {
-      pane.Key(c.key);
-    } else {
-      pane.Answer(c.typed);
+    if (!c.without_signon) {  // otherwise it ends by itself
+      ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+      if (c.signal_number != 0) {
+        pid_t pid = pane.ProgramPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, c.signal_number), 0);
+      } else if (!c.key.empty()) {
+        pane.Key(c.key);
+      } else {
+        pane.Answer(c.typed);
+      }
     }
     EXPECT_EQ(pane.ExitCode(), c.exit_code);
     pane.ExpectTerminalAsBefore();
