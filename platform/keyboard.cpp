@@ -47,7 +47,24 @@ constexpr KnownKey kKnownKeys[] = {
     {"kf12", 134, {"\x1b[24~"}},
 };
 
-void AddSequence(KeyTable& table, std::string_view bytes, std::uint8_t scan_code) {
+// The keypad in application mode (as a terminal may have been left): its
+// keys are the characters on them, and its Enter is Enter.
+struct KeypadKey {
+  const char* terminfo_name;  // or null
+  std::uint8_t character;
+  const char* xterm;
+};
+
+constexpr KeypadKey kKeypadKeys[] = {
+    {"kent", 13, "\x1bOM"},   {nullptr, '0', "\x1bOp"}, {nullptr, '1', "\x1bOq"},
+    {nullptr, '2', "\x1bOr"}, {nullptr, '3', "\x1bOs"}, {nullptr, '4', "\x1bOt"},
+    {nullptr, '5', "\x1bOu"}, {nullptr, '6', "\x1bOv"}, {nullptr, '7', "\x1bOw"},
+    {nullptr, '8', "\x1bOx"}, {nullptr, '9', "\x1bOy"}, {nullptr, '.', "\x1bOn"},
+    {nullptr, '-', "\x1bOm"}, {nullptr, '+', "\x1bOk"}, {nullptr, '*', "\x1bOj"},
+    {nullptr, '/', "\x1bOo"}, {nullptr, ',', "\x1bOl"}, {nullptr, '=', "\x1bOX"},
+};
+
+void AddSequence(KeyTable& table, std::string_view bytes, std::uint8_t code, bool scan_code) {
   // Only escape sequences are decoded as keys; single bytes are keys of
   // their own (a terminfo kdch1 of 127 must not hide the Backspace).
   if (bytes.size() < 2 || bytes.size() > KeySequence{}.bytes.kCapacity) return;
@@ -57,16 +74,17 @@ void AddSequence(KeyTable& table, std::string_view bytes, std::uint8_t scan_code
   }
   if (table.count == table.sequences.size()) return;
   table.sequences[table.count].bytes.Assign(bytes);
+  table.sequences[table.count].code = code;
   table.sequences[table.count].scan_code = scan_code;
   ++table.count;
 }
 
-// The scan code of a complete known sequence, or -1.
-int ScanCodeOf(const KeyTable& table, std::string_view bytes) {
+// The known key of a complete sequence, or null.
+const KeySequence* Find(const KeyTable& table, std::string_view bytes) {
   for (std::size_t i = 0; i < table.count; ++i) {
-    if (table.sequences[i].bytes == bytes) return table.sequences[i].scan_code;
+    if (table.sequences[i].bytes == bytes) return &table.sequences[i];
   }
-  return -1;
+  return nullptr;
 }
 
 // True when some known sequence is longer and begins with these bytes.
@@ -80,7 +98,7 @@ bool BeginsKnownSequence(const KeyTable& table, std::string_view bytes) {
 
 // Whether the escape sequence so far is complete by the terminal's grammar:
 // CSI (ESC [) runs to a final byte from 64 to 126, SS3 (ESC O) takes one
-// character, any other ESC x is two bytes.
+// character, any other ESC x (a terminal's own key) is two bytes.
 bool SequenceComplete(std::string_view bytes) {
   if (bytes.size() < 2) return false;
   if (bytes[1] == '[') {
@@ -92,8 +110,41 @@ bool SequenceComplete(std::string_view bytes) {
   return true;
 }
 
+// Whether Escape and this byte begin a key sequence; otherwise they are two
+// keys.
+bool BeginsSequence(const KeyTable& table, std::uint8_t byte) {
+  if (byte == '[' || byte == 'O') return true;
+  const char bytes[] = {static_cast<char>(kEscape), static_cast<char>(byte)};
+  std::string_view begun(bytes, 2);
+  return Find(table, begun) != nullptr || BeginsKnownSequence(table, begun);
+}
+
+// The length of the UTF-8 character that a byte begins: 2 to 4, or 1 when it
+// begins none (ASCII, a continuation byte, or a byte that UTF-8 never uses).
+std::size_t Utf8Length(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+
+bool IsContinuation(std::uint8_t byte) {
+  return byte >= 0x80 && byte <= 0xBF;
+}
+
 void Produce(DecodeStep& step, std::uint8_t code) {
   if (step.count < step.codes.size()) step.codes[step.count++] = code;
+}
+
+void ProduceKey(DecodeStep& step, const KeySequence& key) {
+  if (key.scan_code) Produce(step, 0);
+  Produce(step, key.code);
+}
+
+// A UTF-8 character is one key; its first byte is its code.
+void ProduceCharacter(DecodeStep& step, KeyDecoder& decoder) {
+  Produce(step, static_cast<std::uint8_t>(decoder.pending[0]));
+  decoder.pending.Clear();
 }
 
 // A byte outside any sequence.
@@ -102,8 +153,8 @@ void FeedPlain(const KeyTable& table, KeyDecoder& decoder, std::uint8_t byte, De
     step.ctrl_break = true;
   } else if (byte == table.erase || byte == kCtrlH) {
     Produce(step, kBackspaceCode);
-  } else if (byte == kEscape) {
-    decoder.pending.Assign(std::string_view("\x1b", 1));
+  } else if (byte == kEscape || (table.utf8 && Utf8Length(byte) > 1)) {
+    decoder.pending.Assign(std::string_view(reinterpret_cast<const char*>(&byte), 1));
     step.waiting = true;
   } else {
     Produce(step, byte);
@@ -112,20 +163,36 @@ void FeedPlain(const KeyTable& table, KeyDecoder& decoder, std::uint8_t byte, De
 
 void Resolve(const KeyTable& table, KeyDecoder& decoder, DecodeStep& step) {
   std::string_view bytes = decoder.pending.view();
-  int scan = ScanCodeOf(table, bytes);
-  if (BeginsKnownSequence(table, bytes) || (scan < 0 && !SequenceComplete(bytes))) {
+  const KeySequence* key = Find(table, bytes);
+  if (BeginsKnownSequence(table, bytes) || (key == nullptr && !SequenceComplete(bytes))) {
     if (!decoder.pending.full()) {
       step.waiting = true;
       return;
     }
   }
-  if (scan >= 0) {
-    Produce(step, 0);
-    Produce(step, static_cast<std::uint8_t>(scan));
+  if (key != nullptr) {
+    ProduceKey(step, *key);
   } else {
     step.bell = true;
   }
   decoder.pending.Clear();
+}
+
+// A byte after the first of a UTF-8 character.
+void FeedCharacter(const KeyTable& table, KeyDecoder& decoder, std::uint8_t byte,
+                   DecodeStep& step) {
+  if (!IsContinuation(byte)) {
+    // Cut short: what came is one key, and the byte counts as typed.
+    ProduceCharacter(step, decoder);
+    FeedPlain(table, decoder, byte, step);
+    return;
+  }
+  decoder.pending.Append(static_cast<char>(byte));
+  if (decoder.pending.size() == Utf8Length(static_cast<std::uint8_t>(decoder.pending[0]))) {
+    ProduceCharacter(step, decoder);
+  } else {
+    step.waiting = true;
+  }
 }
 
 // Keys from the terminal: the decoder, and the codes of a key not yet
@@ -143,7 +210,7 @@ std::size_t script_next = 0;
 
 int ReadTerminalKey(std::uint8_t& code) {
   if (!terminal_keys_built) {
-    BuildKeyTable(terminal_keys, terminal::EraseCharacter());
+    BuildKeyTable(terminal_keys, terminal::EraseCharacter(), terminal::Utf8Input());
     terminal_keys_built = true;
   }
   for (;;) {
@@ -157,6 +224,13 @@ int ReadTerminalKey(std::uint8_t& code) {
     if (int error = terminal::ReadByte(in_sequence ? kSequenceWaitMs : -1, byte, got); error != 0)
       return error;
     console::ActOnSignals();
+    if (!got && signals::ResizePending()) {
+      // A resize woke the wait: the screen is drawn again, the wait begins
+      // afresh (a sequence begun goes on).
+      if (int error = console::FlushToTerminal(); error != 0) return error;
+      if (!terminal::InScreenMode()) (void)signals::TakeResize();  // nothing to draw it on
+      continue;
+    }
     if (!got && !in_sequence) continue;
     DecodeStep step =
         got ? FeedByte(terminal_keys, decoder, byte) : TimeOut(terminal_keys, decoder);
@@ -176,18 +250,24 @@ int ReadTerminalKey(std::uint8_t& code) {
 
 }  // namespace
 
-void BuildKeyTable(KeyTable& table, std::uint8_t erase) {
+void BuildKeyTable(KeyTable& table, std::uint8_t erase, bool utf8) {
   table = KeyTable{};
   table.erase = erase;
+  table.utf8 = utf8;
   // terminfo first, so that its meaning wins where the two disagree.
   for (const KnownKey& key : kKnownKeys) {
-    AddSequence(table, terminal::TerminfoString(key.terminfo_name), key.scan_code);
+    AddSequence(table, terminal::TerminfoString(key.terminfo_name), key.scan_code, true);
+  }
+  for (const KeypadKey& key : kKeypadKeys) {
+    if (key.terminfo_name != nullptr)
+      AddSequence(table, terminal::TerminfoString(key.terminfo_name), key.character, false);
   }
   for (const KnownKey& key : kKnownKeys) {
     for (const char* sequence : key.xterm) {
-      if (sequence != nullptr) AddSequence(table, sequence, key.scan_code);
+      if (sequence != nullptr) AddSequence(table, sequence, key.scan_code, true);
     }
   }
+  for (const KeypadKey& key : kKeypadKeys) AddSequence(table, key.xterm, key.character, false);
 }
 
 DecodeStep FeedByte(const KeyTable& table, KeyDecoder& decoder, std::uint8_t byte) {
@@ -196,7 +276,10 @@ DecodeStep FeedByte(const KeyTable& table, KeyDecoder& decoder, std::uint8_t byt
     FeedPlain(table, decoder, byte, step);
     return step;
   }
-  bool printable = byte >= 32 && byte < 127;
+  if (static_cast<std::uint8_t>(decoder.pending[0]) != kEscape) {
+    FeedCharacter(table, decoder, byte, step);
+    return step;
+  }
   if (decoder.pending.size() == 1) {
     if (byte == kEscape) {
       // Escape pressed twice: the first one is a key of its own.
@@ -204,14 +287,14 @@ DecodeStep FeedByte(const KeyTable& table, KeyDecoder& decoder, std::uint8_t byt
       step.waiting = true;
       return step;
     }
-    if (!printable) {
-      // Escape followed by a control key or a byte above 127: two keys.
+    if (!BeginsSequence(table, byte)) {
+      // Escape and then another key (Alt+letter comes so): two keys.
       Produce(step, kEscape);
       decoder.pending.Clear();
       FeedPlain(table, decoder, byte, step);
       return step;
     }
-  } else if (!printable) {
+  } else if (byte < 32 || byte >= 127) {
     // A control byte breaks off the sequence: it is dropped, the byte counts.
     step.bell = true;
     decoder.pending.Clear();
@@ -226,12 +309,20 @@ DecodeStep FeedByte(const KeyTable& table, KeyDecoder& decoder, std::uint8_t byt
 DecodeStep TimeOut(const KeyTable& table, KeyDecoder& decoder) {
   DecodeStep step;
   std::string_view bytes = decoder.pending.view();
+  if (bytes.empty()) return step;
+  if (static_cast<std::uint8_t>(bytes[0]) != kEscape) {
+    ProduceCharacter(step, decoder);  // a UTF-8 character cut short
+    return step;
+  }
   if (bytes.size() == 1) {
     Produce(step, kEscape);
-  } else if (int scan = ScanCodeOf(table, bytes); scan >= 0) {
-    Produce(step, 0);
-    Produce(step, static_cast<std::uint8_t>(scan));
-  } else if (!bytes.empty()) {
+  } else if (const KeySequence* key = Find(table, bytes)) {
+    ProduceKey(step, *key);
+  } else if (bytes == "\x1bO") {
+    // Alt+Shift+O: Escape and the letter.
+    Produce(step, kEscape);
+    Produce(step, 'O');
+  } else {
     step.bell = true;
   }
   decoder.pending.Clear();

@@ -25,30 +25,40 @@ void UseScript(std::span<const std::uint8_t> keys);
 
 // Turning the terminal's bytes into key codes. Kept apart from the terminal
 // so that it can be fed bytes directly.
+//
+// Only "ESC [" and "ESC O" (and the terminal's own key sequences from
+// terminfo) begin a key sequence: Escape followed by any other byte is the
+// Escape key and then that byte's key, so Alt+letter is Escape and the
+// letter. In a UTF-8 terminal a character of several bytes is one key, with
+// its first byte as code (from 194 up).
 
-// How long to wait for the next byte of an escape sequence before a lone
-// Escape is taken as the Escape key.
+// How long to wait for the next byte of an escape sequence or of a UTF-8
+// character before what came is taken as it stands (a lone Escape as the
+// Escape key).
 inline constexpr int kSequenceWaitMs = 100;
 inline constexpr std::uint8_t kEscape = 27;
 inline constexpr std::uint8_t kCtrlC = 3;
 
 struct KeySequence {
   FixedText<16> bytes;
-  std::uint8_t scan_code = 0;
+  std::uint8_t code = 0;
+  bool scan_code = true;  // true: the two codes 0 and code; false: code alone
 };
 
 struct KeyTable {
   std::array<KeySequence, 96> sequences{};
   std::size_t count = 0;
   std::uint8_t erase = 127;  // the terminal's Backspace, besides Ctrl-H
+  bool utf8 = false;         // the terminal's input is UTF-8
 };
 
 // The keys' sequences from terminfo (when the terminal loaded it) and the
 // common xterm ones, with the terminal's erase character.
-void BuildKeyTable(KeyTable& table, std::uint8_t erase);
+void BuildKeyTable(KeyTable& table, std::uint8_t erase, bool utf8 = false);
 
 struct KeyDecoder {
-  FixedText<16> pending;  // an escape sequence begun, not yet complete
+  // An escape sequence or a UTF-8 character begun, not yet complete.
+  FixedText<16> pending;
 };
 
 // What one byte (or the end of the wait) gave.

@@ -38,3 +38,35 @@ void Raise(int signal_number) {
 }
 
 }  // namespace platform::signals
+
+namespace platform::signals {
+namespace {
+
+volatile sig_atomic_t resized = 0;
+
+extern "C" void NoteResize(int) {
+  resized = 1;
+}
+
+}  // namespace
+
+void WatchResize() {
+  struct sigaction action {};
+  action.sa_handler = NoteResize;
+  sigemptyset(&action.sa_mask);
+  // Reads and writes go on; ppoll is never restarted, so the key wait wakes.
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+bool ResizePending() {
+  return resized != 0;
+}
+
+bool TakeResize() {
+  if (resized == 0) return false;
+  resized = 0;
+  return true;
+}
+
+}  // namespace platform::signals

@@ -15,3 +15,15 @@ void Clear();
 void Raise(int signal_number);
 
 }  // namespace platform::signals
+
+// A change of the terminal's size (SIGWINCH), noted apart from the signals
+// that end the program: the screen drawing acts on it.
+namespace platform::signals {
+
+// Catches SIGWINCH; other system calls go on after it, the key wait wakes.
+void WatchResize();
+bool ResizePending();
+// True once for each noted resize (or several that came together).
+bool TakeResize();
+
+}  // namespace platform::signals

@@ -27,6 +27,7 @@ struct Capabilities {
   FixedText<kCapabilityLimit> bold;
   FixedText<kCapabilityLimit> attributes_off;
   FixedText<kCapabilityLimit> clear_line_end;
+  FixedText<kCapabilityLimit> clear_all;
   // Parameterised ones: the terminfo template for tiparm, or null for the
   // xterm form.
   const char* cup_template = nullptr;
@@ -132,6 +133,7 @@ void LoadCapabilities(bool use_terminfo) {
   TakeSequence(caps.bold, "bold", "\x1b[1m");
   TakeSequence(caps.attributes_off, "sgr0", "\x1b[0m");
   TakeSequence(caps.clear_line_end, "el", "\x1b[K");
+  TakeSequence(caps.clear_all, "clear", "\x1b[H\x1b[2J");
   caps.cup_template = RawTerminfoString("cup");
   caps.hpa_template = RawTerminfoString("hpa");
 }
@@ -154,6 +156,10 @@ std::string_view BoldOn() {
 std::string_view ClearLineEnd() {
   EnsureLoaded();
   return caps.clear_line_end.view();
+}
+std::string_view ClearAll() {
+  EnsureLoaded();
+  return caps.clear_all.view();
 }
 std::string_view AttributesOff() {
   EnsureLoaded();

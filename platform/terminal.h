@@ -44,6 +44,8 @@ std::string_view ColumnAddress(int column, char* buffer);
 std::string_view ClearLineEnd();
 // Moves the cursor to a column and line (both from 1); buffer as above.
 std::string_view CursorAddress(int column, int line, char* buffer);
+// Clears the whole screen, the cursor to the top left.
+std::string_view ClearAll();
 
 // The terminal's text for one screen character: printable ASCII as it is,
 // every other code as "?", so that no byte of a file can act as a control
@@ -60,10 +62,13 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines);
 bool InScreenMode();
 // Draws what changed on the screen since the last call, as the least that
 // redraws it (changed cells, cursor position, attributes), in one write.
+// After a resize the whole screen is drawn again; while the terminal is
+// smaller than 80x25 it shows only a line saying so (bells still ring).
 int DrawChanges(const Screen& screen);
-// Leaves raw mode, resets the attributes and puts the cursor below the drawn
-// area, so that the shell prompt comes after what the program showed. Safe to
-// call more than once.
+// Leaves raw mode and resets the attributes. The cursor stays where the
+// program left it, unless something stands on the screen from there on: then
+// a line end follows the last line that holds something, so that the shell's
+// prompt overwrites nothing the program showed. Safe to call more than once.
 void LeaveScreenMode();
 
 // What the terminal shows, as far as the program knows: the cells drawn, the
@@ -86,6 +91,17 @@ void ResetDrawn(DrawnScreen& drawn, const Screen& screen);
 inline constexpr std::size_t kDrawBufferSize = kScreenLines * kScreenColumns * 80 + 1024;
 using DrawBuffer = FixedText<kDrawBufferSize>;
 std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& buffer);
+// The whole screen drawn again, on a terminal of any state: it is cleared,
+// then what is not blank is drawn; the bells not yet rung follow.
+std::string_view RenderWhole(const Screen& screen, DrawnScreen& drawn, DrawBuffer& buffer);
+// For a terminal of the given size, smaller than 80x25: cleared, and one line
+// (cut to the width) saying that the program needs 80x25 and waits; the
+// cursor at the start of the next line.
+std::string_view RenderTooSmall(int columns, int lines, DrawnScreen& drawn, DrawBuffer& buffer);
+// What goes out on leaving screen mode after the attributes are reset (see
+// LeaveScreenMode): nothing, a line end, or a cursor move and a line end.
+// buffer must hold at least 32 bytes.
+std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer);
 
 // Reads one byte from the terminal. timeout_ms < 0 waits without limit.
 // Returns 0 with got = false when the time ran out, or when a signal
@@ -93,5 +109,8 @@ std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuf
 int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got);
 // The terminal's erase character (usually 127).
 std::uint8_t EraseCharacter();
+// Whether keys come as UTF-8: the terminal says so (IUTF8), or the locale's
+// character set is UTF-8.
+bool Utf8Input();
 
 }  // namespace platform::terminal

@@ -1,6 +1,6 @@
 // Interactive screen mode: the terminal in raw mode shows the screen model in
 // its top-left 80x25 area. Before every key read only what changed since the
-// last draw is sent, in one write.
+// last draw is sent, in one write; after a resize all of it.
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -23,6 +25,7 @@ struct termios saved_settings {};
 std::uint8_t erase_character = 127;
 DrawnScreen drawn;
 DrawBuffer draw_buffer;
+bool too_small = false;  // the terminal shows only the line saying so
 
 bool IsBold(const Cell& cell) {
   return (cell.attribute & kIntensityBit) != 0;
@@ -155,8 +158,16 @@ void ResetDrawn(DrawnScreen& drawn, const Screen& screen) {
   drawn.bells = screen.bells;
 }
 
-std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
-  out.Clear();
+namespace {
+
+void AppendBells(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
+  // One bell for each the model rang (at most a few between two key reads;
+  // the buffer's end bounds a pathological burst).
+  for (unsigned long i = drawn.bells; i != screen.bells; ++i) out.Append('\a');
+  drawn.bells = screen.bells;
+}
+
+void AppendChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
   for (int line = 1; line <= kScreenLines; ++line) {
     const ScreenRow& row = screen.rows[line - 1];
     ScreenRow& shown = drawn.rows[line - 1];
@@ -173,11 +184,78 @@ std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuf
     }
   }
   MoveCursor(out, drawn, screen.column, screen.line);
-  // One bell for each the model rang (at most a few between two key reads;
-  // the buffer's end bounds a pathological burst).
-  for (unsigned long i = drawn.bells; i != screen.bells; ++i) out.Append('\a');
-  drawn.bells = screen.bells;
+  AppendBells(screen, drawn, out);
+}
+
+bool Holds(const ScreenRow& row, int from_column) {
+  for (int c = from_column; c <= kScreenColumns; ++c) {
+    if (row[c - 1].character != ' ') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
+  out.Clear();
+  AppendChanges(screen, drawn, out);
   return out.view();
+}
+
+std::string_view RenderWhole(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
+  out.Clear();
+  out.Append(AttributesOff());
+  out.Append(ClearAll());
+  unsigned long bells = drawn.bells;
+  Screen blank;
+  ResetScreen(blank, screen.normal_attribute);
+  ResetDrawn(drawn, blank);
+  drawn.bells = bells;
+  AppendChanges(screen, drawn, out);
+  return out.view();
+}
+
+std::string_view RenderTooSmall(int columns, int lines, DrawnScreen& drawn, DrawBuffer& out) {
+  char text[kScreenColumns + 1];
+  int length =
+      std::snprintf(text, sizeof text, "This program needs 80x25 and waits: the terminal is %dx%d",
+                    columns, lines);
+  auto written = static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1));
+  std::string_view message(text, written);
+  if (columns > 0) message = message.substr(0, static_cast<std::size_t>(columns));
+  out.Clear();
+  out.Append(AttributesOff());
+  out.Append(ClearAll());
+  out.Append(message);
+  out.Append("\r\n");
+  unsigned long bells = drawn.bells;
+  Screen blank;
+  ResetScreen(blank);
+  ResetDrawn(drawn, blank);
+  drawn.bells = bells;
+  for (std::size_t i = 0; i < message.size(); ++i)
+    drawn.rows[0][i].character = static_cast<std::uint8_t>(message[i]);
+  drawn.column = 1;
+  drawn.line = 2;
+  return out.view();
+}
+
+std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer) {
+  bool cursor_known = drawn.line >= 1 && drawn.column >= 1;
+  int last = 0;  // the last line that holds something
+  for (int line = kScreenLines; line >= 1 && last == 0; --line) {
+    if (Holds(drawn.rows[line - 1], 1)) last = line;
+  }
+  if (cursor_known) {
+    bool after_cursor = Holds(drawn.rows[drawn.line - 1], drawn.column) || last > drawn.line;
+    if (!after_cursor) return {};
+    if (last == drawn.line) return "\r\n";
+  }
+  if (last == 0) return CursorAddress(1, 1, buffer);
+  std::size_t length = CursorAddress(1, last, buffer).size();
+  buffer[length] = '\r';
+  buffer[length + 1] = '\n';
+  return {buffer, length + 2};
 }
 
 ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
@@ -205,6 +283,8 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   erase_character = saved_settings.c_cc[VERASE] != _POSIX_VDISABLE ? saved_settings.c_cc[VERASE]
                                                                    : std::uint8_t{127};
   in_screen_mode = true;
+  too_small = false;
+  signals::WatchResize();
   static bool handlers_set = false;
   if (!handlers_set) {
     // Also a crash or an exit that does not unwind leaves the terminal usable.
@@ -232,8 +312,37 @@ bool InScreenMode() {
   return in_screen_mode;
 }
 
+namespace {
+
+// Brings the terminal up to date after a resize: the whole screen, or the
+// line saying it is too small.
+int Redraw(const Screen& screen) {
+  int columns = 0;
+  int lines = 0;
+  TerminalSize(Descriptor(), columns, lines);
+  too_small = columns < kScreenColumns || lines < kScreenLines;
+  if (too_small) {
+    (void)RenderTooSmall(columns, lines, drawn, draw_buffer);
+    AppendBells(screen, drawn, draw_buffer);
+  } else {
+    (void)RenderWhole(screen, drawn, draw_buffer);
+  }
+  int error = WriteAll(draw_buffer.view());
+  if (error != 0) ForgetDrawn(drawn);
+  return error;
+}
+
+}  // namespace
+
 int DrawChanges(const Screen& screen) {
   if (!in_screen_mode) return 0;
+  if (signals::TakeResize()) return Redraw(screen);
+  if (too_small) {
+    // Nothing is drawn until the terminal is large enough; the bells ring.
+    draw_buffer.Clear();
+    AppendBells(screen, drawn, draw_buffer);
+    return draw_buffer.empty() ? 0 : WriteAll(draw_buffer.view());
+  }
   std::string_view bytes = RenderChanges(screen, drawn, draw_buffer);
   if (bytes.empty()) return 0;
   int error = WriteAll(bytes);
@@ -244,12 +353,10 @@ int DrawChanges(const Screen& screen) {
 void LeaveScreenMode() {
   if (!in_screen_mode) return;
   in_screen_mode = false;
-  // The shell prompt comes on the line below the drawn area.
   FixedText<64> out;
-  char address[16];
+  char line_end[32];
   out.Append(AttributesOff());
-  out.Append(CursorAddress(1, kScreenLines, address));
-  out.Append("\r\n");
+  out.Append(LineEndOnLeaving(drawn, line_end));
   (void)WriteAll(out.view());
   (void)::tcsetattr(Descriptor(), TCSADRAIN, &saved_settings);
 }
@@ -257,16 +364,17 @@ void LeaveScreenMode() {
 int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
   got = false;
   if (Descriptor() < 0) return EBADF;
-  // The signals that end the program are blocked until the wait begins, so
-  // that one arriving just before it cannot be missed.
+  // The signals that end the program, and a resize, are blocked until the
+  // wait begins, so that one arriving just before it cannot be missed.
   sigset_t ending;
   sigemptyset(&ending);
   sigaddset(&ending, SIGINT);
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGHUP);
+  sigaddset(&ending, SIGWINCH);
   sigset_t previous;
   ::sigprocmask(SIG_BLOCK, &ending, &previous);
-  if (signals::Pending() != 0) {
+  if (signals::Pending() != 0 || signals::ResizePending()) {
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     return 0;
   }
@@ -295,6 +403,21 @@ int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
 
 std::uint8_t EraseCharacter() {
   return erase_character;
+}
+
+bool Utf8Input() {
+  if (in_screen_mode && (saved_settings.c_iflag & IUTF8) != 0) return true;
+  // The locale's character set, as the C library would choose it.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == '\0') continue;
+    std::string_view locale(value);
+    for (std::string_view utf8 : {"UTF-8", "utf-8", "UTF8", "utf8"}) {
+      if (locale.find(utf8) != std::string_view::npos) return true;
+    }
+    return false;
+  }
+  return false;
 }
 
 }  // namespace platform::terminal

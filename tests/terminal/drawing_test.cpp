@@ -123,3 +123,91 @@ TEST(Drawing, TheTerminalEndsUpShowingTheModel) {
 }
 
 }  // namespace
+
+// After a resize the whole screen is drawn again: cleared, then only what is
+// not blank, whatever the terminal showed before; a bell not yet rung
+// follows. Too small a terminal gets one line that fits its width.
+TEST(Drawing, AResizeDrawsTheWholeScreenOrOneLine) {
+  terminal::LoadCapabilities(false);
+  Screen screen;
+  ResetScreen(screen);
+  Prompt(screen);
+  Put(screen, "AB");
+  DrawnScreen drawn;
+  terminal::ResetDrawn(drawn, screen);
+  Put(screen, "\a");
+  drawn.rows[0].fill(Cell{'#', kNormalAttribute});  // left over by the terminal's reflow
+  drawn.column = 0;
+  terminal::DrawBuffer buffer;
+  EXPECT_EQ(std::string(terminal::RenderWhole(screen, drawn, buffer)),
+            "\x1b[0m\x1b[H\x1b[2J\x1b[24;1HEnter Patch Control File Name: AB\r\n(Exit if only "
+            "<CR>)\x1b[24;34H\a");
+  EXPECT_EQ(drawn.rows, screen.rows);
+  EXPECT_EQ(terminal::RenderChanges(screen, drawn, buffer), "");
+
+  EXPECT_EQ(std::string(terminal::RenderTooSmall(70, 20, drawn, buffer)),
+            "\x1b[0m\x1b[H\x1b[2JThis program needs 80x25 and waits: the terminal is 70x20\r\n");
+  EXPECT_EQ(std::string(terminal::RenderTooSmall(30, 10, drawn, buffer)),
+            "\x1b[0m\x1b[H\x1b[2JThis program needs 80x25 and w\r\n");
+  char line_end[32];
+  EXPECT_EQ(terminal::LineEndOnLeaving(drawn, line_end), "") << "the cursor is below the line";
+}
+
+// Leaving screen mode: the cursor stays where the program left it unless
+// something stands from there on; then the shell's prompt gets a line of its
+// own below everything.
+TEST(Drawing, ALineEndOnLeavingOnlyWhereItIsNeeded) {
+  terminal::LoadCapabilities(false);
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> shown;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"the cursor at the start of an empty last line (after an error block)",
+       [](Screen& s) {
+         MoveCursor(s, 1, 24);
+         Put(s, "Program haltet\r\n");
+       },
+       ""},
+      {"the cursor after the last text on the screen",
+       [](Screen& s) {
+         MoveCursor(s, 1, 3);
+         Put(s, "abc");
+       },
+       ""},
+      {"text from the cursor on (after an empty answer, or Ctrl-C)",
+       [](Screen& s) {
+         Prompt(s);
+         Put(s, "\r\r\n");
+       },
+       "\r\n"},
+      {"text after the cursor on its line",
+       [](Screen& s) {
+         Put(s, "abc");
+         MoveCursor(s, 2, 1);
+       },
+       "\r\n"},
+      {"an empty field with a line below it (a signal at a question)", Prompt, "\x1b[25;1H\r\n"},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    ResetScreen(screen);
+    DrawnScreen drawn;
+    terminal::ResetDrawn(drawn, screen);
+    terminal::DrawBuffer buffer;
+    c.shown(screen);
+    (void)terminal::RenderChanges(screen, drawn, buffer);
+    char line_end[32];
+    EXPECT_EQ(std::string(terminal::LineEndOnLeaving(drawn, line_end)), c.bytes) << c.name;
+  }
+  // What the terminal shows is unknown (a drawing failed): below the area.
+  DrawnScreen unknown;
+  unknown.rows.fill([] {
+    ScreenRow row;
+    row.fill(Cell{0, 0xFF});
+    return row;
+  }());
+  char line_end[32];
+  EXPECT_EQ(std::string(terminal::LineEndOnLeaving(unknown, line_end)), "\x1b[25;1H\r\n");
+}

@@ -54,10 +54,10 @@ std::vector<int> Then(std::vector<int> a, const std::vector<int>& b) {
   return a;
 }
 
-KeyTable XtermTable(std::uint8_t erase = 127) {
+KeyTable XtermTable(std::uint8_t erase = 127, bool utf8 = false) {
   platform::terminal::LoadCapabilities(false);
   KeyTable table;
-  BuildKeyTable(table, erase);
+  BuildKeyTable(table, erase, utf8);
   return table;
 }
 
@@ -66,16 +66,47 @@ TEST(KeyDecoder, XtermBytesGiveDosCodes) {
     const char* name;
     std::vector<int> input;
     Decoded expected;
+    bool utf8 = false;  // the terminal's input is UTF-8
   };
+  constexpr bool kUtf8 = true;
   const std::vector<Case> cases = {
       {"letters and signs as typed", Bytes("aZ.\\"), {{97, 90, 46, 92}}},
       {"Enter is 13", {13}, {{13}}},
       {"the erase character is Backspace", {127}, {{8}}},
       {"Ctrl-H is Backspace too", {8}, {{8}}},
-      {"bytes above 127 as their codes (UTF-8 e-acute)", {0xC3, 0xA9}, {{195, 169}}},
+      {"bytes above 127 as their codes (UTF-8 e-acute, not a UTF-8 terminal)",
+       {0xC3, 0xA9},
+       {{195, 169}}},
+      {"UTF-8: a two-byte character is one key, its first byte", {0xC3, 0xA4}, {{195}}, kUtf8},
+      {"UTF-8: three bytes (the euro sign)", {0xE2, 0x82, 0xAC}, {{226}}, kUtf8},
+      {"UTF-8: four bytes", {0xF0, 0x9F, 0x98, 0x80}, {{240}}, kUtf8},
+      {"UTF-8: characters one after another",
+       {0xC3, 0xA4, 'a', 0xE2, 0x82, 0xAC},
+       {{195, 97, 226}},
+       kUtf8},
+      {"UTF-8: cut short by a letter", {0xE2, 0x82, 'a'}, {{226, 97}}, kUtf8},
+      {"UTF-8: cut short by the wait", {0xE2, 0x82, kWait}, {{226}}, kUtf8},
+      {"UTF-8: cut short by Escape", {0xC3, 27, kWait}, {{195, 27}}, kUtf8},
+      {"UTF-8: a byte that begins no character is a key",
+       {0x80, 0xC0, 0xFF},
+       {{128, 192, 255}},
+       kUtf8},
+      {"UTF-8: the erase character and Ctrl-C as ever", {127, 3}, {{8}, 0, 1}, kUtf8},
       {"a lone Escape after the wait", {27, kWait}, {{27}}},
       {"Escape twice", {27, 27, kWait}, {{27, 27}}},
       {"Escape, then Enter", {27, 13}, {{27, 13}}},
+      {"Escape, then a letter at once (Alt+x)", Bytes("\x1bx"), {{27, 120}}},
+      {"three Escapes, then a letter", Bytes("\x1b\x1b\x1by"), {{27, 27, 27, 121}}},
+      {"Escape, then a digit",
+       Bytes("\x1b"
+             "1"),
+       {{27, 49}}},
+      {"Escape, then Ctrl-C", {27, 3}, {{27}, 0, 1}},
+      {"Escape, then a UTF-8 character", {27, 0xC3, 0xA4}, {{27, 195}}, kUtf8},
+      {"Escape and O, then the wait (Alt+O)", Then(Bytes("\x1bO"), {kWait}), {{27, 79}}},
+      {"keypad Enter, application mode", Bytes("\x1bOM"), {{13}}},
+      {"keypad digits, application mode", Bytes("\x1bOp\x1bOy"), {{48, 57}}},
+      {"keypad signs, application mode", Bytes("\x1bOn\x1bOm"), {{46, 45}}},
       {"Ctrl-C is Ctrl-Break", {3}, {{}, 0, 1}},
       {"Up", Bytes("\x1b[A"), {{0, 72}}},
       {"Up, application mode", Bytes("\x1bOA"), {{0, 72}}},
@@ -102,12 +133,15 @@ TEST(KeyDecoder, XtermBytesGiveDosCodes) {
       {"keys one after another", Bytes("\x1b[Ax\x1b[3~"), {{0, 72, 120, 0, 83}}},
       {"unknown: Ctrl-Up dropped whole, one bell", Bytes("\x1b[1;5Ax"), {{120}, 1}},
       {"unknown: a vt220 key of no meaning", Bytes("\x1b[99~x"), {{120}, 1}},
-      {"unknown: Alt-x", Bytes("\x1bxy"), {{121}, 1}},
+      {"Alt+x, then y", Bytes("\x1bxy"), {{27, 120, 121}}},
+      {"unknown: an application-mode key of no meaning", Bytes("\x1bOzx"), {{120}, 1}},
       {"a sequence cut short by the wait", Then(Bytes("\x1b["), {kWait}), {{}, 1}},
       {"a sequence broken off by Ctrl-C", Bytes("\x1b[\x03"), {{}, 1, 1}},
   };
   KeyTable table = XtermTable();
-  for (const Case& c : cases) EXPECT_EQ(Decode(table, c.input), c.expected) << c.name;
+  KeyTable utf8_table = XtermTable(127, kUtf8);
+  for (const Case& c : cases)
+    EXPECT_EQ(Decode(c.utf8 ? utf8_table : table, c.input), c.expected) << c.name;
 }
 
 TEST(KeyDecoder, TheTerminalsEraseCharacterIsBackspace) {
@@ -116,12 +150,12 @@ TEST(KeyDecoder, TheTerminalsEraseCharacterIsBackspace) {
 }
 
 // A terminal whose keys are not xterm's: vt52 sends ESC A for Up, which
-// only terminfo knows.
+// only terminfo knows; elsewhere it is Escape and A.
 TEST(KeyDecoder, TerminfoAddsTheTerminalsOwnSequences) {
   KeyTable xterm = XtermTable();
   EXPECT_EQ(Decode(xterm, Bytes("\x1b"
                                 "A")),
-            (Decoded{{}, 1}));
+            (Decoded{{27, 65}}));
 
   ASSERT_EQ(::setenv("TERM", "vt52", 1), 0);
   platform::terminal::LoadCapabilities(true);

@@ -1,20 +1,15 @@
 // Interactive mode in a real terminal: the built program runs in a tmux pane
-// of 80x25 (a private tmux server, no attached client needed), keys are sent
-// with send-keys, and the pane is read back with capture-pane. Every wait
-// polls until the expected text appears, within a generous limit.
+// of 80x25, keys are sent with send-keys, and the pane is read back with
+// capture-pane.
+#include "tests/support/tmux.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdio.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
+#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/process.h"
@@ -25,49 +20,12 @@ namespace {
 
 using namespace terminal_tests;
 using testing_support::ReadFile;
-using testing_support::ReadText;
+using testing_support::ShellQuote;
+using testing_support::SplitLines;
 using testing_support::TempDir;
+using testing_support::TmuxAvailable;
+using testing_support::TmuxPane;
 using testing_support::WriteFile;
-
-constexpr auto kPatience = std::chrono::seconds(30);
-
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct CommandResult {
-  int status = -1;
-  std::string out;
-};
-
-CommandResult Shell(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t count;
-  while ((count = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, count);
-  result.status = ::pclose(pipe);
-  return result;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
 
 std::filesystem::path Program() {
   return Routes() ? testing_support::ProgramI() : testing_support::ProgramE();
@@ -77,130 +35,12 @@ std::string ImageName() {
   return Routes() ? "KX122I.BIN" : "KX122E.BIN";
 }
 
-// One program run in a pane of its own tmux server. The pane's shell notes
-// the terminal settings before and after the run and the exit code, then
-// waits, so that the pane stays readable after the program has ended.
-class Pane {
+// The program of this release, with the given arguments, in a pane.
+class Pane : public TmuxPane {
  public:
   Pane(const std::filesystem::path& directory, const std::string& arguments, int width = 80,
        int height = 25)
-      : socket_("parmpatch-" + std::to_string(::getpid()) + "-" + std::to_string(++count_)),
-        directory_(directory) {
-    std::string script = "cd " + Quote(directory.string()) + " && stty -a > stty.before; " +
-                         Quote(Program().string()) + " " + arguments +
-                         "; code=$?; stty -a > stty.after; echo $code > exit.code; exec sleep 600";
-    CommandResult started = Tmux("new-session -d -x " + std::to_string(width) + " -y " +
-                                 std::to_string(height) + " -s run " + Quote(script));
-    EXPECT_EQ(started.status, 0) << started.out;
-  }
-  ~Pane() { Tmux("kill-server"); }
-
-  CommandResult Tmux(const std::string& arguments) const {
-    return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments);
-  }
-
-  // The 25 lines as the terminal shows them, trailing blanks removed.
-  std::vector<std::string> Lines() const {
-    auto lines = SplitLines(Tmux("capture-pane -p -t run").out);
-    lines.resize(25);
-    for (std::string& line : lines) line = TrimRight(line);
-    return lines;
-  }
-  std::string Line(int n) const { return Lines()[static_cast<std::size_t>(n - 1)]; }
-  // One character per cell: 'H' for bold, '.' otherwise, as far as the line
-  // has characters.
-  std::string Intensity(int n) const {
-    auto lines = SplitLines(Tmux("capture-pane -p -e -t run").out);
-    lines.resize(25);
-    return IntensityOf(lines[static_cast<std::size_t>(n - 1)]);
-  }
-  std::pair<int, int> Cursor() const {  // column and line, from 1
-    std::string out = Tmux("display-message -p -t run '#{cursor_x} #{cursor_y}'").out;
-    int x = -1, y = -1;
-    std::sscanf(out.c_str(), "%d %d", &x, &y);
-    return {x + 1, y + 1};
-  }
-
-  void Type(const std::string& text) const { Tmux("send-keys -t run -l " + Quote(text)); }
-  void Key(const std::string& name) const { Tmux("send-keys -t run " + name); }
-
-  bool WaitForLine(int n, const std::string& text) const {
-    bool seen = Eventually([&] { return Line(n) == text; });
-    if (!seen) ADD_FAILURE() << "line " << n << " never showed \"" << text << "\"\n" << Dump();
-    return seen;
-  }
-  // The program's exit code, once the program has ended and the terminal's
-  // settings after it have been noted.
-  int ExitCode() const {
-    auto path = directory_ / "exit.code";
-    if (!Eventually([&] { return std::filesystem::exists(path) && !ReadText(path).empty(); })) {
-      ADD_FAILURE() << "the program did not end\n" << Dump();
-      return -1;
-    }
-    return std::stoi(ReadText(path));
-  }
-  void ExpectTerminalAsBefore() const {
-    ASSERT_NE(ExitCode(), -1);  // written after stty.after
-    EXPECT_EQ(ReadText(directory_ / "stty.after"), ReadText(directory_ / "stty.before"));
-  }
-  // The program's pid: the child of the pane's shell.
-  pid_t ProgramPid() const {
-    std::string shell = TrimRight(Tmux("display-message -p -t run '#{pane_pid}'").out);
-    while (!shell.empty() && shell.back() == '\n') shell.pop_back();
-    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-    pid_t pid = -1;
-    children >> pid;
-    return pid;
-  }
-
-  // What the pane's program writes to the terminal while action runs, until
-  // done() holds.
-  std::string Output(const std::function<void()>& action, const std::function<bool()>& done) const {
-    auto path = directory_ / "pane.bytes";
-    std::filesystem::remove(path);
-    Tmux("pipe-pane -O -t run " + Quote("cat > " + Quote(path.string())));
-    action();
-    EXPECT_TRUE(Eventually(done)) << Dump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // anything that comes after
-    Tmux("pipe-pane -t run");
-    return std::filesystem::exists(path) ? ReadText(path) : std::string();
-  }
-
-  std::string Dump() const {
-    std::string text;
-    for (const std::string& line : Lines()) text += "|" + line + "\n";
-    return text;
-  }
-
- private:
-  static std::string IntensityOf(const std::string& captured) {
-    std::string marks;
-    bool bold = false;
-    for (std::size_t i = 0; i < captured.size(); ++i) {
-      if (captured[i] == '\x1b' && i + 1 < captured.size() && captured[i + 1] == '[') {
-        std::size_t end = captured.find_first_of("ABCDEFGHJKSTfhlmnsu", i + 2);
-        if (end == std::string::npos) break;
-        if (captured[end] == 'm') {
-          std::stringstream parameters(captured.substr(i + 2, end - i - 2));
-          std::string parameter;
-          if (end == i + 2) bold = false;
-          while (std::getline(parameters, parameter, ';')) {
-            if (parameter == "1") bold = true;
-            if (parameter.empty() || parameter == "0" || parameter == "22") bold = false;
-          }
-        }
-        i = end;
-        continue;
-      }
-      if (captured[i] == '\x1b') continue;
-      marks += bold ? 'H' : '.';
-    }
-    return marks;
-  }
-
-  static inline int count_ = 0;
-  std::string socket_;
-  std::filesystem::path directory_;
+      : TmuxPane(directory, ShellQuote(Program().string()) + " " + arguments, width, height) {}
 };
 
 std::string PatchPrompt(const std::string& field = "") {
@@ -214,7 +54,7 @@ const std::string kExitLine = "(Exit if only <CR>)";
 class InTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(Shell("tmux -V").status, 0) << "tmux is needed for the terminal tests";
+    ASSERT_TRUE(TmuxAvailable()) << "tmux is needed for the terminal tests";
     std::filesystem::copy_file(std::filesystem::path(PARMPATCH_EXAMPLES_DIR) / ImageName(),
                                dir_ / ImageName());
   }
@@ -325,6 +165,67 @@ TEST_F(InTmux, KeysThenCtrlCBreaks) {
   EXPECT_EQ(pane.Line(23), PatchPrompt("AHAG^C"));
 }
 
+// The bytes each key brings to the terminal. A refused key rings the bell
+// alone; Escape followed at once by a letter (as terminals send Alt+letter)
+// is Escape, refused, and then the letter; a UTF-8 character is one key and
+// one bell. Each refused key is followed by a letter, whose echo shows that
+// the program has read both.
+TEST_F(InTmux, EachKeyBringsItsOwnBytes) {
+  Pane pane(dir_.path(), "");
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+  struct Step {
+    const char* name;
+    std::string keys;  // tmux key names; -l and the text: typed as it stands
+    std::string field;
+    std::string bytes;
+  };
+  const std::vector<Step> steps = {
+      {"a letter", "-l a", "A", "A"},
+      {"Backspace", "BSpace", "", "\b \b"},
+      {"a refused key", "-l *b", "B", "\aB"},
+      {"Escape, then a letter at once", "Escape x", "BX", "\aX"},
+      {"three Escapes, then a letter", "Escape Escape Escape y", "BXY", "\a\a\aY"},
+      {"a two-byte UTF-8 character",
+       "-l \xc3\xa4"
+       "c",
+       "BXYC", "\aC"},
+      {"a three-byte UTF-8 character",
+       "-l \xe2\x82\xac"
+       "d",
+       "BXYCD", "\aD"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::string bytes = pane.Output(
+        [&] {
+          if (step.keys.rfind("-l ", 0) == 0) {
+            pane.Type(step.keys.substr(3));
+          } else {
+            pane.Key(step.keys);
+          }
+        },
+        [&] { return pane.Line(24) == TrimRight(PatchPrompt(step.field)); });
+    EXPECT_EQ(bytes, step.bytes);
+  }
+  EXPECT_EQ(pane.Line(24), PatchPrompt("BXYCD"));
+  pane.Key("C-c");
+  EXPECT_EQ(pane.ExitCode(), 255);
+}
+
+// Keypad Enter in application keypad mode (the terminal sends ESC O M) is
+// Enter.
+TEST_F(InTmux, KeypadEnterIsEnter) {
+  WriteFile(dir_ / "patch.txt", "ALIA=HILL\r\n");
+  TmuxPane pane(dir_.path(), "printf '\\033='; " + ShellQuote(Program().string()));
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+  pane.Type("patch.txt");
+  pane.Key("KPEnter");
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(OutputPrompt())));
+  EXPECT_EQ(pane.Line(3), "Ident: HILL    Call:   SSID: 0");
+  pane.Key("KPEnter");
+  EXPECT_EQ(pane.ExitCode(), 0);
+}
+
 // Ended by a signal, by an error block or by a failed read: the terminal is
 // restored all the same, and what the program wrote last stays visible.
 TEST_F(InTmux, EveryOtherEndRestoresTheTerminal) {
@@ -363,6 +264,127 @@ TEST_F(InTmux, EveryOtherEndRestoresTheTerminal) {
     auto lines = pane.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.shown), lines.end()) << pane.Dump();
   }
+}
+
+// The screen each end leaves: what the program wrote last stands where the
+// program put it. A line end follows only when the cursor's line holds
+// something from the cursor on, or a line below it does; then the shell's
+// prompt comes on a fresh line below everything.
+TEST_F(InTmux, EachEndLeavesTheScreenWhereTheProgramPutIt) {
+  struct Case {
+    const char* name;
+    std::string typed;      // typed, then Enter
+    std::string key;        // or this key
+    int signal_number = 0;  // or this signal
+    int exit_code;
+    std::map<int, std::string> lines;  // every other line is empty
+    bool without_signon = false;       // the image is not this release
+  };
+  const std::string interrupted = PatchPrompt("^C");
+  const std::string not_found =
+      "Signon '" + std::string(profiles::ActiveProfile().signon) + "' not found !";
+  const std::vector<Case> cases = {
+      {"empty answer", "", "", 0, 0, {{23, TrimRight(PatchPrompt())}, {24, kExitLine}}},
+      {"error block",
+       "bad.txt",
+       "",
+       0,
+       52,
+       {{19, "Error detected number after 'PA'is wrong in the following line:"},
+        {21, "PA99=1"},
+        {24, "Program haltet"}}},
+      {"Ctrl-C", "", "C-c", 0, 255, {{23, interrupted}, {24, kExitLine}}},
+      {"Runtime error",
+       "mem",
+       "",
+       0,
+       5,
+       {{23, "reading: MEM"}, {24, "Runtime error 005 at 0004:0330."}}},
+      {"SIGTERM", "", "", SIGTERM, 143, {{23, TrimRight(PatchPrompt())}, {24, kExitLine}}},
+      {"signon not found", "", "", 0, 65, {{23, "reading: " + ImageName()}, {24, not_found}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.without_signon) {
+      WriteFile(dir / ImageName(), std::string(32768, '\0'));
+    } else {
+      std::filesystem::copy_file(dir_ / ImageName(), dir / ImageName());
+    }
+    WriteFile(dir / "bad.txt", "ALIA=HILL\r\nPA99=1\r\n");
+    std::filesystem::create_symlink("/proc/self/mem", dir / "MEM");
+    Pane pane(dir.path(), "");
+    if (!c.without_signon) {  // otherwise it ends by itself
+      ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+      if (c.signal_number != 0) {
+        pid_t pid = pane.ProgramPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, c.signal_number), 0);
+      } else if (!c.key.empty()) {
+        pane.Key(c.key);
+      } else {
+        pane.Answer(c.typed);
+      }
+    }
+    EXPECT_EQ(pane.ExitCode(), c.exit_code);
+    pane.ExpectTerminalAsBefore();
+    std::vector<std::string> expected(25);
+    for (const auto& [line, text] : c.lines) expected[static_cast<std::size_t>(line - 1)] = text;
+    EXPECT_EQ(pane.Lines(), expected) << pane.Dump();
+    EXPECT_EQ(pane.Cursor(), std::make_pair(1, 25));
+  }
+}
+
+// A resize. Below 80x25 the terminal is cleared and shows one line saying
+// what the program needs; keys typed meanwhile are read as usual. Back at
+// 80x25 the whole screen is drawn again from what the program holds.
+TEST_F(InTmux, AResizeIsRedrawnAndLosesNoKey) {
+  WriteFile(dir_ / "patch.txt", FullPatchFile());
+  Pane pane(dir_.path(), "");
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+  pane.Answer("patch.txt");
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(OutputPrompt())));
+  pane.Type("ou");
+  ASSERT_TRUE(pane.WaitForLine(24, OutputPrompt("OU")));
+  auto screen = [&] {
+    std::vector<std::string> shown = pane.Lines();
+    for (int n = 1; n <= 25; ++n) shown.push_back(pane.Intensity(n));
+    return shown;
+  };
+  const std::vector<std::string> before = screen();
+  const auto cursor = pane.Cursor();
+  auto waiting = [&] {
+    auto lines = pane.Lines();
+    return lines[0].find("80x25") != std::string::npos &&
+           std::all_of(lines.begin() + 1, lines.end(),
+                       [](const std::string& l) { return l.empty(); });
+  };
+
+  pane.Resize(70, 20);
+  ASSERT_TRUE(testing_support::Eventually(waiting)) << pane.Dump();
+  EXPECT_LE(pane.Line(1).size(), 70u);
+  pane.Resize(80, 25);
+  ASSERT_TRUE(testing_support::Eventually([&] { return screen() == before; })) << pane.Dump();
+  EXPECT_EQ(pane.Cursor(), cursor);
+
+  // Typed while too small: read as usual, so the image is saved then.
+  pane.Resize(70, 20);
+  ASSERT_TRUE(testing_support::Eventually(waiting)) << pane.Dump();
+  pane.Answer("t");
+  EXPECT_TRUE(testing_support::Eventually([&] {
+    return std::filesystem::exists(dir_ / "OUT.BIN") &&
+           std::filesystem::file_size(dir_ / "OUT.BIN") == 32768;
+  }));
+  EXPECT_TRUE(waiting()) << pane.Dump();
+  pane.Resize(80, 25);
+  ASSERT_TRUE(testing_support::Eventually([&] {
+    return pane.Line(1).substr(0, 51) == Title() && pane.Line(24) == TrimRight(PatchPrompt());
+  })) << pane.Dump();
+  ExpectBannerAndFirstQuestion(pane);
+  EXPECT_EQ(pane.Cursor(), std::make_pair(32, 24));
+  pane.Key("Enter");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
 }
 
 // Interactive mode refused, before anything is drawn: one line and exit 64.

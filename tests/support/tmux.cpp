@@ -1,0 +1,239 @@
+#include "tests/support/tmux.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/temp_dir.h"
+
+namespace testing_support {
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// One mark per character of a line captured with its escape sequences.
+std::string BoldMarks(const std::string& captured) {
+  std::string marks;
+  bool bold = false;
+  for (std::size_t i = 0; i < captured.size(); ++i) {
+    if (captured[i] == '\x1b' && i + 1 < captured.size() && captured[i + 1] == '[') {
+      std::size_t end = captured.find_first_of("ABCDEFGHJKSTfhlmnsu", i + 2);
+      if (end == std::string::npos) break;
+      if (captured[end] == 'm') {
+        std::stringstream parameters(captured.substr(i + 2, end - i - 2));
+        std::string parameter;
+        if (end == i + 2) bold = false;
+        while (std::getline(parameters, parameter, ';')) {
+          if (parameter == "1") bold = true;
+          if (parameter.empty() || parameter == "0" || parameter == "22") bold = false;
+        }
+      }
+      i = end;
+      continue;
+    }
+    if (captured[i] == '\x1b') continue;
+    marks += bold ? 'H' : '.';
+  }
+  return marks;
+}
+
+// What /proc tells of a process: whether it sleeps (waits), and how many
+// bytes it has written in all.
+bool Sleeping(pid_t pid) {
+  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'S';
+}
+
+long long WrittenBytes(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string key; io >> key;) {
+    long long value = -1;
+    io >> value;
+    if (key == "wchar:") return value;
+  }
+  return -1;
+}
+
+int panes_started = 0;
+
+}  // namespace
+
+std::string ShellQuote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+CommandResult Shell(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  std::size_t count;
+  while ((count = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, count);
+  result.status = ::pclose(pipe);
+  return result;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return condition();
+}
+
+bool TmuxAvailable() {
+  return Shell("tmux -V").status == 0;
+}
+
+TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::string& command, int width,
+                   int height)
+    : socket_("parmpatch-" + std::to_string(::getpid()) + "-" + std::to_string(++panes_started)),
+      directory_(directory) {
+  std::string script = "cd " + ShellQuote(directory.string()) + " && stty -a > stty.before; " +
+                       command +
+                       "; code=$?; stty -a > stty.after; echo $code > exit.code; exec sleep 600";
+  CommandResult started = Tmux("new-session -d -x " + std::to_string(width) + " -y " +
+                               std::to_string(height) + " -s run " + ShellQuote(script));
+  EXPECT_EQ(started.status, 0) << started.out;
+}
+
+TmuxPane::~TmuxPane() {
+  Tmux("kill-server");
+}
+
+CommandResult TmuxPane::Tmux(const std::string& arguments) const {
+  return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments);
+}
+
+std::vector<std::string> TmuxPane::Lines() const {
+  auto lines = SplitLines(Tmux("capture-pane -p -t run").out);
+  lines.resize(25);
+  for (std::string& line : lines) line = TrimRight(line);
+  return lines;
+}
+
+std::string TmuxPane::Line(int n) const {
+  return Lines()[static_cast<std::size_t>(n - 1)];
+}
+
+std::string TmuxPane::Intensity(int n) const {
+  auto lines = SplitLines(Tmux("capture-pane -p -e -t run").out);
+  lines.resize(25);
+  return BoldMarks(lines[static_cast<std::size_t>(n - 1)]);
+}
+
+std::pair<int, int> TmuxPane::Cursor() const {
+  std::string out = Tmux("display-message -p -t run '#{cursor_x} #{cursor_y}'").out;
+  int x = -1, y = -1;
+  std::sscanf(out.c_str(), "%d %d", &x, &y);
+  return {x + 1, y + 1};
+}
+
+void TmuxPane::Type(const std::string& text) const {
+  Tmux("send-keys -t run -l " + ShellQuote(text));
+}
+
+void TmuxPane::Key(const std::string& names) const {
+  Tmux("send-keys -t run " + names);
+}
+
+void TmuxPane::Answer(const std::string& text) const {
+  if (!text.empty()) Type(text);
+  Key("Enter");
+}
+
+void TmuxPane::Resize(int width, int height) const {
+  CommandResult resized =
+      Tmux("resize-window -t run -x " + std::to_string(width) + " -y " + std::to_string(height));
+  EXPECT_EQ(resized.status, 0) << resized.out;
+}
+
+bool TmuxPane::WaitForLine(int n, const std::string& text) const {
+  bool seen = Eventually([&] { return Line(n) == text; });
+  if (!seen) ADD_FAILURE() << "line " << n << " never showed \"" << text << "\"\n" << Dump();
+  return seen;
+}
+
+int TmuxPane::ExitCode() const {
+  auto path = directory_ / "exit.code";
+  if (!Eventually([&] { return std::filesystem::exists(path) && !ReadText(path).empty(); })) {
+    ADD_FAILURE() << "the program did not end\n" << Dump();
+    return -1;
+  }
+  return std::stoi(ReadText(path));
+}
+
+void TmuxPane::ExpectTerminalAsBefore() const {
+  ASSERT_NE(ExitCode(), -1);  // written after stty.after
+  EXPECT_EQ(ReadText(directory_ / "stty.after"), ReadText(directory_ / "stty.before"));
+}
+
+pid_t TmuxPane::ProgramPid() const {
+  std::string shell = TrimRight(Tmux("display-message -p -t run '#{pane_pid}'").out);
+  while (!shell.empty() && shell.back() == '\n') shell.pop_back();
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  pid_t pid = -1;
+  children >> pid;
+  return pid;
+}
+
+std::string TmuxPane::Output(const std::function<void()>& action,
+                             const std::function<bool()>& done) const {
+  pid_t pid = ProgramPid();
+  EXPECT_GT(pid, 0) << "no program runs in the pane\n" << Dump();
+  if (pid <= 0) return {};
+  // The program has answered what came before and waits for a key.
+  EXPECT_TRUE(Eventually([&] { return Sleeping(pid); }));
+  long long written_before = WrittenBytes(pid);
+  auto path = directory_ / "pane.bytes";
+  std::filesystem::remove(path);
+  Tmux("pipe-pane -O -t run " + ShellQuote("cat > " + ShellQuote(path.string())));
+  action();
+  EXPECT_TRUE(Eventually(done)) << Dump();
+  // Everything that comes after: the program is back at its key wait, has
+  // written nothing more meanwhile, and all it wrote has gone through the pipe.
+  auto piped = [&]() -> long long {
+    std::error_code missing;
+    auto size = std::filesystem::file_size(path, missing);
+    return missing ? 0 : static_cast<long long>(size);
+  };
+  bool complete = Eventually([&] {
+    long long written = WrittenBytes(pid);
+    return Sleeping(pid) && WrittenBytes(pid) == written && piped() >= written - written_before;
+  });
+  EXPECT_TRUE(complete) << "the program wrote " << WrittenBytes(pid) - written_before
+                        << " bytes, the pipe holds " << piped();
+  Tmux("pipe-pane -t run");
+  return std::filesystem::exists(path) ? ReadText(path) : std::string();
+}
+
+std::string TmuxPane::Dump() const {
+  std::string text;
+  for (const std::string& line : Lines()) text += "|" + line + "\n";
+  return text;
+}
+
+}  // namespace testing_support

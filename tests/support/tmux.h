@@ -1,0 +1,90 @@
+// A built program run in a real terminal: a tmux pane on a private tmux
+// server (no attached client needed). Keys are sent with send-keys, the pane
+// is read back with capture-pane. Every wait polls for a condition within a
+// generous limit; nothing waits a fixed time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+// The word in single quotes, for the shell.
+std::string ShellQuote(const std::string& word);
+
+struct CommandResult {
+  int status = -1;
+  std::string out;  // standard output and standard error together
+};
+CommandResult Shell(const std::string& command);
+
+std::vector<std::string> SplitLines(const std::string& text);
+
+// Polls the condition until it holds or 30 seconds have passed; the
+// condition's last value.
+bool Eventually(const std::function<bool()>& condition);
+
+bool TmuxAvailable();
+
+// One program run in a pane of its own tmux server. The pane's shell notes
+// the terminal settings before and after the run and the exit code, then
+// waits, so that the pane stays readable after the program has ended (no
+// shell prompt ever comes: the screen is what the program left).
+class TmuxPane {
+ public:
+  // command: the program and its arguments, as the shell reads them.
+  TmuxPane(const std::filesystem::path& directory, const std::string& command, int width = 80,
+           int height = 25);
+  ~TmuxPane();
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  CommandResult Tmux(const std::string& arguments) const;
+
+  // The 25 lines as the terminal shows them, trailing blanks removed.
+  std::vector<std::string> Lines() const;
+  std::string Line(int n) const;
+  // One character per cell of line n: 'H' for bold, '.' otherwise, as far as
+  // the line has characters.
+  std::string Intensity(int n) const;
+  // Column and line of the cursor, from 1.
+  std::pair<int, int> Cursor() const;
+
+  // Types the text as it stands.
+  void Type(const std::string& text) const;
+  // Sends keys by their tmux names (Enter, BSpace, Up, C-c, ...).
+  void Key(const std::string& names) const;
+  // Types the text, then Enter.
+  void Answer(const std::string& text) const;
+  // Resizes the pane's window; its size then stays so, whatever clients do.
+  void Resize(int width, int height) const;
+
+  // Waits until line n shows the text; a failure with the screen otherwise.
+  bool WaitForLine(int n, const std::string& text) const;
+  // The program's exit code, once the program has ended and the terminal's
+  // settings after it have been noted; -1 (and a failure) if it never ends.
+  int ExitCode() const;
+  void ExpectTerminalAsBefore() const;
+  // The program's pid: the child of the pane's shell; -1 when there is none.
+  pid_t ProgramPid() const;
+
+  // Every byte the program writes to the terminal in answer to action, once
+  // done() holds and the program waits for the next key again. The action
+  // must not make the program write files: the bytes are counted by what the
+  // program wrote in all.
+  std::string Output(const std::function<void()>& action, const std::function<bool()>& done) const;
+
+  // The screen, for failure messages.
+  std::string Dump() const;
+
+ private:
+  std::string socket_;
+  std::filesystem::path directory_;
+};
+
+}  // namespace testing_support
