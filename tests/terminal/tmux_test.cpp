@@ -282,7 +282,7 @@ TEST_F(InTmux, EachEndLeavesTheScreenWhereTheProgramPutIt) {
   };
   const std::string interrupted = PatchPrompt("^C");
   const std::string not_found =
-      "Signon '" + std::string(profiles::ActiveProfile().signon) + "' not found !";
+      "Signon '" + std::string(testing_support::ThisProfile().signon) + "' not found !";
   const std::vector<Case> cases = {
       {"empty answer", "", "", 0, 0, {{23, TrimRight(PatchPrompt())}, {24, kExitLine}}},
       {"error block",
