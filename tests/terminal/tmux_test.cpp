@@ -3,8 +3,11 @@
 // capture-pane.
 #include "tests/support/tmux.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -338,6 +341,30 @@ TEST_F(InTmux, EachEndLeavesTheScreenWhereTheProgramPutIt) {
 // A resize. Below 80x25 the terminal is cleared and shows one line saying
 // what the program needs; keys typed meanwhile are read as usual. Back at
 // 80x25 the whole screen is drawn again from what the program holds.
+// The progress lines are on the terminal while the file operation waits: a
+// patch control file that is a pipe whose writer has not written yet.
+TEST_F(InTmux, TheReadingLineShowsWhileThePatchFileIsSlow) {
+  ASSERT_EQ(::mkfifo((dir_ / "SLOW.TXT").c_str(), 0600), 0);
+  Pane pane(dir_.path(), "");
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+  pane.Answer("slow.txt");
+  // The writer opens once the program has opened its end, and writes nothing.
+  int writer = -1;
+  ASSERT_TRUE(testing_support::Eventually([&] {
+    writer = ::open((dir_ / "SLOW.TXT").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  })) << pane.Dump();
+  EXPECT_TRUE(pane.WaitForLine(24, "reading: SLOW.TXT"));
+  EXPECT_EQ(pane.Line(25), "");
+  const std::string patch = "ALIA=SLOW\r\n";
+  EXPECT_EQ(::write(writer, patch.data(), patch.size()), static_cast<ssize_t>(patch.size()));
+  ::close(writer);
+  EXPECT_TRUE(pane.WaitForLine(24, TrimRight(OutputPrompt())));
+  EXPECT_EQ(pane.Line(3), "Ident: SLOW    Call:   SSID: 0");
+  pane.Key("Enter");
+  EXPECT_EQ(pane.ExitCode(), 0);
+}
+
 TEST_F(InTmux, AResizeIsRedrawnAndLosesNoKey) {
   WriteFile(dir_ / "patch.txt", FullPatchFile());
   Pane pane(dir_.path(), "");
