@@ -29,6 +29,13 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+void PrintUsage(std::string_view program_name) {
+  std::fprintf(stderr, "%.*s%.*s%.*s\n%.*s\n", static_cast<int>(kUsageStart.size()),
+               kUsageStart.data(), static_cast<int>(program_name.size()), program_name.data(),
+               static_cast<int>(kUsageArguments.size()), kUsageArguments.data(),
+               static_cast<int>(kSeeTheManual.size()), kSeeTheManual.data());
+}
+
 }  // namespace
 
 int ProgramMain(int argc, char** argv, const profiles::FirmwareProfile& profile) {
@@ -49,12 +56,14 @@ int ProgramMain(int argc, char** argv, const profiles::FirmwareProfile& profile)
                      "%.*s: interactive mode needs a terminal on standard input; without one, run "
                      "it in automatic mode: %.*s PATCHFILE OUTPUT [PATCHFILE OUTPUT ...]\n",
                      name_length, name, name_length, name);
+        PrintUsage(profile.program_name);
         return kExitUsage;
       case platform::terminal::ScreenModeRefusal::kTooSmall:
         std::fprintf(stderr,
                      "%.*s: interactive mode needs a terminal of at least 80 columns and 25 lines; "
                      "this one has %d columns and %d lines\n",
                      name_length, name, columns, lines);
+        PrintUsage(profile.program_name);
         return kExitUsage;
     }
     options.screen = platform::console::Output::kTerminalScreen;

@@ -21,6 +21,12 @@ inline constexpr int kExitNoInput = 66;     // EX_NOINPUT: an input file cannot 
 inline constexpr int kExitCantCreate = 73;  // EX_CANTCREAT: an output cannot be created
 inline constexpr int kExitBreak = 255;
 
+// How to call a patcher, for its refusals: "usage: parmpatch-i [PATCHFILE
+// OUTPUT]..." and, on a line of its own, where to read more.
+inline constexpr std::string_view kUsageStart = "usage: ";
+inline constexpr std::string_view kUsageArguments = " [PATCHFILE OUTPUT]...";
+inline constexpr std::string_view kSeeTheManual = "see man parmpatch";
+
 // Shows the error block and ends the program. In interactive mode the block
 // starts two lines above the cursor, in automatic mode below it.
 [[noreturn]] void ReportError(bool auto_mode, ErrorCode code, std::string_view text);

@@ -37,12 +37,19 @@ std::string_view Argument(const ProgramState& state, std::size_t number) {
 
 // A longer argument would be cut to the name of another file, so that two
 // outputs could collapse into one: it is refused before anything is done.
-void RefuseLongArguments(const ProgramState& state, std::size_t pairs) {
+void RefuseLongArguments(const ProgramState& state, std::string_view program_name,
+                         std::size_t pairs) {
   for (std::size_t number = 1; number <= 2 * pairs; ++number) {
     std::string_view argument = Argument(state, number);
     if (argument.size() <= kFileNameCapacity) continue;
     (void)console::Write("file name longer than 13 characters: ");
     (void)console::Write(argument);
+    (void)console::EndLine();
+    (void)console::Write(kUsageStart);
+    (void)console::Write(program_name);
+    (void)console::Write(kUsageArguments);
+    (void)console::EndLine();
+    (void)console::Write(kSeeTheManual);
     (void)console::EndLine();
     platform::EndProgram(kExitUsage);
   }
@@ -144,7 +151,7 @@ void InteractiveLoop(Run& run) {
 void AutomaticRun(Run& run) {
   ProgramState& state = run.state;
   std::size_t count = state.Arguments.size();
-  RefuseLongArguments(state, count / 2);
+  RefuseLongArguments(state, run.profile.program_name, count / 2);
   do {
     state.CurrentFileName.Assign(Argument(state, ++state.ArgIndex));
     if (int error = files::OpenRead(state.CurrentFileName.view(), state.PatchFile); error != 0) {

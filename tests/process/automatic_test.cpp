@@ -155,7 +155,8 @@ TEST_P(AutomaticRun, FilesThatCannotBeOpenedOrCreatedAreNamedWithTheReason) {
     std::set<std::string> want{std::string(release().image_name), "p.txt", "SUB.bin"};
     want.insert(c.outputs.begin(), c.outputs.end());
     EXPECT_EQ(Listing(), want);
-    for (const std::string& name : c.outputs) EXPECT_EQ(Word(Read(name), expected::kMyid, 6), "QX1AAA");
+    for (const std::string& name : c.outputs)
+      EXPECT_EQ(Word(Read(name), expected::kMyid, 6), "QX1AAA");
     for (const std::string& name : c.outputs) fs::remove(dir() / name);
   }
 }
@@ -174,6 +175,10 @@ TEST_P(AutomaticRun, AnArgumentOver13CharactersIsRefusedBeforeAnythingIsDone) {
     auto result = Run(arguments);
     EXPECT_EQ(result.exit_code, 64);
     EXPECT_NE(result.err.find(long_one), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.ends_with(long_one + "\nusage: parmpatch-" +
+                                     (release().routes ? "i" : "e") +
+                                     " [PATCHFILE OUTPUT]...\nsee man parmpatch\n"))
+        << result.err;
     EXPECT_EQ(result.err.find("reading: p.txt"), std::string::npos);
     EXPECT_EQ(Listing(),
               (std::set<std::string>{std::string(release().image_name), "p.txt", "PATCHFILE1.TX"}));

@@ -54,6 +54,10 @@ std::string OutputPrompt(const std::string& field = "") {
 }
 const std::string kExitLine = "(Exit if only <CR>)";
 
+std::string Usage() {
+  return std::string("usage: parmpatch-") + (Routes() ? "i" : "e") + " [PATCHFILE OUTPUT]...";
+}
+
 class InTmux : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -414,7 +418,8 @@ TEST_F(InTmux, AResizeIsRedrawnAndLosesNoKey) {
   pane.ExpectTerminalAsBefore();
 }
 
-// Interactive mode refused, before anything is drawn: one line and exit 64.
+// Interactive mode refused, before anything is drawn: one line saying why,
+// the usage and where to read more, and exit 64.
 TEST_F(InTmux, RefusedWithOneLineWhenTheTerminalWillNotDo) {
   struct Case {
     const char* name;
@@ -441,15 +446,18 @@ TEST_F(InTmux, RefusedWithOneLineWhenTheTerminalWillNotDo) {
     pane.ExpectTerminalAsBefore();
     auto joined = SplitLines(pane.Tmux("capture-pane -p -J -t run").out);
     while (!joined.empty() && TrimRight(joined.back()).empty()) joined.pop_back();
-    ASSERT_EQ(joined.size(), 1u) << pane.Dump();
+    ASSERT_EQ(joined.size(), 3u) << pane.Dump();
     for (const std::string& text : c.says)
       EXPECT_NE(joined[0].find(text), std::string::npos) << joined[0];
+    EXPECT_EQ(TrimRight(joined[1]), Usage());
+    EXPECT_EQ(TrimRight(joined[2]), "see man parmpatch");
   }
   // Without any terminal, as from cron.
   auto run = testing_support::RunProcess(Program(), {}, dir_.path());
   EXPECT_EQ(run.exit_code, 64);
   EXPECT_NE(run.err.find("automatic mode"), std::string::npos) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\n" + Usage() + "\nsee man parmpatch\n")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
 }
 
 }  // namespace
