@@ -98,9 +98,8 @@ DumpText DiffSettings(const image::FirmwareImage& old_image, const image::Firmwa
     unsigned was = image::ParamValueIn(old_image, n);
     unsigned is = image::ParamValueIn(new_image, n);
     if (was == is) continue;
-    char number[8];
-    std::snprintf(number, sizeof number, "PA%02d ", n);
-    TextLine line(number);
+    TextLine line(patchfile::ParamKeyword(n).view());
+    line.Append(' ');
     line.Append(image::Layout(n).name);
     line.Append(": ");
     AppendNumber(line, was);

@@ -173,12 +173,10 @@ std::string_view WithoutALine(const Keyword& keyword) {
 void AddParameter(DumpText& dump, const image::FirmwareImage& image, int n) {
   const image::ParamLayout& layout = image::Layout(n);
   unsigned value = image::ParamValueIn(image, n);
-  char number[8];
-  std::snprintf(number, sizeof number, "PA%02d", n);
   TextLine line;
   bool within = value >= layout.min && value <= layout.max;
   if (!within) line.Append("; ");
-  line.Append(number);
+  line.Append(patchfile::ParamKeyword(n).view());
   if (within) {
     line.Append('=');
     AppendNumber(line, value);

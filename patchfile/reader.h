@@ -114,6 +114,14 @@ constexpr std::size_t WidthOf(ValueForm form) {
 // Every line that begins with these two characters is a parameter line.
 inline constexpr std::string_view kParamPrefix = "PA";
 
+// The keyword of parameter n (1 to 33) as a line names it: "PA01".
+constexpr platform::FixedText<4> ParamKeyword(int number) {
+  platform::FixedText<4> keyword(kParamPrefix);
+  keyword.Append(static_cast<char>('0' + number / 10));
+  keyword.Append(static_cast<char>('0' + number % 10));
+  return keyword;
+}
+
 // True for empty lines and comments: a first character of ";" or outside "!"
 // to "Z".
 bool IsSkipped(const Line& line);

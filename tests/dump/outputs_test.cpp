@@ -136,7 +136,7 @@ TEST_P(Dumping, OrderFirstLineAndParameterComments) {
   std::vector<std::string> want = {"NODE", "MYID", "ALIA", "SSID", "PWRD", "CTXT", "QTXT", "CMDT"};
   if (release().routes) want.insert(want.end(), {"ZIEL", "DIGI"});
   for (int n = 1; n <= 33; ++n) {
-    char key[8];
+    char key[16];
     std::snprintf(key, sizeof key, "PA%02d", n);
     want.push_back(key);
   }

@@ -32,7 +32,7 @@ std::vector<Field> FieldsOf(const expected::Release& release) {
     fields.push_back({"DIGI", release.digi, 7});
   }
   for (int n = 1; n <= 33; ++n) {
-    char keyword[8];
+    char keyword[16];
     std::snprintf(keyword, sizeof keyword, "PA%02d", n);
     fields.push_back({keyword, expected::ParamOffset(n), n == 33 ? 1u : 2u});
   }
