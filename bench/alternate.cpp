@@ -54,8 +54,8 @@ double RunOnce(const Command& command) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   double start = Now();
   pid_t child = 0;
-  int error = posix_spawn(&child, command.argv[0], &actions, &attributes, command.argv.data(),
-                          environ);
+  int error =
+      posix_spawn(&child, command.argv[0], &actions, &attributes, command.argv.data(), environ);
   int status = 0;
   if (error == 0) {
     while (waitpid(child, &status, 0) < 0) {
