@@ -2,7 +2,7 @@
 # The benchmark: what a run of parmpatch-i costs against what a user would run
 # instead. One command runs all of it and prints the figures as Markdown, for
 # docs/performance.md:
-#   bench/run.sh [ROUNDS_ONE_PAIR [ROUNDS_127_PAIRS]]     (default 400 and 40)
+#   bench/run.sh [ROUNDS_ONE_PAIR [ROUNDS_127_PAIRS]]     (default 400 and 100)
 #
 # - Time: parmpatch-i applying the example patch control file to the example
 #   image, once (one pair) and 127 times in one run (127 pairs), against the
@@ -21,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 rounds_one=${1:-400}
-rounds_many=${2:-40}
+rounds_many=${2:-100}
 source scripts/lib/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" time
 
