@@ -23,5 +23,7 @@ ensure_packages() {
 }
 
 # What building and testing needs.
-BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libncurses-dev pkg-config)
-TEST_PACKAGES=(clang tmux time)
+BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libncurses-dev pkg-config scdoc)
+TEST_PACKAGES=(clang tmux time python3 man-db groff-base)
+# What building and checking the Debian package needs.
+PACKAGE_PACKAGES=(debhelper dpkg-dev lintian)

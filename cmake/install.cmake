@@ -1,0 +1,40 @@
+# Installing: the programs, their manual pages, the README and the example
+# patch control files (cmake --install BUILD [--prefix DIR]); and the static
+# linking of the programs.
+include(GNUInstallDirs)
+include(CheckLinkerFlag)
+
+if(PARMPATCH_MANPAGES)
+  add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../man ${CMAKE_BINARY_DIR}/man)
+endif()
+
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../examples/NODE122I.TXT
+              ${CMAKE_CURRENT_LIST_DIR}/../examples/NODE122E.TXT
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+if(PARMPATCH_STATIC)
+  # A static PIE keeps address space randomisation.
+  check_linker_flag(CXX -static-pie PARMPATCH_HAS_STATIC_PIE)
+  if(PARMPATCH_HAS_STATIC_PIE)
+    set(PARMPATCH_STATIC_FLAG -static-pie)
+  else()
+    set(PARMPATCH_STATIC_FLAG -static)
+  endif()
+endif()
+
+set(PARMPATCH_PROGRAMS parmpatch-i parmpatch-e parmdump)
+foreach(program ${PARMPATCH_PROGRAMS})
+  if(PARMPATCH_STATIC)
+    target_link_options(${program} PRIVATE ${PARMPATCH_STATIC_FLAG})
+  endif()
+endforeach()
+install(TARGETS ${PARMPATCH_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(PARMPATCH_STATIC AND PARMPATCH_TESTS)
+  foreach(program parmpatch-i parmpatch-e)
+    add_test(NAME static.${program}_runs_without_libraries
+             COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/static_program.sh
+                     $<TARGET_FILE:${program}> ${PROJECT_SOURCE_DIR}/examples)
+    set_tests_properties(static.${program}_runs_without_libraries PROPERTIES SKIP_RETURN_CODE 77)
+  endforeach()
+endif()
