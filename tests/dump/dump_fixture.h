@@ -19,6 +19,23 @@ class DumpTest : public ProcessTest {
   void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
     testing_support::WriteFile(dir() / name, bytes);
   }
+  // Dumps the image with its password into D.TXT: the dump as written.
+  std::string DumpIntoPatchFile(const std::vector<std::uint8_t>& image) const {
+    WriteBytes("IMAGE", image);
+    testing_support::ProcessResult dumped = Dump({"--password", "IMAGE"});
+    EXPECT_EQ(dumped.exit_code, 0) << dumped.err;
+    Write("D.TXT", dumped.out);
+    return dumped.out;
+  }
+  // The offsets at which two images differ, for a failure message.
+  static std::string Differences(const std::vector<std::uint8_t>& got,
+                                 const std::vector<std::uint8_t>& want) {
+    std::string differences = got.size() == want.size() ? "" : "the sizes differ ";
+    for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) {
+      if (got[i] != want[i]) differences += std::to_string(i) + " ";
+    }
+    return differences;
+  }
   // The patcher's output when it applies D.TXT to this image.
   std::vector<std::uint8_t> ApplyDumpTo(const std::vector<std::uint8_t>& image) const {
     WriteBytes(std::string(release().image_name), image);

@@ -160,11 +160,8 @@ TEST_P(RoundTrip, TheDumpOfAnImageAppliedToItGivesItBack) {
     for (const Bytes& image : samples) {
       SCOPED_TRACE("round " + std::to_string(round) + ", image " + std::to_string(images));
       ++images;
-      WriteBytes("IMAGE", image);
-      testing_support::ProcessResult dumped = Dump({"--password", "IMAGE"});
-      ASSERT_EQ(dumped.exit_code, 0) << dumped.err;
-      Write("D.TXT", dumped.out);
-      std::vector<std::string> dump = DumpLines(dumped.out);
+      std::string dumped = DumpIntoPatchFile(image);
+      std::vector<std::string> dump = DumpLines(dumped);
       Bytes want = image;
       for (const Field& field : fields) {
         EXPECT_NE(HasLineFor(dump, field.keyword), LeftOut(dump, field.keyword)) << field.keyword;
@@ -176,13 +173,7 @@ TEST_P(RoundTrip, TheDumpOfAnImageAppliedToItGivesItBack) {
       }
       std::uint8_t ssid = image[expected::kSsid];
       EXPECT_EQ(LeftOut(dump, "SSID"), !(ssid >= 96 && ssid <= 126 && ssid % 2 == 0));
-      Bytes got = ApplyDumpTo(image);
-      ASSERT_EQ(got.size(), 32768u);
-      std::string differences;
-      for (std::size_t i = 0; i < got.size(); ++i) {
-        if (got[i] != want[i]) differences += std::to_string(i) + " ";
-      }
-      ASSERT_EQ(differences, "") << dumped.out;
+      ASSERT_EQ(Differences(ApplyDumpTo(image), want), "") << dumped;
     }
   }
   RecordProperty("images", images);
@@ -198,11 +189,8 @@ TEST_P(RoundTrip, TheDumpOfOneImageCarriesItsSettingsOverToAnother) {
     Bytes b = WriteImage(static_cast<std::uint32_t>(1900 + round));
     if (round % 2 == 0) wild.Scramble(a);
     if (round % 3 == 0) wild.Scramble(b);
-    WriteBytes("A", a);
-    testing_support::ProcessResult dumped = Dump({"--password", "A"});
-    ASSERT_EQ(dumped.exit_code, 0) << dumped.err;
-    Write("D.TXT", dumped.out);
-    std::vector<std::string> dump = DumpLines(dumped.out);
+    std::string dumped = DumpIntoPatchFile(a);
+    std::vector<std::string> dump = DumpLines(dumped);
     Bytes want = b;
     for (const Field& field : fields) {
       auto at = static_cast<long>(field.offset);
@@ -213,12 +201,7 @@ TEST_P(RoundTrip, TheDumpOfOneImageCarriesItsSettingsOverToAnother) {
         std::copy(start.begin(), start.end(), want.begin() + at);
       }
     }
-    Bytes got = ApplyDumpTo(b);
-    std::string differences;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      if (got[i] != want[i]) differences += std::to_string(i) + " ";
-    }
-    ASSERT_EQ(differences, "") << dumped.out;
+    ASSERT_EQ(Differences(ApplyDumpTo(b), want), "") << dumped;
   }
 }
 
