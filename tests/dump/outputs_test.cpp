@@ -185,9 +185,9 @@ TEST_P(Dumping, NoPasswordCharacterWithoutThePasswordOption) {
   EXPECT_EQ(check.out.find_first_of("#~"), std::string::npos) << check.out;
 }
 
-using Differences = DumpTest;
+using Diffing = DumpTest;
 
-TEST_P(Differences, OneLinePerSettingThatDiffersInTheDumpsOrder) {
+TEST_P(Diffing, OneLinePerSettingThatDiffersInTheDumpsOrder) {
   Bytes a = WriteImage(6);
   Put(a, expected::kMyid, "QX1NOD");
   Put(a, release().ctxt, "Hello \0"s + Blanks(15));
@@ -223,7 +223,7 @@ TEST_P(Differences, OneLinePerSettingThatDiffersInTheDumpsOrder) {
   EXPECT_EQ(TextLines(diff.out), want);
 }
 
-TEST_P(Differences, SettingsThatLookAlikeShowTheirBytes) {
+TEST_P(Diffing, SettingsThatLookAlikeShowTheirBytes) {
   Bytes a = WriteImage(7);
   Put(a, release().cmdt, "Go" + kZero + "x" + Blanks(76) + kZero);
   Bytes b = a;
@@ -377,7 +377,7 @@ TEST_P(Refusals, EachWithOneLineAndItsExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, Dumping, testing::ValuesIn(process_tests::kPrograms),
                          process_tests::ProgramName);
-INSTANTIATE_TEST_SUITE_P(Programs, Differences, testing::ValuesIn(process_tests::kPrograms),
+INSTANTIATE_TEST_SUITE_P(Programs, Diffing, testing::ValuesIn(process_tests::kPrograms),
                          process_tests::ProgramName);
 INSTANTIATE_TEST_SUITE_P(Programs, Checking, testing::ValuesIn(process_tests::kPrograms),
                          process_tests::ProgramName);
