@@ -49,9 +49,12 @@ void ReportError(char code, std::string_view text) {
   if (static_cast<unsigned char>(code) > '2') {
     (void)console::Write(" in the following line:");
     (void)console::EndLine();
-    if (code == kErrorPassword) {
-      // No password character reaches the screen.
-      for (std::size_t i = 5; i < shown.size(); ++i) shown[i] = '*';
+    // No password character reaches the screen, whatever the error: after
+    // every "PWRD" and its separator the rest of the line is shown as "*",
+    // as a faulty PWRD line is.
+    std::size_t password = shown.view().find("PWRD");
+    if (password != std::string_view::npos) {
+      for (std::size_t i = password + 5; i < shown.size(); ++i) shown[i] = '*';
     }
     (void)console::Write("\n\r");
     (void)console::Write(shown.view());

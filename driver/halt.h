@@ -3,8 +3,11 @@
 // for a failed read, write, end-of-file test or close.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string_view>
+
+#include "platform/console.h"
 
 namespace driver {
 
@@ -53,8 +56,10 @@ int ErrorNumber(int error);
 // by the program entry, after the terminal has been restored.
 [[noreturn]] void StopOnIoError(int error, Location location);
 
-// Guards one operation: ends the program when it failed.
+// Guards one operation: ends the program when it failed. An operation that
+// Ctrl-Break or a signal interrupted (EINTR) ends it as that signal does.
 inline void Guard(int error, Location location) {
+  if (error == EINTR) platform::console::ActOnSignals();
   if (error != 0) StopOnIoError(error, location);
 }
 

@@ -1,9 +1,9 @@
 // The program entry: chooses where the screen goes, then runs the program.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <span>
 
@@ -36,6 +36,9 @@ void OpenClosedStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The node's password passes through memory: no core file may hold it, and
+  // no other process of the user may read it (as ssh-agent does).
+  ::prctl(PR_SET_DUMPABLE, 0);
   platform::Arguments arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   OpenClosedStandardDescriptors();
   platform::signals::Install();

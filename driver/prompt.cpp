@@ -1,5 +1,7 @@
 #include "driver/prompt.h"
 
+#include <cerrno>
+
 #include "driver/halt.h"
 #include "driver/modes.h"
 #include "platform/console.h"
@@ -85,7 +87,11 @@ void PromptFileName(int column, int line, std::string_view prompt, FileKind kind
         State.CurrentFileName.view().find('.') == std::string_view::npos) {
       State.CurrentFileName.Append(".BIN");
     }
-    if (OpenFile(kind) == 0) return;
+    int error = OpenFile(kind);
+    if (error == 0) return;
+    // Interrupted by a signal: it ends the program; any other failure asks
+    // again.
+    if (error == EINTR) console::ActOnSignals();
     Bell();
   }
 }
