@@ -10,6 +10,7 @@ add_executable(faults-process-tests
   ${CMAKE_CURRENT_LIST_DIR}/real_faults_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hostile_input_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signals_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/waits_and_signals_test.cpp
   ${PROJECT_SOURCE_DIR}/profiles/select_122i.cpp)
 target_link_libraries(faults-process-tests PRIVATE parmpatch_test_support GTest::gtest_main)
 gtest_discover_tests(faults-process-tests TEST_PREFIX "faults." DISCOVERY_TIMEOUT 60)

@@ -24,6 +24,14 @@ pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    // Every signal as a login shell gives it to its commands, whatever the
+    // test runner ignores or blocks.
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      if (signal_number != SIGKILL && signal_number != SIGSTOP) ::signal(signal_number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();  // no controlling terminal
     int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, 0);

@@ -1,6 +1,7 @@
 // Runs a built program as a process, the way a user or cron would: in a
 // directory of the test's choosing, with no controlling terminal and no
-// standard input, standard output and standard error captured.
+// standard input, every signal at its default action, standard output and
+// standard error captured.
 #pragma once
 
 #include <sys/types.h>
