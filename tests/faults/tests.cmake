@@ -15,8 +15,10 @@ add_executable(faults-process-tests
 target_link_libraries(faults-process-tests PRIVATE parmpatch_test_support GTest::gtest_main)
 gtest_discover_tests(faults-process-tests TEST_PREFIX "faults." DISCOVERY_TIMEOUT 60)
 
-# Real disk faults met in interactive mode, in a real terminal (tmux).
+# Real disk faults, signals and waits met in interactive mode, in a real
+# terminal (tmux).
 add_executable(faults-terminal-tests ${CMAKE_CURRENT_LIST_DIR}/terminal_faults_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_signals_test.cpp
   ${PROJECT_SOURCE_DIR}/profiles/select_122i.cpp)
 target_link_libraries(faults-terminal-tests PRIVATE parmpatch_test_support GTest::gtest_main)
 gtest_discover_tests(faults-terminal-tests TEST_PREFIX "faults.tmux." DISCOVERY_TIMEOUT 60
