@@ -146,17 +146,22 @@ const std::string kOutputPrompt = "Enter name of the binary output file:";
 const std::string kExitLine = "(Exit if only <CR>)";
 const std::string kRun = Pane::Program() + "; code=$?";
 
+// The program has the named file open.
+bool HasOpen(pid_t pid, const fs::path& file) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (fs::read_symlink(entry.path(), error) == file) return true;
+  }
+  return false;
+}
+
 // The program sleeps in a wait with the named file open.
 bool WaitsWithOpen(pid_t pid, const fs::path& file) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   std::size_t after_name = text.rfind(')');
   if (after_name == std::string::npos || text.compare(after_name + 2, 1, "S") != 0) return false;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-    if (fs::read_symlink(entry.path(), error) == file) return true;
-  }
-  return false;
+  return HasOpen(pid, file);
 }
 
 // Fills a FIFO through a descriptor that also reads it (so the program finds
@@ -184,15 +189,16 @@ class TerminalSignals : public ::testing::Test {
   testing_support::TempDir dir_;
 };
 
-// A save into a FIFO that nobody empties, and a patch control file from a
-// FIFO that nobody writes, in interactive and automatic mode: Ctrl-C (255)
-// and SIGTERM (143) end the wait at once, the terminal as it was.
+// A save into a FIFO that nobody empties, a patch control file from a FIFO
+// that nobody writes or one that never ends, in interactive and automatic
+// mode: Ctrl-C (255) and SIGTERM (143) end it at once, the terminal as it
+// was.
 TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
   struct Case {
     const char* name;
     std::string arguments;  // empty: interactive
     std::string answers;    // typed at the questions, each ended by Enter
-    const char* waits_on;   // the FIFO
+    const char* waits_on;   // the FIFO (or the link to /dev/zero)
     bool save;              // the program writes it (else reads it)
     bool ctrl_c;            // else SIGTERM
     int exit_code;
@@ -202,6 +208,8 @@ TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
       {"interactive, the save waits, SIGTERM", "", "p.txt full", "FULL.BIN", true, false, 143},
       {"interactive, the patch file waits, Ctrl-C", "", "empty.txt", "EMPTY.TXT", false, true, 255},
       {"automatic, the save waits, Ctrl-C", " p.txt FULL", "", "FULL.bin", true, true, 255},
+      {"interactive, a patch file that never ends, Ctrl-C", "", "zero.txt", "ZERO.TXT", false, true,
+       255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,6 +220,8 @@ TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
     if (c.save) {
       full = FullFifo(dir / c.waits_on);
       ASSERT_GE(full, 0);
+    } else if (std::string(c.waits_on) == "ZERO.TXT") {
+      fs::create_symlink("/dev/zero", dir / c.waits_on);
     } else {
       ASSERT_EQ(::mkfifo((dir / c.waits_on).c_str(), 0600), 0);
     }
@@ -227,8 +237,9 @@ TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
     }
     // An open that only succeeds while the program reads the FIFO: a writer
     // that never writes.
+    bool endless = std::string(c.waits_on) == "ZERO.TXT";
     int writer = -1;
-    if (!c.save) {
+    if (!c.save && !endless) {
       ASSERT_TRUE(Eventually([&] {
         writer = ::open((dir / c.waits_on).c_str(), O_WRONLY | O_NONBLOCK);
         return writer >= 0;
@@ -236,7 +247,9 @@ TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
     }
     pid_t pid = pane.ProgramPid();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(Eventually([&] { return WaitsWithOpen(pid, dir / c.waits_on); })) << pane.Dump();
+    ASSERT_TRUE(Eventually([&] {
+      return endless ? HasOpen(pid, "/dev/zero") : WaitsWithOpen(pid, dir / c.waits_on);
+    })) << pane.Dump();
     if (c.ctrl_c) {
       pane.Key("C-c");
     } else {
