@@ -2,7 +2,8 @@
 // tmux server): Ctrl-C and SIGTERM end a save or a read that waits, at once
 // and with the terminal restored; keys typed during such a wait are kept for
 // the next question; SIGTSTP gives the terminal back before the program
-// stops, and `fg` brings back raw mode and the whole screen; the other
+// stops, and `fg` (or SIGCONT after a SIGSTOP) brings back raw mode and the
+// whole screen; the other
 // signals that end the process, a crash among them, restore the terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -146,6 +147,24 @@ const std::string kOutputPrompt = "Enter name of the binary output file:";
 const std::string kExitLine = "(Exit if only <CR>)";
 const std::string kRun = Pane::Program() + "; code=$?";
 
+// The process's state letter (S sleeping, T stopped), or 0.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t after_name = text.rfind(')');
+  return after_name == std::string::npos || after_name + 2 >= text.size() ? 0
+                                                                          : text[after_name + 2];
+}
+
+// The first question with "P.T" typed, and nothing else: the whole screen.
+void ExpectTheQuestionDrawnWhole(const Pane& pane) {
+  ASSERT_TRUE(pane.Shows(24, kPatchPrompt + " P.T"));
+  std::vector<std::string> lines = pane.Lines();
+  EXPECT_EQ(lines[0].substr(0, 51), "***** Parameter Patch Program for Korvix 1.22i ****");
+  for (int n = 2; n <= 23; ++n) EXPECT_EQ(lines[static_cast<std::size_t>(n - 1)], "") << n;
+  EXPECT_EQ(lines[24], kExitLine);
+}
+
 // The program has the named file open.
 bool HasOpen(pid_t pid, const fs::path& file) {
   std::error_code error;
@@ -157,11 +176,7 @@ bool HasOpen(pid_t pid, const fs::path& file) {
 
 // The program sleeps in a wait with the named file open.
 bool WaitsWithOpen(pid_t pid, const fs::path& file) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::size_t after_name = text.rfind(')');
-  if (after_name == std::string::npos || text.compare(after_name + 2, 1, "S") != 0) return false;
-  return HasOpen(pid, file);
+  return ProcessState(pid) == 'S' && HasOpen(pid, file);
 }
 
 // Fills a FIFO through a descriptor that also reads it (so the program finds
@@ -319,12 +334,40 @@ TEST_F(TerminalSignals, SigtstpGivesTheTerminalBackAndFgBringsTheScreenBack) {
       << "the program did not stop\n"
       << pane.Dump();
   EXPECT_EQ(ReadText(stopped), ReadText(dir_ / "stty.before"));
+  ExpectTheQuestionDrawnWhole(pane);
+  pane.Type("xt");
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(24, kOutputPrompt));
+  pane.Key("Enter");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
 
+// SIGSTOP cannot be answered. While the program is stopped, the terminal is
+// reset (stty sane) and written over, as a shell would; SIGCONT brings back
+// raw mode and the whole screen.
+TEST_F(TerminalSignals, SigcontAfterAStopFromOutsideBringsBackRawModeAndTheScreen) {
+  Pane pane(dir_.path(), kRun);
+  ASSERT_TRUE(pane.Shows(24, kPatchPrompt));
+  pane.Type("p.t");
   ASSERT_TRUE(pane.Shows(24, kPatchPrompt + " P.T"));
-  std::vector<std::string> lines = pane.Lines();
-  EXPECT_EQ(lines[0].substr(0, 51), "***** Parameter Patch Program for Korvix 1.22i ****");
-  for (int n = 2; n <= 23; ++n) EXPECT_EQ(lines[static_cast<std::size_t>(n - 1)], "") << n;
-  EXPECT_EQ(lines[24], kExitLine);
+  pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(Eventually([&] { return ProcessState(pid) == 'T'; }));
+  std::string tty = pane.Tmux("display-message -p -t run '#{pane_tty}'");
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  int status = -1;
+  Shell("stty sane < " + Quote(tty) + " && echo 'the shell was here' > " + Quote(tty), &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(Eventually([&] {
+    for (const std::string& line : pane.Lines()) {
+      if (line.find("the shell was here") != std::string::npos) return true;
+    }
+    return false;
+  }));
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  ExpectTheQuestionDrawnWhole(pane);
   pane.Type("xt");
   pane.Key("Enter");
   ASSERT_TRUE(pane.Shows(24, kOutputPrompt));
