@@ -152,6 +152,7 @@ TEST_P(WaitsAndSignals, EverySignalThatEndsTheProcessLeavesNothingUnfinished) {
           ended = true;
           break;
         }
+        std::this_thread::sleep_for(100us);  // the program needs the processor more
       }
       int exit_code = 0;
       if (ended) {
