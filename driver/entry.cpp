@@ -1,6 +1,7 @@
 #include "driver/entry.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,9 @@ void PrintUsage(std::string_view program_name) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv, const profiles::FirmwareProfile& profile) {
+  // The node's password passes through memory: no core file may hold it, and
+  // no other process of the user may read it (as ssh-agent does).
+  ::prctl(PR_SET_DUMPABLE, 0);
   platform::Arguments arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   const int name_length = static_cast<int>(profile.program_name.size());
   const char* name = profile.program_name.data();

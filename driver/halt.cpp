@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "patchfile/reader.h"
 #include "platform/console.h"
 #include "platform/process.h"
 
@@ -31,10 +32,8 @@ void ReportError(bool auto_mode, ErrorCode code, std::string_view text) {
   if (entry.shows_line) {
     (void)console::Write(" in the following line:");
     (void)console::EndLine();
-    if (code == ErrorCode::kPassword) {
-      // No password character reaches the screen.
-      for (std::size_t i = 5; i < shown.size(); ++i) shown[i] = '*';
-    }
+    // No password character reaches the screen, whatever the error.
+    patchfile::MaskPassword(shown);
     (void)console::Write("\n\r");
     (void)console::Write(shown.view());
     (void)console::EndLine();

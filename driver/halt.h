@@ -3,10 +3,12 @@
 // for a failed read, write, end-of-file test or close.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string_view>
 
 #include "image/failures.h"
+#include "platform/console.h"
 #include "platform/fixed_text.h"
 
 namespace driver {
@@ -44,12 +46,14 @@ RuntimeErrorLine RuntimeErrorLineFor(int number, Location location);
 // by the program entry, after the terminal has been restored.
 [[noreturn]] void StopOnIoError(int error, Location location);
 
-// Guards one operation: ends the program when it failed.
+// Guards one operation: ends the program when it failed. An operation that
+// Ctrl-Break or a signal interrupted (EINTR) ends it as that signal does.
 inline void Guard(int error, Location location) {
+  if (error == EINTR) platform::console::ActOnSignals();
   if (error != 0) StopOnIoError(error, location);
 }
 inline void Guard(const image::IoResult& result) {
-  if (result) StopOnIoError(result->error, result->location);
+  if (result) Guard(result->error, result->location);
 }
 
 }  // namespace driver

@@ -1,6 +1,6 @@
 #include "driver/modes.h"
 
-#include <cstring>
+#include <cerrno>
 #include <string_view>
 
 #include "driver/halt.h"
@@ -24,13 +24,15 @@ std::string_view Argument(const ProgramState& state, std::size_t number) {
   return state.Arguments[number - 1];
 }
 
-// One line naming a file that could not be opened and the system's reason;
-// then the end of the program.
+// One line naming a file that could not be opened and the reason (the
+// system's, or the file layer's own); then the end of the program. An open
+// that a signal interrupted ends the program as that signal does.
 [[noreturn]] void RefuseFile(std::string_view what, std::string_view name, int error, int exit) {
+  if (error == EINTR) console::ActOnSignals();
   (void)console::Write(what);
   (void)console::Write(name);
   (void)console::Write(": ");
-  (void)console::Write(std::strerror(error));
+  (void)console::Write(files::ErrorText(error));
   (void)console::EndLine();
   platform::EndProgram(exit);
 }
@@ -109,7 +111,8 @@ void LoadImage(Run& run) {
   (void)console::Write("reading: ");
   (void)console::Write(name);
   (void)console::EndLine();
-  if (files::OpenRead(name, run.state.PatchFile) != 0) {
+  if (int error = files::OpenRead(name, run.state.PatchFile); error != 0) {
+    if (error == EINTR) console::ActOnSignals();
     ReportError(run.state.AutoMode, ErrorCode::kImageFile, name);
   }
   Guard(image::ReadImage(run.state.PatchFile, run.image));

@@ -1,5 +1,7 @@
 #include "driver/prompt.h"
 
+#include <cerrno>
+
 #include "driver/halt.h"
 #include "driver/modes.h"
 #include "platform/console.h"
@@ -80,7 +82,11 @@ void PromptFileName(ProgramState& state, int column, int line, std::string_view 
         state.CurrentFileName.view().find('.') == std::string_view::npos) {
       state.CurrentFileName.Append(".BIN");
     }
-    if (OpenFile(state, kind) == 0) return;
+    int error = OpenFile(state, kind);
+    if (error == 0) return;
+    // Interrupted by a signal: it ends the program; any other failure asks
+    // again.
+    if (error == EINTR) console::ActOnSignals();
     Bell();
   }
 }

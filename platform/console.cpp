@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "platform/faults.h"
-#include "platform/files.h"
 #include "platform/fixed_text.h"
+#include "platform/io.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -39,7 +39,7 @@ int WritePlainRow(const ScreenRow& row) {
   for (const Cell& cell : row) text.Append(terminal::Glyph(cell.character));
   while (!text.empty() && text[text.size() - 1] == ' ') text.RemoveLast();
   text.Append('\n');
-  return files::WriteAll(plain_descriptor, text.view());
+  return io::WriteAll(plain_descriptor, text.view());
 }
 
 void StreamCharacter(std::uint8_t character, int column_before) {
@@ -118,6 +118,7 @@ int WriteText(std::string_view text) {
 void Prepare(Output chosen, int plain_fd) {
   output = chosen;
   plain_descriptor = plain_fd;
+  signals::ClearEnding();
   ResetScreen(screen);
   pending_bytes.Clear();
   bold_shown = false;
@@ -187,6 +188,7 @@ void ActOnSignals() {
   int signal_number = signals::Pending();
   if (signal_number == 0) return;
   signals::Clear();
+  signals::MarkEnding();
   if (signal_number == SIGINT) {
     for (char c : std::string_view("^C\r\n")) (void)Put(static_cast<std::uint8_t>(c));
     if (output == Output::kTerminalStream) (void)FlushPendingToTerminal();

@@ -10,9 +10,10 @@
 // - kTerminalScreen: interactive mode. The terminal shows the model in its
 //   top-left 80x25 area; what changed is drawn before every key read.
 //
-// Text writes return 0 or the error number of the failed write. Before any
-// text write, a noted Ctrl-Break ends the program (a caret, C and a line end;
-// exit 255), and a noted SIGTERM or SIGHUP ends it with 128 + the signal.
+// Text writes return 0 or the error number of the failed write (EINTR when a
+// signal interrupted a write that waited). Before any text write, a noted
+// Ctrl-Break ends the program (a caret, C and a line end; exit 255), and any
+// other noted signal that ends the program ends it with 128 + the signal.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +49,9 @@ void NormalIntensity();
 // A carriage return and a line feed.
 [[nodiscard]] int EndLine();
 
-// Acts on a noted signal, if any (see above). Called by the text writes and
-// by the keyboard before it waits.
+// Acts on a noted signal, if any (see above). Called by the text writes, by
+// the keyboard before it waits, and by the callers of any platform operation
+// that returned EINTR. From then on no wait begins until the next Prepare.
 void ActOnSignals();
 
 // Sends what changed on the screen model to the terminal, in one write

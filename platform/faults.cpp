@@ -25,7 +25,18 @@ void Disarm() {
 int Take(Operation operation) {
   unsigned count = ++calls[static_cast<int>(operation)];
   if (!is_armed || operation != armed.operation || count != armed.occurrence) return 0;
-  return armed.error == 0 ? -1 : armed.error;
+  if (armed.hold != nullptr) return kHold;
+  return armed.error == 0 ? kShort : armed.error;
+}
+
+int InjectedError(Operation operation, int short_error) {
+  int injected = Take(operation);
+  if (injected == kHold) return 0;
+  return injected < 0 ? short_error : injected;
+}
+
+void Hold() {
+  if (is_armed && armed.hold != nullptr) armed.hold();
 }
 
 unsigned Calls(Operation operation) {

@@ -1,83 +1,36 @@
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console.h"
 #include "platform/faults.h"
+#include "platform/signals.h"
 
 namespace platform::files {
 namespace {
 
-char FoldCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
-// A NUL-terminated copy of a path for the system calls.
-struct CName {
-  explicit CName(std::string_view text) {
-    std::size_t n = text.size() < sizeof(chars) - 1 ? text.size() : sizeof(chars) - 1;
-    std::memcpy(chars, text.data(), n);
-    chars[n] = '\0';
-  }
-  char chars[PATH_MAX + 1];
-};
-
-bool Exists(const Path& path) {
-  CName name(path.view().empty() ? std::string_view(".") : path.view());
-  struct stat info;
-  return ::lstat(name.chars, &info) == 0;
-}
-
-// Looks in directory for an entry that matches part without regard to case;
-// of several, the first in byte order. False when there is none.
-bool FindIgnoringCase(std::string_view directory, std::string_view part, Path& found) {
-  CName name(directory.empty() ? std::string_view(".") : directory);
-  DIR* stream = ::opendir(name.chars);
-  if (stream == nullptr) return false;
-  bool any = false;
-  while (const dirent* entry = ::readdir(stream)) {
-    std::string_view candidate(entry->d_name);
-    if (!SameIgnoringCase(candidate, part)) continue;
-    if (!any || candidate < found.view()) found.Assign(candidate);
-    any = true;
-  }
-  ::closedir(stream);
-  return any;
-}
+constexpr int kTemporaryAttempts = 100;
 
 int Fill(InputFile& file) {
   if (file.next < file.end || file.physical_end) return 0;
   file.next = file.end = 0;
-  for (;;) {
-    // A file that never ends (a name that leads to /dev/zero) or a slow one
-    // must not make the program deaf to Ctrl-Break and SIGTERM: a noted
-    // signal is acted on before each refill, as at a key read or screen write.
-    console::ActOnSignals();
-    ssize_t count = ::read(file.descriptor, file.buffer, sizeof file.buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (count == 0) file.physical_end = true;
-    file.end = static_cast<std::size_t>(count);
-    return 0;
+  // A file that never ends (a name that leads to /dev/zero) or one that waits
+  // (a FIFO) ends at once on Ctrl-Break or a signal: EINTR.
+  std::size_t got = 0;
+  if (int error = io::ReadSome(file.descriptor.get(), file.buffer, sizeof file.buffer, got);
+      error != 0) {
+    return error;
   }
+  if (got == 0) file.physical_end = true;
+  file.end = got;
+  return 0;
 }
 
 // The next byte without taking it; false at the physical end.
@@ -88,95 +41,74 @@ int Peek(InputFile& file, std::uint8_t& byte, bool& have) {
   return error;
 }
 
-std::string_view DirectoryOf(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return {};
-  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
-std::string_view BaseOf(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// The file that a name stands for when it does not exist yet: the name
-// itself, or, for a symbolic link whose target does not exist yet, that
-// target (through a chain of such links), so that the link stays a link.
-int FollowDanglingLinks(const Path& path, Path& target) {
-  target = path;
-  for (int hops = 0;; ++hops) {
-    CName name(target.view());
-    struct stat info;
-    if (::lstat(name.chars, &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
-    if (hops == 40) return ELOOP;
-    char link[PATH_MAX];
-    ssize_t length = ::readlink(name.chars, link, sizeof link);
-    if (length < 0) return errno;
-    if (static_cast<std::size_t>(length) >= sizeof link) return ENAMETOOLONG;
-    std::string_view points_to(link, static_cast<std::size_t>(length));
-    Path next;
-    // A relative link is relative to the directory that holds it.
-    std::string_view directory = DirectoryOf(target.view());
-    if (!points_to.starts_with('/') && !directory.empty()) {
-      next.Assign(directory);
-      if (directory.back() != '/') next.Append('/');
+// ".NAME.XXXXXX" with six random letters and digits, the name cut so that
+// the whole fits.
+Name TemporaryName(const Name& name) {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint8_t random[6];
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long mixed =
+        static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20);
+    for (std::uint8_t& byte : random) {
+      mixed = mixed * 6364136223846793005UL + 1442695040888963407UL;
+      byte = static_cast<std::uint8_t>(mixed >> 56);
     }
-    next.Append(points_to);
-    if (next.full()) return ENAMETOOLONG;
-    target = next;
   }
+  Name temporary(".");
+  temporary.Append(name.view().substr(0, Name::kCapacity - 8));
+  temporary.Append('.');
+  for (std::uint8_t byte : random) temporary.Append(kLetters[byte % kLetters.size()]);
+  return temporary;
+}
+
+// Creates the temporary file in the output's directory, mode 0600, and arms
+// its removal by the crash handler in the same breath.
+int CreateTemporary(OutputFile& file) {
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    Name temporary = TemporaryName(file.name);
+    signals::HeldBack no_crash_in_between;
+    int descriptor =
+        ::openat(file.directory.get(), CName(temporary).chars,
+                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    file.descriptor.Reset(descriptor);
+    file.temporary = temporary;
+    signals::SetEmergencyFile(file.directory.get(), temporary.view());
+    return 0;
+  }
+  return EEXIST;
+}
+
+void RemoveTemporary(OutputFile& file) {
+  if (file.temporary.empty()) return;
+  (void)::unlinkat(file.directory.get(), CName(file.temporary).chars, 0);
+  signals::ClearEmergencyFile();
+  file.temporary.Clear();
 }
 
 }  // namespace
 
-int ResolveName(std::string_view dos_name, Path& resolved) {
-  resolved.Clear();
-  if (dos_name.empty()) return ENOENT;
-  if (dos_name.size() > PATH_MAX - 1) return ENAMETOOLONG;
-  bool absolute = dos_name.front() == '\\' || dos_name.front() == '/';
-  if (absolute) resolved.Append('/');
-  bool searching = true;  // false once a part does not exist
-  std::size_t start = 0;
-  while (start <= dos_name.size()) {
-    std::size_t end = dos_name.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = dos_name.size();
-    std::string_view part = dos_name.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
-    std::string_view directory = resolved.view();
-    Path candidate(directory);
-    if (!directory.empty() && directory.back() != '/') candidate.Append('/');
-    candidate.Append(part);
-    if (searching && part != "." && part != ".." && !Exists(candidate)) {
-      Path found;
-      if (FindIgnoringCase(directory, part, found)) {
-        candidate.Assign(directory);
-        if (!directory.empty() && directory.back() != '/') candidate.Append('/');
-        candidate.Append(found.view());
-      } else {
-        searching = false;
-      }
-    }
-    if (candidate.full()) return ENAMETOOLONG;
-    resolved = candidate;
-  }
-  if (resolved.empty()) return ENOENT;
-  return 0;
-}
-
 int OpenRead(std::string_view dos_name, InputFile& file) {
-  Path path;
-  if (int error = ResolveName(dos_name, path); error != 0) return error;
-  CName name(path.view());
-  int descriptor = ::open(name.chars, O_RDONLY | O_CLOEXEC);
+  if (signals::Pending() != 0) return EINTR;
+  Found found;
+  if (int error = Find(dos_name, found); error != 0) return error;
+  if (!found.exists) return ENOENT;
+  // Not blocking: a FIFO without a writer would wait in the open, where no
+  // signal could end it; the reads wait instead.
+  int descriptor = ::openat(found.directory.get(), CName(found.name).chars,
+                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return errno;
+  io::Descriptor opened(descriptor);
   struct stat info;
-  if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(descriptor);
-    return error;
-  }
-  file.descriptor = descriptor;
+  if (::fstat(descriptor, &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  file.descriptor = std::move(opened);
   file.next = file.end = 0;
   file.physical_end = false;
   file.text_end = false;
@@ -184,13 +116,13 @@ int OpenRead(std::string_view dos_name, InputFile& file) {
 }
 
 bool IsOpen(const InputFile& file) {
-  return file.descriptor >= 0;
+  return file.descriptor.valid();
 }
 
 int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std::size_t& got) {
   got = 0;
-  if (int injected = faults::Take(faults::Operation::kFileRead); injected != 0) {
-    return injected < 0 ? EIO : injected;
+  if (int injected = faults::InjectedError(faults::Operation::kFileRead, EIO); injected != 0) {
+    return injected;
   }
   while (got < size) {
     if (int error = Fill(file); error != 0) return error;
@@ -206,8 +138,8 @@ int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std:
 
 int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
   line.Clear();
-  if (int injected = faults::Take(faults::Operation::kLineRead); injected != 0) {
-    return injected < 0 ? EIO : injected;
+  if (int injected = faults::InjectedError(faults::Operation::kLineRead, EIO); injected != 0) {
+    return injected;
   }
   while (!file.text_end) {
     std::uint8_t byte;
@@ -231,8 +163,8 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
 
 int AtEndOfFile(InputFile& file, bool& at_end) {
   at_end = true;
-  if (int injected = faults::Take(faults::Operation::kEndOfFileTest); injected != 0) {
-    return injected < 0 ? EIO : injected;
+  if (int injected = faults::InjectedError(faults::Operation::kEndOfFileTest, EIO); injected != 0) {
+    return injected;
   }
   if (file.text_end) return 0;
   std::uint8_t byte;
@@ -244,139 +176,132 @@ int AtEndOfFile(InputFile& file, bool& at_end) {
 }
 
 int Close(InputFile& file) {
-  if (file.descriptor < 0) return 0;
-  int injected = faults::Take(faults::Operation::kFileClose);
-  int result = ::close(file.descriptor) == 0 ? 0 : errno;
-  file.descriptor = -1;
-  if (injected != 0) return injected < 0 ? EIO : injected;
-  return result;
+  if (!file.descriptor.valid()) return 0;
+  int injected = faults::InjectedError(faults::Operation::kFileClose, EIO);
+  int result = file.descriptor.Close();
+  return injected != 0 ? injected : result;
+}
+
+void Release(InputFile& file) {
+  file.descriptor.Reset();
 }
 
 int Create(std::string_view dos_name, OutputFile& file) {
-  Path path;
-  if (int error = ResolveName(dos_name, path); error != 0) return error;
-  CName name(path.view());
+  Abandon(file);
   file = OutputFile{};
-  struct stat info;
-  bool exists = ::stat(name.chars, &info) == 0;
-  if (!exists && errno != ENOENT) return errno;
-  if (exists && S_ISDIR(info.st_mode)) return EISDIR;
-  if (exists && !S_ISREG(info.st_mode)) {
-    // A device or a pipe cannot be replaced; it is written in place.
-    int descriptor = ::open(name.chars, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  if (signals::Pending() != 0) return EINTR;
+  Found found;
+  if (int error = Find(dos_name, found); error != 0) return error;
+  if (found.exists) {
+    if (S_ISDIR(found.info.st_mode)) return EISDIR;
+    // Nobody else may have put the file there for the program to fill.
+    if (found.InSharedDirectory() && !found.BelongsToUserOrDirectoryOwner()) {
+      return kErrorOthersFile;
+    }
+  }
+  file.name = found.name;
+  if (found.exists && !S_ISREG(found.info.st_mode)) {
+    // A device or a pipe cannot be replaced; it is written in place. Not
+    // blocking: a FIFO without a reader is refused (ENXIO) instead of waiting.
+    int descriptor = ::openat(found.directory.get(), CName(found.name).chars,
+                              O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) return errno;
-    file.descriptor = descriptor;
-    file.target = path;
+    file.descriptor.Reset(descriptor);
     return 0;
   }
-  if (exists) {
-    if (::faccessat(AT_FDCWD, name.chars, W_OK, AT_EACCESS) != 0) return errno;
-    char target[PATH_MAX];
-    // A symbolic link is followed: its target is the file that is replaced.
-    if (::realpath(name.chars, target) == nullptr) return errno;
-    file.target.Assign(target);
+  if (found.exists) {
+    if (::faccessat(found.directory.get(), CName(found.name).chars, W_OK, AT_EACCESS) != 0) {
+      return errno;
+    }
     file.replaces_existing = true;
-  } else if (int error = FollowDanglingLinks(path, file.target); error != 0) {
-    return error;
+    file.mode = found.info.st_mode & 07777;
+    file.owner = found.info.st_uid;
+    file.group = found.info.st_gid;
   }
-  std::string_view directory = DirectoryOf(file.target.view());
-  Path pattern(directory);
-  if (!directory.empty() && directory.back() != '/') pattern.Append('/');
-  pattern.Append('.');
-  pattern.Append(BaseOf(file.target.view()));
-  pattern.Append(".XXXXXX");
-  if (pattern.full()) return ENAMETOOLONG;
-  CName temporary(pattern.view());
-  int descriptor = ::mkostemp(temporary.chars, O_CLOEXEC);
-  if (descriptor < 0) return errno;
-  file.descriptor = descriptor;
-  file.temporary.Assign(temporary.chars);
-  if (file.replaces_existing) {
-    (void)::fchown(descriptor, info.st_uid, info.st_gid);  // possible only for root
-    ::fchmod(descriptor, info.st_mode & 07777);
+  // The directory is opened once: the temporary file, the rename and the
+  // sync all happen in it, whatever becomes of its path meanwhile. A
+  // directory that may be written but not read is used all the same; it
+  // cannot be synced.
+  int directory = ::openat(found.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  file.directory_can_sync = directory >= 0;
+  if (directory >= 0) {
+    file.directory.Reset(directory);
+  } else if (errno == EACCES) {
+    file.directory = std::move(found.directory);
   } else {
-    // The image holds the node's password in the clear.
-    ::fchmod(descriptor, 0600);
+    return errno;
+  }
+  if (int error = CreateTemporary(file); error != 0) {
+    file.directory.Reset();
+    return error;
   }
   return 0;
 }
 
 bool IsOpen(const OutputFile& file) {
-  return file.descriptor >= 0;
+  return file.descriptor.valid();
 }
 
 int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
+  std::string_view all(reinterpret_cast<const char*>(bytes), size);
   int injected = faults::Take(faults::Operation::kFileWrite);
+  if (injected == faults::kHold) {
+    if (int error = io::WriteAll(file.descriptor.get(), all.substr(0, size / 2)); error != 0) {
+      return error;
+    }
+    faults::Hold();
+    return io::WriteAll(file.descriptor.get(), all.substr(size / 2));
+  }
   if (injected > 0) return injected;
-  if (injected < 0) {
-    (void)WriteAll(file.descriptor, {reinterpret_cast<const char*>(bytes), size / 2});
+  if (injected == faults::kShort) {
+    (void)io::WriteAll(file.descriptor.get(), all.substr(0, size / 2));
     return ENOSPC;
   }
-  return WriteAll(file.descriptor, {reinterpret_cast<const char*>(bytes), size});
+  return io::WriteAll(file.descriptor.get(), all);
 }
 
 int Close(OutputFile& file) {
-  if (file.descriptor < 0) return 0;
-  int error = faults::Take(faults::Operation::kOutputClose);
-  if (error < 0) error = EIO;
-  bool in_place = file.temporary.empty();
-  if (error == 0 && !in_place && ::fsync(file.descriptor) != 0) error = errno;
-  if (::close(file.descriptor) != 0 && error == 0) error = errno;
-  file.descriptor = -1;
-  if (in_place) return error;
-  CName temporary(file.temporary.view());
-  if (error == 0) {
-    CName target(file.target.view());
-    if (::rename(temporary.chars, target.chars) != 0) error = errno;
+  if (!file.descriptor.valid()) return 0;
+  int error = faults::InjectedError(faults::Operation::kOutputClose, EIO);
+  if (file.temporary.empty()) {
+    int close_error = file.descriptor.Close();
+    return error != 0 ? error : close_error;
+  }
+  int descriptor = file.descriptor.get();
+  if (error == 0 && ::fsync(descriptor) != 0) error = errno;
+  // Only the complete, synced image gets the mode of the file it replaces;
+  // until now it was its owner's alone.
+  if (error == 0 && file.replaces_existing) {
+    (void)::fchown(descriptor, file.owner, file.group);  // possible only for root
+  }
+  if (error == 0 && ::fchmod(descriptor, file.mode) != 0) error = errno;
+  if (int close_error = file.descriptor.Close(); error == 0) error = close_error;
+  if (error == 0 && ::renameat(file.directory.get(), CName(file.temporary).chars,
+                               file.directory.get(), CName(file.name).chars) != 0) {
+    error = errno;
   }
   if (error != 0) {
-    ::unlink(temporary.chars);
-    file.temporary.Clear();
+    RemoveTemporary(file);
+    file.directory.Reset();
     return error;
   }
+  signals::ClearEmergencyFile();
   file.temporary.Clear();
-  // The rename itself is made durable by syncing the directory; file systems
-  // that cannot sync a directory lose nothing by it.
-  std::string_view directory = DirectoryOf(file.target.view());
-  CName directory_name(directory.empty() ? std::string_view(".") : directory);
-  int directory_descriptor = ::open(directory_name.chars, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory_descriptor >= 0) {
-    (void)::fsync(directory_descriptor);
-    ::close(directory_descriptor);
+  // The rename itself is made durable by syncing the directory. A file
+  // system that cannot sync a directory (EINVAL) loses nothing by it.
+  error = faults::InjectedError(faults::Operation::kDirectorySync, EIO);
+  if (error == 0 && file.directory_can_sync && ::fsync(file.directory.get()) != 0 &&
+      errno != EINVAL) {
+    error = errno;
   }
-  return 0;
-}
-
-int WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
+  file.directory.Reset();
+  return error;
 }
 
 void Abandon(OutputFile& file) {
-  if (file.descriptor >= 0) ::close(file.descriptor);
-  file.descriptor = -1;
-  if (!file.temporary.empty()) {
-    CName temporary(file.temporary.view());
-    ::unlink(temporary.chars);
-  }
-  file.temporary.Clear();
-}
-
-}  // namespace platform::files
-
-namespace platform::files {
-
-void Release(InputFile& file) {
-  if (file.descriptor >= 0) ::close(file.descriptor);
-  file.descriptor = -1;
+  file.descriptor.Reset();
+  RemoveTemporary(file);
+  file.directory.Reset();
 }
 
 }  // namespace platform::files

@@ -1,40 +1,41 @@
-// Files, with DOS names on a case-sensitive file system.
-//
-// Names: "\" and "/" both separate directories, and each part of a name is
-// matched without regard to case when no entry of exactly that spelling
-// exists (of several such entries the first in byte order is taken).
+// Files, with DOS names on a case-sensitive file system (see names.h for how
+// a name is found, and who may plant what).
 //
 // Input files are read through a buffer, so memory stays the same whatever
-// the file. Output files are saved safely: the bytes go into a new temporary
-// file beside the output, which is synced and renamed over the output name
-// when it is closed, so the output name holds either its earlier content or
+// the file. Output files are saved safely, through a descriptor of the
+// output's directory that is opened once: the bytes go into a new temporary
+// file beside the output, readable by its owner alone while it holds a part
+// of the image; at the close it is synced, given the mode (and, for root, the
+// owner) of the file it replaces, renamed over the output name and the
+// directory is synced, so the output name holds either its earlier content or
 // the complete new file, never a part.
 //
-// Every operation returns 0 or an error number (errno).
+// Nothing here waits in a way that a signal cannot end (see io.h): an
+// operation interrupted by Ctrl-Break or an ending signal returns EINTR, and
+// the caller ends the run. Nothing here throws.
+//
+// Every operation returns 0 or an error number: an errno value, or one of the
+// file layer's own refusals (names.h); ErrorText tells either.
 #pragma once
 
-#include <climits>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "platform/fixed_text.h"
+#include "platform/io.h"
+#include "platform/names.h"
 
 namespace platform::files {
-
-using Path = FixedText<PATH_MAX>;
-
-// The name of an existing file or directory as it is spelled on disk, or,
-// where the last parts do not exist, as given. Fails only when the name
-// cannot be represented.
-int ResolveName(std::string_view dos_name, Path& resolved);
 
 inline constexpr std::size_t kInputBufferSize = 64 * 1024;
 inline constexpr std::uint8_t kControlZ = 26;
 inline constexpr std::size_t kLineCapacity = 100;
 
 struct InputFile {
-  int descriptor = -1;
+  io::Descriptor descriptor;
   std::uint8_t buffer[kInputBufferSize];
   std::size_t next = 0;  // first unread byte in buffer
   std::size_t end = 0;   // bytes in buffer
@@ -42,7 +43,8 @@ struct InputFile {
   bool text_end = false;  // a Ctrl-Z has been reached (text reading only)
 };
 
-// Opens an existing file for reading. A directory is refused (EISDIR).
+// Opens an existing file for reading. A directory is refused (EISDIR). A
+// FIFO without a writer does not block the open: the first read waits.
 int OpenRead(std::string_view dos_name, InputFile& file);
 bool IsOpen(const InputFile& file);
 // Reads up to size bytes, as many as the file still has; got receives the
@@ -60,31 +62,40 @@ int Close(InputFile& file);
 void Release(InputFile& file);
 
 struct OutputFile {
-  int descriptor = -1;
-  Path target;     // the file that is replaced (a link's target)
-  Path temporary;  // empty when the output is written in place
+  io::Descriptor descriptor;  // the temporary file, or the output when written in place
+  io::Descriptor directory;   // the output's directory
+  bool directory_can_sync = false;
+  Name name;       // the output's name in that directory
+  Name temporary;  // empty when the output is written in place
   bool replaces_existing = false;
+  mode_t mode = 0600;  // given to the file at the close
+  uid_t owner = 0;
+  gid_t group = 0;
 };
 
 // Creates the output under the name: checks at once that it can be written,
-// and opens the temporary file. An existing output that is not a regular file
-// (a device, a pipe) is opened and written in place. A symbolic link is
-// followed, also when its target does not exist yet: the target is written,
-// and the link stays a link.
+// and creates the temporary file. An existing output that is not a regular
+// file (a device, a pipe) is opened and written in place; a FIFO without a
+// reader is refused (ENXIO). A symbolic link is followed, also when its
+// target does not exist yet: the target is written, and the link stays a
+// link. In a shared directory an existing file, FIFO or device that belongs
+// neither to the running user nor to the directory's owner is refused
+// (kErrorOthersFile).
 int Create(std::string_view dos_name, OutputFile& file);
 bool IsOpen(const OutputFile& file);
 // Writes all bytes. A write that stores fewer bytes than given fails with
 // ENOSPC.
 int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size);
-// Syncs, closes and puts the file under its name. On failure nothing is left
-// under the name but its earlier content.
+// Syncs, closes and puts the file under its name, then syncs the directory.
+// On a failure before the rename nothing is left under the name but its
+// earlier content; a failed sync of the directory is reported too (the name
+// then holds the new image, but it may not survive a power cut).
 int Close(OutputFile& file);
-// Writes all bytes to an open descriptor (the output file, the screen's
-// descriptor, standard output), again after an interruption. A write that
-// stores nothing fails with ENOSPC.
-int WriteAll(int descriptor, std::string_view bytes);
 // Removes an unfinished output file (after an error); the output name keeps
 // its earlier content. Never fails.
 void Abandon(OutputFile& file);
+
+// Writes all bytes to an open descriptor (standard output).
+using io::WriteAll;
 
 }  // namespace platform::files

@@ -224,13 +224,6 @@ int ReadTerminalKey(std::uint8_t& code) {
     if (int error = terminal::ReadByte(in_sequence ? kSequenceWaitMs : -1, byte, got); error != 0)
       return error;
     console::ActOnSignals();
-    if (!got && signals::ResizePending()) {
-      // A resize woke the wait: the screen is drawn again, the wait begins
-      // afresh (a sequence begun goes on).
-      if (int error = console::FlushToTerminal(); error != 0) return error;
-      if (!terminal::InScreenMode()) (void)signals::TakeResize();  // nothing to draw it on
-      continue;
-    }
     if (!got && !in_sequence) continue;
     DecodeStep step =
         got ? FeedByte(terminal_keys, decoder, byte) : TimeOut(terminal_keys, decoder);

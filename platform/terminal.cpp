@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/files.h"
 #include "platform/fixed_text.h"
+#include "platform/io.h"
 
 namespace platform::terminal {
 namespace {
@@ -95,7 +95,10 @@ std::string_view Expand(const char* terminfo_template, const char* xterm_format,
 
 bool Open() {
   if (descriptor >= 0) return true;
-  descriptor = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Our own open file description, so it can be made non-blocking without
+  // touching the descriptors the program shares with its parent: every wait
+  // on the terminal happens in ppoll, where a signal ends it.
+  descriptor = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   return descriptor >= 0;
 }
 
@@ -114,7 +117,7 @@ void Close() {
 }
 
 int WriteAll(std::string_view bytes) {
-  return descriptor < 0 ? EBADF : files::WriteAll(descriptor, bytes);
+  return descriptor < 0 ? EBADF : io::WriteAll(descriptor, bytes);
 }
 
 void LoadCapabilities(bool use_terminfo) {

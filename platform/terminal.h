@@ -54,7 +54,10 @@ char Glyph(std::uint8_t character);
 
 // Interactive screen mode: the terminal on standard input, in raw mode, at
 // least 80 columns and 25 lines, showing the screen model in its top-left
-// 80x25 area on the normal screen (no alternate screen).
+// 80x25 area on the normal screen (no alternate screen). While in it, every
+// wait of the program also reads the keyboard (Ctrl-C ends the wait; other
+// keys are kept), and SIGTSTP gives the terminal back before the process
+// stops; when continued, raw mode comes back and the screen is drawn again.
 enum class ScreenModeRefusal : std::uint8_t { kNone, kNoTerminal, kTooSmall };
 // Enters screen mode, or tells why it cannot; columns and lines receive the
 // terminal's size when it has one. Nothing is written when it refuses.
@@ -65,6 +68,9 @@ bool InScreenMode();
 // After a resize the whole screen is drawn again; while the terminal is
 // smaller than 80x25 it shows only a line saying so (bells still ring).
 int DrawChanges(const Screen& screen);
+// Draws the whole screen again, whatever the terminal shows now (after the
+// program was stopped and continued).
+int RedrawAll(const Screen& screen);
 // Leaves raw mode and resets the attributes. The cursor stays where the
 // program left it, unless something stands on the screen from there on: then
 // a line end follows the last line that holds something, so that the shell's
@@ -103,9 +109,10 @@ std::string_view RenderTooSmall(int columns, int lines, DrawnScreen& drawn, Draw
 // buffer must hold at least 32 bytes.
 std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer);
 
-// Reads one byte from the terminal. timeout_ms < 0 waits without limit.
-// Returns 0 with got = false when the time ran out, or when a signal
-// interrupted the wait; otherwise 0 and the byte, or the error number.
+// Reads one byte from the terminal, first those typed during earlier waits.
+// timeout_ms < 0 waits without limit. Returns 0 with got = false when the
+// time ran out, EINTR when an ending signal (or Ctrl-C during another wait)
+// interrupted it; otherwise 0 and the byte, or the error number.
 int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got);
 // The terminal's erase character (usually 127).
 std::uint8_t EraseCharacter();

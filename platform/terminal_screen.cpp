@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <exception>
 #include <string_view>
+#include <utility>
 
+#include "platform/io.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -21,6 +23,10 @@ namespace platform::terminal {
 namespace {
 
 bool in_screen_mode = false;
+bool suspended = false;               // left for a stop (SIGTSTP), to be entered again
+bool drawing = false;                 // a drawing is under way (its write may wait)
+bool whole_redraw = false;            // the next drawing draws the whole screen
+const Screen* last_screen = nullptr;  // the model last drawn, for a redraw
 struct termios saved_settings {};
 std::uint8_t erase_character = 127;
 DrawnScreen drawn;
@@ -145,6 +151,76 @@ void TerminalSize(int fd, int& columns, int& lines) {
   if (lines == 0) lines = std::max(TerminfoNumber("lines"), 0);
 }
 
+// Keys as they come: no line editing, no echo, no signals from the keyboard
+// (Ctrl-C is read as a key and acted on as Ctrl-Break), no flow control, no
+// translation of carriage returns; output without translation.
+struct termios RawSettings(const struct termios& settings) {
+  struct termios raw = settings;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// The terminal settings, set again after an interruption: the terminal must
+// never be left raw because a signal came.
+int SetSettings(const struct termios& settings) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // TCSADRAIN keeps keys typed ahead.
+    if (::tcsetattr(Descriptor(), TCSADRAIN, &settings) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+  return ::tcsetattr(Descriptor(), TCSANOW, &settings) == 0 ? 0 : errno;
+}
+
+// What a crash handler can still do for the terminal.
+void ArmEmergency() {
+  FixedText<64> reset;
+  char address[16];
+  reset.Append(AttributesOff());
+  reset.Append(CursorAddress(1, kScreenLines, address));
+  reset.Append("\r\n");
+  signals::SetEmergencyTerminal(Descriptor(), saved_settings, reset.view());
+}
+
+// SIGTSTP: the terminal as it was, then the process stops.
+void Suspend() {
+  if (!in_screen_mode) return;
+  LeaveScreenMode();
+  suspended = true;
+}
+
+// Continued: raw mode again, and the whole screen drawn again from the model
+// (the shell may have written over it, or reset the terminal).
+void Resume() {
+  if (!in_screen_mode && !suspended) return;
+  if (suspended) {
+    // The settings to go back to at the end are those found now.
+    (void)::tcgetattr(Descriptor(), &saved_settings);
+    suspended = false;
+    in_screen_mode = true;
+    io::WatchInput(Descriptor());
+    ArmEmergency();
+  }
+  (void)SetSettings(RawSettings(saved_settings));
+  if (last_screen != nullptr) (void)RedrawAll(*last_screen);
+}
+
+// A resize noted during a wait: the screen is drawn again at once, not only
+// at the next key read.
+void RedrawAfterResize() {
+  if (in_screen_mode && last_screen != nullptr) {
+    (void)DrawChanges(*last_screen);
+  } else {
+    (void)signals::TakeResize();  // nothing to draw it on
+  }
+}
+
 }  // namespace
 
 void ResetDrawn(DrawnScreen& drawn, const Screen& screen) {
@@ -266,20 +342,7 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   TerminalSize(Descriptor(), columns, lines);
   if (columns < kScreenColumns || lines < kScreenLines) return ScreenModeRefusal::kTooSmall;
   if (::tcgetattr(Descriptor(), &saved_settings) != 0) return ScreenModeRefusal::kNoTerminal;
-  struct termios raw = saved_settings;
-  // Keys as they come: no line editing, no echo, no signals from the keyboard
-  // (Ctrl-C is read as a key and acted on as Ctrl-Break), no flow control, no
-  // translation of carriage returns; output without translation.
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  // TCSADRAIN keeps keys typed ahead.
-  if (::tcsetattr(Descriptor(), TCSADRAIN, &raw) != 0) return ScreenModeRefusal::kNoTerminal;
+  if (SetSettings(RawSettings(saved_settings)) != 0) return ScreenModeRefusal::kNoTerminal;
   erase_character = saved_settings.c_cc[VERASE] != _POSIX_VDISABLE ? saved_settings.c_cc[VERASE]
                                                                    : std::uint8_t{127};
   in_screen_mode = true;
@@ -292,6 +355,12 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
     std::set_terminate(LeaveAndTerminate);
     handlers_set = true;
   }
+  // Every wait also watches the keyboard, so that Ctrl-C ends it; the other
+  // keys typed meanwhile are kept for the next question.
+  io::WatchInput(Descriptor());
+  io::SetJobControl(Suspend, Resume, RedrawAfterResize);
+  signals::CatchJobControl();
+  ArmEmergency();
   // What the terminal showed is scrolled up into its history (not lost), so
   // that the drawing starts from a blank screen with the cursor at the top.
   Screen blank;
@@ -336,66 +405,72 @@ int Redraw(const Screen& screen) {
 
 int DrawChanges(const Screen& screen) {
   if (!in_screen_mode) return 0;
-  if (signals::TakeResize()) return Redraw(screen);
-  if (too_small) {
-    // Nothing is drawn until the terminal is large enough; the bells ring.
-    draw_buffer.Clear();
-    AppendBells(screen, drawn, draw_buffer);
-    return draw_buffer.empty() ? 0 : WriteAll(draw_buffer.view());
+  last_screen = &screen;
+  // A resize, or a continue after a stop, asks for the whole screen.
+  if (signals::TakeResize()) whole_redraw = true;
+  if (drawing) return 0;  // a drawing under way takes it up when it is done
+  drawing = true;
+  int error = 0;
+  for (;;) {
+    if (std::exchange(whole_redraw, false)) {
+      error = Redraw(screen);
+    } else if (too_small) {
+      // Nothing is drawn until the terminal is large enough; the bells ring.
+      draw_buffer.Clear();
+      AppendBells(screen, drawn, draw_buffer);
+      error = draw_buffer.empty() ? 0 : WriteAll(draw_buffer.view());
+    } else {
+      std::string_view bytes = RenderChanges(screen, drawn, draw_buffer);
+      error = bytes.empty() ? 0 : WriteAll(bytes);
+      if (error != 0) ForgetDrawn(drawn);
+    }
+    if (signals::TakeResize()) whole_redraw = true;
+    if (error != 0 || !whole_redraw || !in_screen_mode) break;
   }
-  std::string_view bytes = RenderChanges(screen, drawn, draw_buffer);
-  if (bytes.empty()) return 0;
-  int error = WriteAll(bytes);
-  if (error != 0) ForgetDrawn(drawn);
+  drawing = false;
   return error;
+}
+
+int RedrawAll(const Screen& screen) {
+  whole_redraw = true;
+  return DrawChanges(screen);
 }
 
 void LeaveScreenMode() {
   if (!in_screen_mode) return;
   in_screen_mode = false;
+  io::WatchInput(-1);
   FixedText<64> out;
   char line_end[32];
   out.Append(AttributesOff());
   out.Append(LineEndOnLeaving(drawn, line_end));
   (void)WriteAll(out.view());
-  (void)::tcsetattr(Descriptor(), TCSADRAIN, &saved_settings);
+  (void)SetSettings(saved_settings);
+  signals::ClearEmergencyTerminal();
 }
 
 int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
   got = false;
   if (Descriptor() < 0) return EBADF;
-  // The signals that end the program, and a resize, are blocked until the
-  // wait begins, so that one arriving just before it cannot be missed.
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGINT);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGHUP);
-  sigaddset(&ending, SIGWINCH);
-  sigset_t previous;
-  ::sigprocmask(SIG_BLOCK, &ending, &previous);
-  if (signals::Pending() != 0 || signals::ResizePending()) {
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  // Keys typed while the program waited for something else come first.
+  if (io::TakeTypedAhead(byte)) {
+    got = true;
     return 0;
   }
-  struct pollfd wait {};
-  wait.fd = Descriptor();
-  wait.events = POLLIN;
-  struct timespec limit {};
-  limit.tv_sec = timeout_ms / 1000;
-  limit.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1000000L;
-  int ready = ::ppoll(&wait, 1, timeout_ms < 0 ? nullptr : &limit, &previous);
-  int poll_error = errno;
-  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (ready < 0) return poll_error == EINTR ? 0 : poll_error;
-  if (ready == 0) return 0;
   for (;;) {
+    int error = io::Wait(Descriptor(), POLLIN, timeout_ms);
+    if (error == ETIMEDOUT) return 0;
+    if (error != 0) return error;
     ssize_t count = ::read(Descriptor(), &byte, 1);
     if (count == 1) {
       got = true;
       return 0;
     }
-    if (count < 0 && errno == EINTR) return 0;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (count < 0 && errno == EINTR) {
+      if (signals::Interrupted()) return EINTR;
+      continue;
+    }
     // The terminal has gone (hung up): no key will come.
     return count == 0 ? EIO : errno;
   }

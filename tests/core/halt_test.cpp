@@ -131,6 +131,14 @@ TEST(ErrorBlock, LayoutInBothModes) {
         {7, std::string(4, '*')},
         {10, "Program haltet"}},
        11},
+      {"a password is masked whatever the error",
+       true,
+       3,
+       driver::ErrorCode::kParamNumber,
+       "PA34=1 PWRD=secret",
+       52,
+       {{6, "PA34=1 PWRD=******"}, {9, "Program haltet"}},
+       10},
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -69,6 +69,8 @@ const char* NameOf(Operation operation) {
       return "screen write";
     case Operation::kKeyRead:
       return "key read";
+    case Operation::kDirectorySync:
+      return "directory sync";
     case Operation::kCount:
       break;
   }

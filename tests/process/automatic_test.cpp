@@ -105,6 +105,14 @@ TEST_P(AutomaticRun, AFaultyLineStopsTheRunWithItsCodeAndSavesNothingOfThatPair)
       {"PA07=70000", 54, "value out of range", "PA07=70000"},
       {"PWRD=" + password79, 55, "in Patch-File", "PWRD=" + std::string(75, '*') + "\n****"},
       {"PWRD=" + password_blank, 55, "in Patch-File", "PWRD=" + std::string(75, '*') + "\n*****"},
+      // A password in a line that is faulty for another reason is masked too,
+      // also in a file with line feeds alone, which is read as one line.
+      {"PA34=1 PWRD=" + std::string(20, '#'), 52, "number after 'PA'is wrong",
+       "PA34=1 PWRD=" + std::string(20, '*')},
+      {"PA34=1\nPWRD=" + password79.substr(30, 20), 52, "number after 'PA'is wrong",
+       "PA34=1\n      PWRD=" + std::string(20, '*')},
+      {"SSID=16 PWRD=^^^^ and PWRD=||||", 53, "something wrong with the value after '='",
+       "SSID=16 PWRD=" + std::string(18, '*')},
   };
   WriteImage(3);
   Write("p1.txt", "MYID=QX1AAA\r\n");

@@ -1,8 +1,11 @@
 // Saving safely: permissions, links, devices, and no temporary file left
 // behind; and argument lists of any length.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
 #include <string>
 
 #include "tests/process/process_fixture.h"
@@ -124,6 +127,68 @@ TEST_P(Saving, ADeviceIsWrittenInPlace) {
     std::string name = entry.path().filename().string();
     EXPECT_FALSE(name.starts_with(".null.") || name.starts_with(".full.")) << name;
   }
+}
+
+// A FIFO without a reader would block the open; it is refused at once
+// instead. With a reader it is written in place.
+TEST_P(Saving, AFifoWithoutAReaderIsRefusedAtOnce) {
+  WriteImage(13);
+  Write("p.txt", "");
+  ASSERT_EQ(::mkfifo((dir() / "OUT.bin").c_str(), 0600), 0);
+  auto refused = testing_support::RunProcessWithin(std::chrono::seconds(20), GetParam().binary(),
+                                                   {"p.txt", "OUT"}, dir());
+  EXPECT_EQ(refused.exit_code, 73);
+  EXPECT_TRUE(refused.err.ends_with("cannot create OUT.bin: No such device or address\n"))
+      << refused.err;
+
+  int reader = ::open((dir() / "OUT.bin").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto written = Run({"p.txt", "OUT"});
+  EXPECT_EQ(written.exit_code, 0) << written.err;
+  std::string received;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(reader, buffer, sizeof buffer)) > 0;)
+    received.append(buffer, count);
+  ::close(reader);
+  EXPECT_EQ(received.size(), 32768u);
+  EXPECT_TRUE(fs::is_fifo(dir() / "OUT.bin"));
+  EXPECT_FALSE(HasTemporaryFile(Listing()));
+}
+
+// Below a directory whose path is longer than PATH_MAX, an existing output is
+// replaced as anywhere else: the save works on directory descriptors and
+// never needs the whole path.
+TEST_P(Saving, AnOutputBelowADirectoryDeeperThanPathMaxIsReplaced) {
+  const std::string level(200, 'd');
+  const int levels = PATH_MAX / 200 + 2;
+  fs::path outside = fs::current_path();
+  ASSERT_EQ(::chdir(dir().c_str()), 0);
+  for (int i = 0; i < levels; ++i) {
+    ASSERT_EQ(::mkdir(level.c_str(), 0700), 0);
+    ASSERT_EQ(::chdir(level.c_str()), 0);
+  }
+  // Here, relative names only.
+  examples::ImageBytes image;
+  examples::GenerateImage(*GetParam().profile, 14, image);
+  testing_support::WriteFile(release().image_name,
+                             std::vector<std::uint8_t>(image.begin(), image.end()));
+  testing_support::WriteFile("p.txt", "MYID=QX1DEP\r\n");
+  testing_support::WriteFile("OUT.bin", "old");
+  ::chmod("OUT.bin", 0640);
+  auto result = testing_support::RunProcess(GetParam().binary(), {"p.txt", "OUT"}, ".");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::uint8_t> saved = testing_support::ReadFile("OUT.bin");
+  EXPECT_EQ(saved.size(), 32768u);
+  EXPECT_EQ(Mode("OUT.bin"), 0640u);
+  auto entries = std::distance(fs::directory_iterator("."), fs::directory_iterator());
+  EXPECT_EQ(entries, 3) << "no temporary file";
+  // The tree is too deep for a removal by whole paths: level by level.
+  for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path().filename());
+  for (int i = 0; i < levels; ++i) {
+    ASSERT_EQ(::chdir(".."), 0);
+    ASSERT_EQ(::rmdir(level.c_str()), 0);
+  }
+  ASSERT_EQ(::chdir(outside.c_str()), 0);
 }
 
 TEST_P(Saving, AnOddLastArgumentIsIgnored) {

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
@@ -22,6 +24,14 @@ pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    // Every signal as a login shell gives it to its commands, whatever the
+    // test runner ignores or blocks.
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      if (signal_number != SIGKILL && signal_number != SIGSTOP) ::signal(signal_number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();  // no controlling terminal
     int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, 0);
@@ -42,28 +52,64 @@ int ExitCodeOf(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
-ProcessResult RunProcess(const std::filesystem::path& program,
-                         const std::vector<std::string>& arguments,
-                         const std::filesystem::path& directory, int as_user) {
+int WaitWithin(pid_t process, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(process, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(process, SIGKILL);
+      ::waitpid(process, &status, 0);
+      return kStillRunning;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return ExitCodeOf(status);
+}
+
+namespace {
+
+std::string Slurp(FILE* file) {
+  std::string text;
+  ::rewind(file);
+  char buffer[4096];
+  std::size_t count;
+  while ((count = ::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+  ::fclose(file);
+  return text;
+}
+
+// Runs the program; wait(child) gives its exit code.
+template <typename WaitFor>
+ProcessResult Run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory, int as_user, WaitFor wait) {
   FILE* out = ::tmpfile();
   FILE* err = ::tmpfile();
   pid_t child = StartProcess(program, arguments, directory, ::fileno(out), ::fileno(err), as_user);
-  int status = 0;
-  ::waitpid(child, &status, 0);
   ProcessResult result;
-  result.exit_code = ExitCodeOf(status);
-  auto slurp = [](FILE* file) {
-    std::string text;
-    ::rewind(file);
-    char buffer[4096];
-    std::size_t count;
-    while ((count = ::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-    ::fclose(file);
-    return text;
-  };
-  result.out = slurp(out);
-  result.err = slurp(err);
+  result.exit_code = wait(child);
+  result.out = Slurp(out);
+  result.err = Slurp(err);
   return result;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::filesystem::path& program,
+                         const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory, int as_user) {
+  return Run(program, arguments, directory, as_user, [](pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return ExitCodeOf(status);
+  });
+}
+
+ProcessResult RunProcessWithin(std::chrono::milliseconds limit,
+                               const std::filesystem::path& program,
+                               const std::vector<std::string>& arguments,
+                               const std::filesystem::path& directory, int as_user) {
+  return Run(program, arguments, directory, as_user,
+             [limit](pid_t child) { return WaitWithin(child, limit); });
 }
 
 std::filesystem::path ProgramI() {

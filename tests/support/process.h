@@ -1,10 +1,12 @@
 // Runs a built program as a process, the way a user or cron would: in a
 // directory of the test's choosing, with no controlling terminal and no
-// standard input, standard output and standard error captured.
+// standard input, every signal at its default action, standard output and
+// standard error captured.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +33,19 @@ int ExitCodeOf(int wait_status);
 ProcessResult RunProcess(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory, int as_user = -1);
+
+// As RunProcess, but a program still running after the limit is killed
+// (SIGKILL) and its exit code is kStillRunning: a test of a wait that must
+// end fails instead of hanging.
+inline constexpr int kStillRunning = -2;
+ProcessResult RunProcessWithin(std::chrono::milliseconds limit,
+                               const std::filesystem::path& program,
+                               const std::vector<std::string>& arguments,
+                               const std::filesystem::path& directory, int as_user = -1);
+
+// Waits for the process to end, at most until the limit (then SIGKILL and
+// kStillRunning); its exit code otherwise.
+int WaitWithin(pid_t process, std::chrono::milliseconds limit);
 
 // A user without rights to others' files, for as_user.
 inline constexpr int kNobody = 65534;

@@ -1,0 +1,210 @@
+#include "platform/io.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/signals.h"
+
+namespace platform::io {
+namespace {
+
+constexpr std::uint8_t kCtrlC = 3;
+
+// The terminal's input during waits, and the keys read from it there.
+int watched = -1;
+bool watched_gone = false;  // it hung up or failed: not polled again
+std::uint8_t typed[256];
+std::size_t typed_count = 0;
+std::size_t typed_next = 0;
+
+void (*suspend_hook)() = nullptr;
+void (*resume_hook)() = nullptr;
+void (*resized_hook)() = nullptr;
+bool in_job_control = false;  // the hooks' own writes do not act on it again
+
+void ReadWatchedInput() {
+  std::uint8_t bytes[64];
+  ssize_t count = ::read(watched, bytes, sizeof bytes);
+  if (count <= 0) {
+    if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      watched_gone = true;
+    }
+    return;
+  }
+  if (typed_next == typed_count) typed_next = typed_count = 0;
+  for (ssize_t i = 0; i < count; ++i) {
+    if (bytes[i] == kCtrlC) {
+      // Ctrl-Break: what came after it is not wanted any more.
+      signals::Raise(SIGINT);
+      return;
+    }
+    if (typed_count < sizeof typed) typed[typed_count++] = bytes[i];
+  }
+}
+
+// A stop, a continue or a resize has come that a wait answers.
+bool JobControlToDo() {
+  return signals::JobControlNoted() || (resized_hook != nullptr && signals::ResizePending());
+}
+
+void ActOnJobControl() {
+  in_job_control = true;
+  if (signals::TakeStopRequest()) {
+    if (suspend_hook != nullptr) suspend_hook();
+    signals::StopProcess();
+    (void)signals::TakeContinued();  // our own continuation is answered here
+    if (resume_hook != nullptr) resume_hook();
+  } else if (signals::TakeContinued()) {
+    if (resume_hook != nullptr) resume_hook();
+  }
+  // The hook takes the resize up, whatever it draws.
+  if (resized_hook != nullptr && signals::ResizePending()) resized_hook();
+  in_job_control = false;
+}
+
+timespec Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+long MillisecondsBetween(const timespec& from, const timespec& to) {
+  return (to.tv_sec - from.tv_sec) * 1000L + (to.tv_nsec - from.tv_nsec) / 1000000L;
+}
+
+}  // namespace
+
+void Descriptor::Reset(int descriptor) {
+  if (descriptor_ >= 0 && descriptor_ != descriptor) ::close(descriptor_);
+  descriptor_ = descriptor;
+}
+
+int Descriptor::Close() {
+  if (descriptor_ < 0) return 0;
+  int result = ::close(descriptor_) == 0 ? 0 : errno;
+  descriptor_ = -1;
+  return result;
+}
+
+int Wait(int descriptor, short events, int timeout_ms) {
+  if (descriptor < 0) return EBADF;
+  timespec start = Now();
+  for (;;) {
+    if (!in_job_control && !signals::Interrupted() && JobControlToDo()) {
+      ActOnJobControl();
+      continue;
+    }
+    // The handled signals are held back from the check to the wait, so that
+    // one arriving in between interrupts the wait instead of being missed.
+    sigset_t before;
+    sigset_t held = signals::Handled();
+    sigaddset(&held, SIGWINCH);
+    ::pthread_sigmask(SIG_BLOCK, &held, &before);
+    bool ending = signals::Interrupted();
+    if (!ending && !in_job_control && JobControlToDo()) {
+      ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      continue;
+    }
+    pollfd ready_set[2] = {{descriptor, events, 0}, {watched, POLLIN, 0}};
+    nfds_t count = 1;
+    bool watching = !ending && watched >= 0 && !watched_gone && watched != descriptor;
+    if (watching) count = 2;
+    timespec limit{};
+    timespec* use_limit = nullptr;
+    if (ending) {
+      use_limit = &limit;  // only a look
+    } else if (timeout_ms >= 0) {
+      long left = timeout_ms - MillisecondsBetween(start, Now());
+      if (left < 0) left = 0;
+      limit.tv_sec = left / 1000;
+      limit.tv_nsec = (left % 1000) * 1000000L;
+      use_limit = &limit;
+    }
+    int ready = ::ppoll(ready_set, count, use_limit, &before);
+    int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (ready < 0) {
+      if (error == EINTR) continue;  // an ending signal is seen at the top
+      return error;
+    }
+    if (watching && ready_set[1].revents != 0) ReadWatchedInput();
+    if (ready_set[0].revents != 0) return 0;
+    if (ending) return EINTR;
+    if (timeout_ms >= 0 && MillisecondsBetween(start, Now()) >= timeout_ms) return ETIMEDOUT;
+  }
+}
+
+int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  for (;;) {
+    if (signals::Interrupted()) return EINTR;
+    if (int error = Wait(descriptor, POLLIN); error != 0) return error;
+    if (signals::Interrupted()) return EINTR;
+    ssize_t count = ::read(descriptor, buffer, size);
+    if (count >= 0) {
+      got = static_cast<std::size_t>(count);
+      return 0;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
+    if (errno == EINTR && signals::Pending() == 0) continue;  // SIGWINCH, SIGCONT
+    return errno;
+  }
+}
+
+int WriteAll(int descriptor, std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  if (descriptor < 0) return EBADF;
+  struct stat info;
+  bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  int flags = ::fcntl(descriptor, F_GETFL);
+  bool non_blocking = flags >= 0 && (flags & O_NONBLOCK) != 0;
+  // A blocking pipe or terminal that we do not own (standard error): wait
+  // until it has room, then write no more than it takes without blocking.
+  bool wait_first = !regular && !non_blocking;
+  while (!bytes.empty()) {
+    std::size_t chunk = bytes.size();
+    if (wait_first) {
+      if (int error = Wait(descriptor, POLLOUT); error != 0) return error;
+      if (chunk > PIPE_BUF) chunk = PIPE_BUF;
+    }
+    ssize_t written = ::write(descriptor, bytes.data(), chunk);
+    if (written < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (int error = Wait(descriptor, POLLOUT); error != 0) return error;
+        continue;
+      }
+      if (errno == EINTR && signals::Pending() == 0) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+void WatchInput(int descriptor) {
+  watched = descriptor;
+  watched_gone = false;
+  typed_count = typed_next = 0;
+}
+
+bool TakeTypedAhead(std::uint8_t& byte) {
+  if (typed_next == typed_count) return false;
+  byte = typed[typed_next++];
+  return true;
+}
+
+void SetJobControl(void (*suspend)(), void (*resume)(), void (*resized)()) {
+  suspend_hook = suspend;
+  resume_hook = resume;
+  resized_hook = resized;
+}
+
+}  // namespace platform::io

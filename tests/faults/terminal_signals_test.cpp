@@ -1,0 +1,396 @@
+// Signals and waits in a real terminal (a tmux pane of 80x25 on a private
+// tmux server): Ctrl-C and SIGTERM end a save or a read that waits, at once
+// and with the terminal restored; keys typed during such a wait are kept for
+// the next question; SIGTSTP gives the terminal back before the program
+// stops, and `fg` (or SIGCONT after a SIGSTOP) brings back raw mode and the
+// whole screen; the other
+// signals that end the process, a crash among them, restore the terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "examples/image_generator.h"
+#include "profiles/release_122i.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadText;
+using testing_support::WriteFile;
+
+// The helpers below repeat those of the other tmux tests, for now.
+std::string Quote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t count;
+  while ((count = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
+  int code = ::pclose(pipe);
+  if (status != nullptr) *status = code;
+  return out;
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// parmpatch-i in a pane, started by a script that notes the terminal settings
+// before and after the run and the exit code (run_line: how the script runs
+// the program and sets $code).
+class Pane {
+ public:
+  Pane(const fs::path& directory, const std::string& run_line)
+      : socket_("parmpatch-signals-" + std::to_string(::getpid()) + "-" + std::to_string(++count_)),
+        directory_(directory) {
+    std::string script = "cd " + Quote(directory.string()) + " && stty -a > stty.before; " +
+                         run_line +
+                         "; stty -a > stty.after; echo $code > exit.code; exec sleep 600";
+    int status = -1;
+    std::string out = Tmux(
+        "new-session -d -x 80 -y 25 -s run " + Quote("exec bash -c " + Quote(script)), &status);
+    EXPECT_EQ(status, 0) << out;
+  }
+  ~Pane() { Tmux("kill-server"); }
+  Pane(const Pane&) = delete;
+  Pane& operator=(const Pane&) = delete;
+
+  static std::string Program() { return Quote(testing_support::ProgramI().string()); }
+
+  std::string Tmux(const std::string& arguments, int* status = nullptr) const {
+    return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments, status);
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(Tmux("capture-pane -p -t run"));
+    for (std::string line; std::getline(in, line);) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      lines.push_back(line);
+    }
+    lines.resize(25);
+    return lines;
+  }
+  bool Shows(int line, const std::string& text) const {
+    bool seen = Eventually([&] { return Lines()[static_cast<std::size_t>(line - 1)] == text; });
+    if (!seen) ADD_FAILURE() << "line " << line << " never showed \"" << text << "\"\n" << Dump();
+    return seen;
+  }
+  void Type(const std::string& text) const { Tmux("send-keys -t run -l " + Quote(text)); }
+  void Key(const std::string& name) const { Tmux("send-keys -t run " + name); }
+
+  // The program: the process of the test's directory that runs it.
+  pid_t ProgramPid() const {
+    pid_t found = -1;
+    Eventually([&] {
+      for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::error_code error;
+        fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+        if (error || exe != testing_support::ProgramI()) continue;
+        if (fs::read_symlink(entry.path() / "cwd", error) != directory_) continue;
+        found = std::stoi(entry.path().filename().string());
+        return true;
+      }
+      return false;
+    });
+    return found;
+  }
+  int ExitCode() const {
+    fs::path path = directory_ / "exit.code";
+    if (!Eventually([&] { return fs::exists(path) && !ReadText(path).empty(); })) {
+      ADD_FAILURE() << "the program did not end\n" << Dump();
+      return -1;
+    }
+    return std::stoi(ReadText(path));
+  }
+  void ExpectTerminalAsBefore() const {
+    ASSERT_NE(ExitCode(), -1);
+    EXPECT_EQ(ReadText(directory_ / "stty.after"), ReadText(directory_ / "stty.before"));
+  }
+  std::string Dump() const {
+    std::string text;
+    for (const std::string& line : Lines()) text += "|" + line + "\n";
+    return text;
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::string socket_;
+  fs::path directory_;
+};
+
+const std::string kPatchPrompt = "Enter Patch Control File Name:";
+const std::string kOutputPrompt = "Enter name of the binary output file:";
+const std::string kExitLine = "(Exit if only <CR>)";
+const std::string kRun = Pane::Program() + "; code=$?";
+
+// The process's state letter (S sleeping, T stopped), or 0.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t after_name = text.rfind(')');
+  return after_name == std::string::npos || after_name + 2 >= text.size() ? 0
+                                                                          : text[after_name + 2];
+}
+
+// The first question with "P.T" typed, and nothing else: the whole screen.
+void ExpectTheQuestionDrawnWhole(const Pane& pane) {
+  ASSERT_TRUE(pane.Shows(24, kPatchPrompt + " P.T"));
+  std::vector<std::string> lines = pane.Lines();
+  EXPECT_EQ(lines[0].substr(0, 51), "***** Parameter Patch Program for Korvix 1.22i ****");
+  for (int n = 2; n <= 23; ++n) EXPECT_EQ(lines[static_cast<std::size_t>(n - 1)], "") << n;
+  EXPECT_EQ(lines[24], kExitLine);
+}
+
+// The program has the named file open.
+bool HasOpen(pid_t pid, const fs::path& file) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (fs::read_symlink(entry.path(), error) == file) return true;
+  }
+  return false;
+}
+
+// The program sleeps in a wait with the named file open.
+bool WaitsWithOpen(pid_t pid, const fs::path& file) {
+  return ProcessState(pid) == 'S' && HasOpen(pid, file);
+}
+
+// Fills a FIFO through a descriptor that also reads it (so the program finds
+// a reader) until it takes nothing more.
+int FullFifo(const fs::path& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) return -1;
+  int descriptor = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+  std::string block(4096, 'f');
+  while (::write(descriptor, block.data(), block.size()) > 0) {
+  }
+  return descriptor;
+}
+
+class TerminalSignals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int status = -1;
+    Shell("tmux -V", &status);
+    ASSERT_EQ(status, 0) << "tmux is needed for the terminal tests";
+    examples::ImageBytes image;
+    examples::GenerateImage(profiles::kRelease122i, 31, image);
+    WriteFile(dir_ / "KX122I.BIN", std::vector<std::uint8_t>(image.begin(), image.end()));
+    WriteFile(dir_ / "p.txt", "MYID=QX1TTY\r\n");
+  }
+  testing_support::TempDir dir_;
+};
+
+// A save into a FIFO that nobody empties, a patch control file from a FIFO
+// that nobody writes or one that never ends, in interactive and automatic
+// mode: Ctrl-C (255) and SIGTERM (143) end it at once, the terminal as it
+// was.
+TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
+  struct Case {
+    const char* name;
+    std::string arguments;  // empty: interactive
+    std::string answers;    // typed at the questions, each ended by Enter
+    const char* waits_on;   // the FIFO (or the link to /dev/zero)
+    bool save;              // the program writes it (else reads it)
+    bool ctrl_c;            // else SIGTERM
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"interactive, the save waits, Ctrl-C", "", "p.txt full", "FULL.BIN", true, true, 255},
+      {"interactive, the save waits, SIGTERM", "", "p.txt full", "FULL.BIN", true, false, 143},
+      {"interactive, the patch file waits, Ctrl-C", "", "empty.txt", "EMPTY.TXT", false, true, 255},
+      {"automatic, the save waits, Ctrl-C", " p.txt FULL", "", "FULL.bin", true, true, 255},
+      {"interactive, a patch file that never ends, Ctrl-C", "", "zero.txt", "ZERO.TXT", false, true,
+       255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    fs::copy_file(dir_ / "KX122I.BIN", dir / "KX122I.BIN");
+    fs::copy_file(dir_ / "p.txt", dir / "p.txt");
+    int full = -1;
+    if (c.save) {
+      full = FullFifo(dir / c.waits_on);
+      ASSERT_GE(full, 0);
+    } else if (std::string(c.waits_on) == "ZERO.TXT") {
+      fs::create_symlink("/dev/zero", dir / c.waits_on);
+    } else {
+      ASSERT_EQ(::mkfifo((dir / c.waits_on).c_str(), 0600), 0);
+    }
+    Pane pane(dir.path(), Pane::Program() + c.arguments + "; code=$?");
+    std::istringstream answers(c.answers);
+    for (std::string answer; answers >> answer;) {
+      ASSERT_TRUE(Eventually([&] {
+        std::string line = pane.Lines()[23];
+        return line == kPatchPrompt || line == kOutputPrompt;
+      })) << pane.Dump();
+      pane.Type(answer);
+      pane.Key("Enter");
+    }
+    // An open that only succeeds while the program reads the FIFO: a writer
+    // that never writes.
+    bool endless = std::string(c.waits_on) == "ZERO.TXT";
+    int writer = -1;
+    if (!c.save && !endless) {
+      ASSERT_TRUE(Eventually([&] {
+        writer = ::open((dir / c.waits_on).c_str(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+      }));
+    }
+    pid_t pid = pane.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Eventually([&] {
+      return endless ? HasOpen(pid, "/dev/zero") : WaitsWithOpen(pid, dir / c.waits_on);
+    })) << pane.Dump();
+    if (c.ctrl_c) {
+      pane.Key("C-c");
+    } else {
+      ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    }
+    EXPECT_EQ(pane.ExitCode(), c.exit_code) << pane.Dump();
+    pane.ExpectTerminalAsBefore();
+    if (c.ctrl_c) {
+      bool shown = false;
+      for (const std::string& line : pane.Lines()) shown = shown || line.ends_with("^C");
+      EXPECT_TRUE(shown) << pane.Dump();
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      std::string name = entry.path().filename().string();
+      EXPECT_FALSE(name.starts_with(".")) << "temporary file left: " << name;
+    }
+    if (writer >= 0) ::close(writer);
+    if (full >= 0) ::close(full);
+  }
+}
+
+// Keys typed while the program waits for its patch control file are not
+// lost: they answer the next question.
+TEST_F(TerminalSignals, KeysTypedDuringAWaitAreKeptForTheNextQuestion) {
+  ASSERT_EQ(::mkfifo((dir_ / "SLOW.TXT").c_str(), 0600), 0);
+  Pane pane(dir_.path(), kRun);
+  ASSERT_TRUE(pane.Shows(24, kPatchPrompt));
+  pane.Type("slow.txt");
+  pane.Key("Enter");
+  int writer = -1;
+  ASSERT_TRUE(Eventually([&] {
+    writer = ::open((dir_ / "SLOW.TXT").c_str(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0;
+  }));
+  pid_t pid = pane.ProgramPid();
+  ASSERT_TRUE(Eventually([&] { return WaitsWithOpen(pid, dir_ / "SLOW.TXT"); }));
+  pane.Type("out");
+  std::string content = "MYID=QX1SLO\r\n";
+  ASSERT_EQ(::write(writer, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ::close(writer);
+  ASSERT_TRUE(pane.Shows(24, kOutputPrompt + " OUT"));
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(24, kPatchPrompt));
+  pane.Key("Enter");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+  std::vector<std::uint8_t> saved = testing_support::ReadFile(dir_ / "OUT.BIN");
+  ASSERT_EQ(saved.size(), 32768u);
+  EXPECT_EQ(std::string(saved.begin() + 134, saved.begin() + 140), "QX1SLO");
+}
+
+// SIGTSTP under a shell with job control: the program gives the terminal
+// back as it found it and stops; after `fg` it is in raw mode again (Enter
+// is taken) and has drawn the whole screen again over what the shell wrote.
+TEST_F(TerminalSignals, SigtstpGivesTheTerminalBackAndFgBringsTheScreenBack) {
+  Pane pane(dir_.path(), "set -m; " + Pane::Program() +
+                             "; code=$?; if [ $code = 148 ]; then stty -a > stty.stopped; fg; "
+                             "code=$?; fi");
+  ASSERT_TRUE(pane.Shows(24, kPatchPrompt));
+  pane.Type("p.t");
+  ASSERT_TRUE(pane.Shows(24, kPatchPrompt + " P.T"));
+  pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  fs::path stopped = dir_ / "stty.stopped";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(stopped) && !ReadText(stopped).empty(); }))
+      << "the program did not stop\n"
+      << pane.Dump();
+  EXPECT_EQ(ReadText(stopped), ReadText(dir_ / "stty.before"));
+  ExpectTheQuestionDrawnWhole(pane);
+  pane.Type("xt");
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(24, kOutputPrompt));
+  pane.Key("Enter");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
+// SIGSTOP cannot be answered. While the program is stopped, the terminal is
+// reset (stty sane) and written over, as a shell would; SIGCONT brings back
+// raw mode and the whole screen.
+TEST_F(TerminalSignals, SigcontAfterAStopFromOutsideBringsBackRawModeAndTheScreen) {
+  Pane pane(dir_.path(), kRun);
+  ASSERT_TRUE(pane.Shows(24, kPatchPrompt));
+  pane.Type("p.t");
+  ASSERT_TRUE(pane.Shows(24, kPatchPrompt + " P.T"));
+  pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(Eventually([&] { return ProcessState(pid) == 'T'; }));
+  std::string tty = pane.Tmux("display-message -p -t run '#{pane_tty}'");
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  int status = -1;
+  Shell("stty sane < " + Quote(tty) + " && echo 'the shell was here' > " + Quote(tty), &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(Eventually([&] {
+    for (const std::string& line : pane.Lines()) {
+      if (line.find("the shell was here") != std::string::npos) return true;
+    }
+    return false;
+  }));
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  ExpectTheQuestionDrawnWhole(pane);
+  pane.Type("xt");
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(24, kOutputPrompt));
+  pane.Key("Enter");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
+// Signals the program used not to answer, and a crash: the terminal is
+// restored and the exit code is 128 + the signal.
+TEST_F(TerminalSignals, OtherEndingSignalsRestoreTheTerminal) {
+  for (int signal_number : {SIGUSR1, SIGQUIT, SIGALRM, SIGSEGV}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    testing_support::TempDir dir;
+    fs::copy_file(dir_ / "KX122I.BIN", dir / "KX122I.BIN");
+    Pane pane(dir.path(), kRun);
+    ASSERT_TRUE(pane.Shows(24, kPatchPrompt));
+    pid_t pid = pane.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, signal_number), 0);
+    EXPECT_EQ(pane.ExitCode(), 128 + signal_number);
+    pane.ExpectTerminalAsBefore();
+  }
+}
+
+}  // namespace

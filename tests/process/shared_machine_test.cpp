@@ -1,0 +1,264 @@
+// Another user of the same machine, and a shared directory like /tmp (sticky,
+// writable by everybody): what that user plants there under the names a
+// sysop gives is neither read as the sysop's patch control file nor filled
+// with the node's password, whatever the system's fs.protected_* settings.
+// The programs run as root and as an ordinary user; the ordinary user and
+// the other user are throwaway users, so these tests need root.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "tests/process/process_fixture.h"
+#include "tests/support/users.h"
+
+namespace process_tests {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kUsersPassword(80, 'U');
+const std::string kOthersPassword(80, 'X');
+const std::string kPlanted = "planted by another user";
+
+struct Runner {
+  const char* name;
+  int as_user;  // -1: root
+  uid_t uid;
+};
+
+class SharedDirectory : public ProcessTest {
+ protected:
+  void SetUp() override {
+    if (!other_.made()) GTEST_SKIP() << other_.reason();
+    if (!user_.made()) GTEST_SKIP() << user_.reason();
+    // The ordinary user must reach the directories and the program.
+    ::chmod(dir().c_str(), 0755);
+    fs::create_directory(dir() / "bin");
+    program_ = dir() / "bin" / GetParam().binary().filename();
+    fs::copy_file(GetParam().binary(), program_);
+    fs::create_directory(shared());
+    ::chmod(shared().c_str(), 01777);
+    Write("secret", "root's own");
+    ::chmod((dir() / "secret").c_str(), 0600);
+    fs::create_directory(dir() / "rootonly");
+    ::chmod((dir() / "rootonly").c_str(), 0700);
+  }
+
+  fs::path shared() const { return dir() / "tmp"; }
+  uid_t other() const { return other_.uid(); }
+
+  std::vector<Runner> Runners() const {
+    return {{"as root", -1, 0}, {"as an ordinary user", user_.id(), user_.uid()}};
+  }
+
+  // An empty shared directory with the runner's image and patch control file.
+  void Prepare(const Runner& runner) {
+    for (const auto& entry : fs::directory_iterator(shared())) fs::remove_all(entry.path());
+    WriteImage();
+    fs::rename(dir() / release().image_name, shared() / release().image_name);
+    Own(release().image_name, runner.uid);
+    Plant("node.txt", "MYID=QX1NOD\r\nPWRD=" + kUsersPassword + "\r\n", runner.uid);
+  }
+
+  void Own(const fs::path& name, uid_t owner) const {
+    ASSERT_EQ(::lchown((shared() / name).c_str(), owner, owner), 0) << name;
+  }
+  void Plant(const fs::path& name, std::string_view content, uid_t owner, mode_t mode = 0644) {
+    testing_support::WriteFile(shared() / name, content);
+    ::chmod((shared() / name).c_str(), mode);
+    Own(name, owner);
+  }
+  void PlantLink(const fs::path& name, const fs::path& target, uid_t owner) {
+    fs::create_symlink(target, shared() / name);
+    Own(name, owner);
+  }
+  void PlantFifo(const fs::path& name, uid_t owner) {
+    ASSERT_EQ(::mkfifo((shared() / name).c_str(), 0666), 0);
+    Own(name, owner);
+  }
+  void PlantDevice(const fs::path& name, uid_t owner) {  // the same device as /dev/null
+    ASSERT_EQ(::mknod((shared() / name).c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    Own(name, owner);
+  }
+
+  // A run that must end by itself: a program hanging on a FIFO fails the test.
+  testing_support::ProcessResult RunAs(const Runner& runner,
+                                       const std::vector<std::string>& arguments) const {
+    return testing_support::RunProcessWithin(20s, program_, arguments, shared(), runner.as_user);
+  }
+
+  std::string Password(const std::string& output) const {
+    std::vector<std::uint8_t> image = testing_support::ReadFile(shared() / output);
+    if (image.size() != 32768u) return "not a whole image";
+    return std::string(image.begin() + expected::kPwrd, image.begin() + expected::kPwrd + 80);
+  }
+
+  std::set<std::string> Temporaries() const {
+    std::set<std::string> found;
+    for (const std::string& name : Listing(shared())) {
+      if (name.starts_with(".")) found.insert(name);
+    }
+    return found;
+  }
+
+ private:
+  testing_support::ThrowawayUser other_;
+  testing_support::ThrowawayUser user_;
+  fs::path program_;
+};
+
+struct Stat {
+  uid_t owner;
+  unsigned mode;
+};
+
+Stat StatOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return {info.st_uid, info.st_mode & 07777u};
+}
+
+// The output is NODE1.bin; every variant of that name in other letter case
+// belongs to the other user, each a different trap. None is taken: the
+// runner's own new file is created beside them.
+TEST_P(SharedDirectory, PlantedCaseVariantsOfTheOutputAreNotTaken) {
+  for (const Runner& runner : Runners()) {
+    SCOPED_TRACE(runner.name);
+    Prepare(runner);
+    Plant("node1.bin", kPlanted, other(), 0666);
+    PlantFifo("Node1.bin", other());  // with a reader, below
+    PlantFifo("nODE1.bin", other());  // without one
+    PlantLink("NoDe1.bin", dir() / "secret", other());
+    PlantLink("NOde1.bin", dir() / "rootonly" / "made.bin", other());
+    PlantDevice("nOdE1.bin", other());
+    int reader = ::open((shared() / "Node1.bin").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    auto result = RunAs(runner, {"node.txt", "NODE1"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_TRUE(result.err.ends_with("saving: NODE1.bin\n")) << result.err;
+    EXPECT_EQ(Password("NODE1.bin"), kUsersPassword);
+    Stat made = StatOf(shared() / "NODE1.bin");
+    EXPECT_EQ(made.owner, runner.uid);
+    EXPECT_EQ(made.mode, 0600u);
+
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the planted FIFO received the image";
+    ::close(reader);
+    EXPECT_EQ(testing_support::ReadText(shared() / "node1.bin"), kPlanted);
+    EXPECT_EQ(testing_support::ReadText(dir() / "secret"), "root's own");
+    EXPECT_TRUE(fs::is_empty(dir() / "rootonly"));
+    EXPECT_TRUE(Temporaries().empty());
+  }
+}
+
+// The runner's own variant is the one replaced, the other user's beside it
+// notwithstanding (the DOS behaviour for the user's own files).
+TEST_P(SharedDirectory, TheUsersOwnCaseVariantIsReplaced) {
+  for (const Runner& runner : Runners()) {
+    SCOPED_TRACE(runner.name);
+    Prepare(runner);
+    Plant("Node1.bin", "the user's earlier image", runner.uid, 0640);
+    Plant("node1.bin", kPlanted, other(), 0666);
+    auto result = RunAs(runner, {"node.txt", "NODE1"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(Password("Node1.bin"), kUsersPassword);
+    EXPECT_EQ(StatOf(shared() / "Node1.bin").mode, 0640u);
+    EXPECT_EQ(testing_support::ReadText(shared() / "node1.bin"), kPlanted);
+    EXPECT_FALSE(fs::exists(shared() / "NODE1.bin"));
+  }
+}
+
+// Under the exact name: the other user's file, FIFO, device or link is
+// refused, and nothing is written anywhere. A link of the runner's own is
+// followed.
+TEST_P(SharedDirectory, AnotherUsersEntryUnderTheExactNameIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(uid_t owner)> plant;
+  };
+  const Case cases[] = {
+      {"a file", [this](uid_t o) { Plant("NODE1.bin", kPlanted, o, 0666); }},
+      {"a FIFO", [this](uid_t o) { PlantFifo("NODE1.bin", o); }},
+      {"a device", [this](uid_t o) { PlantDevice("NODE1.bin", o); }},
+      {"a link to root's file", [this](uid_t o) { PlantLink("NODE1.bin", dir() / "secret", o); }},
+      {"a link into a root-only directory",
+       [this](uid_t o) { PlantLink("NODE1.bin", dir() / "rootonly" / "made.bin", o); }},
+  };
+  for (const Runner& runner : Runners()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(runner.name) + ", " + c.name);
+      Prepare(runner);
+      c.plant(other());
+      std::set<std::string> before = Listing(shared());
+      int reader = fs::is_fifo(fs::symlink_status(shared() / "NODE1.bin"))
+                       ? ::open((shared() / "NODE1.bin").c_str(), O_RDONLY | O_NONBLOCK)
+                       : -1;
+      auto result = RunAs(runner, {"node.txt", "NODE1"});
+      EXPECT_EQ(result.exit_code, 73);
+      EXPECT_TRUE(result.err.ends_with(
+          "cannot create NODE1.bin: belongs to another user in a shared directory\n"))
+          << result.err;
+      EXPECT_EQ(Listing(shared()), before);
+      if (reader >= 0) {
+        char byte;
+        EXPECT_LE(::read(reader, &byte, 1), 0) << "the planted FIFO received the image";
+        ::close(reader);
+      }
+      EXPECT_EQ(testing_support::ReadText(dir() / "secret"), "root's own");
+      EXPECT_TRUE(fs::is_empty(dir() / "rootonly"));
+    }
+    SCOPED_TRACE(std::string(runner.name) + ", a link of the runner's own");
+    Prepare(runner);
+    fs::create_directory(shared() / "mine");
+    Own("mine", runner.uid);
+    PlantLink("NODE1.bin", "mine/target.bin", runner.uid);
+    auto result = RunAs(runner, {"node.txt", "NODE1"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(Password("mine/target.bin"), kUsersPassword);
+    EXPECT_TRUE(fs::is_symlink(shared() / "NODE1.bin"));
+  }
+}
+
+// The patch control file: the other user's variant (with its own password) is
+// not read in place of the runner's; two variants of the runner's own make
+// the name ambiguous; the other user's link is not followed.
+TEST_P(SharedDirectory, APlantedVariantOfThePatchFileIsNotRead) {
+  for (const Runner& runner : Runners()) {
+    SCOPED_TRACE(runner.name);
+    Prepare(runner);
+    Plant("Node.txt", "PWRD=" + kOthersPassword + "\r\n", other());
+    for (const char* name : {"NODE.TXT", "node.txt"}) {
+      SCOPED_TRACE(name);
+      auto result = RunAs(runner, {name, "OUT"});
+      EXPECT_EQ(result.exit_code, 0) << result.err;
+      EXPECT_EQ(Password("OUT.bin"), kUsersPassword);
+    }
+
+    Own("Node.txt", runner.uid);
+    auto ambiguous = RunAs(runner, {"NODE.TXT", "OUT2"});
+    EXPECT_EQ(ambiguous.exit_code, 66);
+    EXPECT_TRUE(
+        ambiguous.err.ends_with("cannot open NODE.TXT: several files match: node.txt, Node.txt\n"))
+        << ambiguous.err;
+    EXPECT_FALSE(fs::exists(shared() / "OUT2.bin"));
+
+    PlantLink("LINK.TXT", "Node.txt", other());
+    auto linked = RunAs(runner, {"LINK.TXT", "OUT3"});
+    EXPECT_EQ(linked.exit_code, 66);
+    EXPECT_TRUE(linked.err.ends_with(
+        "cannot open LINK.TXT: belongs to another user in a shared directory\n"))
+        << linked.err;
+    EXPECT_FALSE(fs::exists(shared() / "OUT3.bin"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SharedDirectory, testing::ValuesIn(kPrograms), ProgramName);
+
+}  // namespace
+}  // namespace process_tests
