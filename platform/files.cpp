@@ -41,6 +41,19 @@ int Peek(InputFile& file, std::uint8_t& byte, bool& have) {
   return error;
 }
 
+// Where the text line that starts the bytes stops: at the first carriage
+// return, line feed or Ctrl-Z, or after all of them. Found with memchr, which
+// scans a long line in bulk.
+std::size_t LineStop(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t stop = size;
+  for (int end : {int{'\r'}, int{'\n'}, int{kControlZ}}) {
+    if (const void* at = std::memchr(bytes, end, stop)) {
+      stop = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - bytes);
+    }
+  }
+  return stop;
+}
+
 // ".NAME.XXXXXX" with six random letters and digits, the name cut so that
 // the whole fits.
 Name TemporaryName(const Name& name) {
@@ -142,21 +155,28 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
     return injected;
   }
   while (!file.text_end) {
-    std::uint8_t byte;
-    bool have;
-    if (int error = Peek(file, byte, have); error != 0) return error;
-    if (!have) break;
+    if (int error = Fill(file); error != 0) return error;
+    if (file.next == file.end) break;  // the physical end
+    const std::uint8_t* start = file.buffer + file.next;
+    std::size_t available = file.end - file.next;
+    std::size_t stop = LineStop(start, available);
+    std::size_t room = line.kCapacity - line.size();
+    // Beyond the capacity the rest of a long line is passed over.
+    line.Append(std::string_view(reinterpret_cast<const char*>(start), stop < room ? stop : room));
+    file.next += stop;
+    if (stop == available) continue;  // the line goes on in the next buffer
+    std::uint8_t byte = file.buffer[file.next];
     if (byte == kControlZ) {
       file.text_end = true;
       break;
     }
     ++file.next;
     if (byte == '\r') {
+      bool have = false;
       if (int error = Peek(file, byte, have); error != 0) return error;
       if (have && byte == '\n') ++file.next;
-      break;
     }
-    line.Append(static_cast<char>(byte));
+    break;
   }
   return 0;
 }

@@ -50,10 +50,11 @@ bool IsOpen(const InputFile& file);
 // Reads up to size bytes, as many as the file still has; got receives the
 // count. Bytes are taken as they are.
 int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std::size_t& got);
-// Reads the next text line: the characters up to the next carriage return, the
-// first Ctrl-Z or the end of the file, at most kLineCapacity of them (the rest
-// of a longer line is passed over). Then passes the line end: the carriage
-// return and one line feed directly after it. A Ctrl-Z ends the file.
+// Reads the next text line: the characters up to the next carriage return or
+// line feed, the first Ctrl-Z or the end of the file, at most kLineCapacity of
+// them (the rest of a longer line is passed over). Then passes the line end:
+// a carriage return and one line feed directly after it, or a line feed
+// alone. A Ctrl-Z ends the file.
 int ReadLine(InputFile& file, FixedText<kLineCapacity>& line);
 // True when no character is left or the next one is a Ctrl-Z.
 int AtEndOfFile(InputFile& file, bool& at_end);

@@ -82,7 +82,7 @@ TEST(ByteSweep, EveryByteInEveryColumnOfAKeywordLine) {
         ASSERT_TRUE(result.runtime_error_line.empty());
         if (result.exit_code == 0) {
           ASSERT_TRUE(TablesKeepTheirLimits(result.settings));
-          bool separator = column == 4 && byte != ' ' && byte != '\r' && byte != 26;
+          bool separator = column == 4 && byte != ' ' && byte != '\r' && byte != '\n' && byte != 26;
           if (separator) {
             ASSERT_EQ(Stored(result.settings), stored_by_base) << "column 5 is never examined";
           }

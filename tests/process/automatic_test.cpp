@@ -89,6 +89,33 @@ TEST_P(AutomaticRun, OutputIsTheInputWithExactlyTheSpecifiedBytesChanged) {
   RecordProperty("patch_files", patch_files);
 }
 
+// A patch control file written on Linux, its lines ending in line feeds
+// alone, gives the same image as its twin with DOS line ends.
+TEST_P(AutomaticRun, LineFeedsAloneEndLinesAsCarriageReturnsDo) {
+  std::mt19937 random(GetParam().release->routes ? 4242 : 2424);
+  for (int run = 0; run < 40; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    WriteImage(static_cast<std::uint32_t>(700 + run));
+    std::vector<std::uint8_t> ignored(32768);
+    PatchMaker maker(random, release());
+    std::string dos = maker.Make(ignored);
+    std::string linux_text;
+    for (std::size_t i = 0; i < dos.size(); ++i) {
+      if (dos[i] != '\r') {
+        linux_text += dos[i];
+      } else if (i + 1 >= dos.size() || dos[i + 1] != '\n') {
+        linux_text += '\n';  // a carriage return alone
+      }
+    }
+    ASSERT_EQ(linux_text.find('\r'), std::string::npos);
+    Write("DOS.TXT", dos);
+    Write("LINUX.TXT", linux_text);
+    ASSERT_EQ(Run({"DOS.TXT", "O1"}).exit_code, 0);
+    ASSERT_EQ(Run({"LINUX.TXT", "O2"}).exit_code, 0);
+    EXPECT_TRUE(Read("O1.bin") == Read("O2.bin")) << linux_text;
+  }
+}
+
 TEST_P(AutomaticRun, AFaultyLineStopsTheRunWithItsCodeAndSavesNothingOfThatPair) {
   const std::string password79 = std::string(40, '#') + std::string(39, '~');
   const std::string password_blank = std::string(40, '^') + " " + std::string(39, '|');
@@ -105,12 +132,11 @@ TEST_P(AutomaticRun, AFaultyLineStopsTheRunWithItsCodeAndSavesNothingOfThatPair)
       {"PA07=70000", 54, "value out of range", "PA07=70000"},
       {"PWRD=" + password79, 55, "in Patch-File", "PWRD=" + std::string(75, '*') + "\n****"},
       {"PWRD=" + password_blank, 55, "in Patch-File", "PWRD=" + std::string(75, '*') + "\n*****"},
-      // A password in a line that is faulty for another reason is masked too,
-      // also in a file with line feeds alone, which is read as one line.
+      // A password in a line that is faulty for another reason is masked too.
       {"PA34=1 PWRD=" + std::string(20, '#'), 52, "number after 'PA'is wrong",
        "PA34=1 PWRD=" + std::string(20, '*')},
-      {"PA34=1\nPWRD=" + password79.substr(30, 20), 52, "number after 'PA'is wrong",
-       "PA34=1\n      PWRD=" + std::string(20, '*')},
+      // A line feed ends the line: the PWRD line after it is never read.
+      {"PA34=1\nPWRD=" + password79.substr(30, 20), 52, "number after 'PA'is wrong", "PA34=1"},
       {"SSID=16 PWRD=^^^^ and PWRD=||||", 53, "something wrong with the value after '='",
        "SSID=16 PWRD=" + std::string(18, '*')},
   };
