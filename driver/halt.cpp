@@ -68,9 +68,13 @@ RuntimeErrorLine RuntimeErrorLineFor(int number, Location location) {
   return RuntimeErrorLine(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-void StopOnIoError(int error, Location location) {
+platform::ProgramEnd RuntimeErrorEnd(int error, Location location) {
   int number = ErrorNumber(error) & 0xFF;
-  throw platform::ProgramEnd{number, RuntimeErrorLineFor(number, location)};
+  return platform::ProgramEnd{number, RuntimeErrorLineFor(number, location)};
+}
+
+void StopOnIoError(int error, Location location) {
+  throw RuntimeErrorEnd(error, location);
 }
 
 }  // namespace driver

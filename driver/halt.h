@@ -10,6 +10,7 @@
 #include "image/failures.h"
 #include "platform/console.h"
 #include "platform/fixed_text.h"
+#include "platform/process.h"
 
 namespace driver {
 
@@ -41,6 +42,10 @@ int ErrorNumber(int error);
 using RuntimeErrorLine = platform::FixedText<64>;
 // "Runtime error NNN at XXXX:XXXX." and a line end.
 RuntimeErrorLine RuntimeErrorLineFor(int number, Location location);
+
+// The end of the program with the "Runtime error " line of a failed
+// operation.
+platform::ProgramEnd RuntimeErrorEnd(int error, Location location);
 
 // Ends the program with the "Runtime error " line. The line itself is written
 // by the program entry, after the terminal has been restored.

@@ -147,6 +147,9 @@ void InteractiveLoop(Run& run) {
     image::ApplySettings(run.settings, run.profile, run.image);
     PromptFileName(run.state, 39, 24, kOutputFilePrompt, FileKind::kOutputFile);
     SaveImage(run);
+    // The user may flash the image while the program waits at its next
+    // question: the rename is made durable before it asks.
+    Guard(platform::files::SyncDirectories(), Location::kOutputClose);
     ShowBanner(run.profile);
   }
 }

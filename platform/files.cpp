@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -103,6 +104,44 @@ void RemoveTemporary(OutputFile& file) {
   (void)::unlinkat(file.directory.get(), CName(file.temporary).chars, 0);
   signals::ClearEmergencyFile();
   file.temporary.Clear();
+}
+
+// The directories that outputs were renamed into since the last
+// SyncDirectories, each once.
+struct PendingSync {
+  io::Descriptor directory;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+constexpr std::size_t kMostPendingSyncs = 128;
+std::array<PendingSync, kMostPendingSyncs> pending_syncs;
+std::size_t pending_count = 0;
+
+// A file system that cannot sync a directory (EINVAL) loses nothing by it.
+int SyncDirectory(int directory) {
+  int error = faults::InjectedError(faults::Operation::kDirectorySync, EIO);
+  if (error == 0 && ::fsync(directory) != 0 && errno != EINVAL) error = errno;
+  return error;
+}
+
+// Keeps the output's directory for the sync at the end of the run, unless
+// it is kept already; when too many are kept, it is synced at once.
+int DeferSync(OutputFile& file) {
+  struct stat info;
+  if (::fstat(file.directory.get(), &info) != 0) return errno;
+  for (std::size_t i = 0; i < pending_count; ++i) {
+    if (pending_syncs[i].device == info.st_dev && pending_syncs[i].inode == info.st_ino) {
+      file.directory.Reset();
+      return 0;
+    }
+  }
+  if (pending_count == kMostPendingSyncs) {
+    int error = SyncDirectory(file.directory.get());
+    file.directory.Reset();
+    return error;
+  }
+  pending_syncs[pending_count++] = {std::move(file.directory), info.st_dev, info.st_ino};
+  return 0;
 }
 
 }  // namespace
@@ -307,15 +346,24 @@ int Close(OutputFile& file) {
   }
   signals::ClearEmergencyFile();
   file.temporary.Clear();
-  // The rename itself is made durable by syncing the directory. A file
-  // system that cannot sync a directory (EINVAL) loses nothing by it.
-  error = faults::InjectedError(faults::Operation::kDirectorySync, EIO);
-  if (error == 0 && file.directory_can_sync && ::fsync(file.directory.get()) != 0 &&
-      errno != EINVAL) {
-    error = errno;
+  // The rename itself is made durable by syncing the directory, once for all
+  // the outputs of a run that went into it (SyncDirectories).
+  if (!file.directory_can_sync) {
+    file.directory.Reset();
+    return 0;
   }
-  file.directory.Reset();
-  return error;
+  return DeferSync(file);
+}
+
+int SyncDirectories() {
+  int first_error = 0;
+  for (std::size_t i = 0; i < pending_count; ++i) {
+    int error = SyncDirectory(pending_syncs[i].directory.get());
+    if (first_error == 0) first_error = error;
+    pending_syncs[i].directory.Reset();
+  }
+  pending_count = 0;
+  return first_error;
 }
 
 void Abandon(OutputFile& file) {

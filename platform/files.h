@@ -6,9 +6,9 @@
 // output's directory that is opened once: the bytes go into a new temporary
 // file beside the output, readable by its owner alone while it holds a part
 // of the image; at the close it is synced, given the mode (and, for root, the
-// owner) of the file it replaces, renamed over the output name and the
-// directory is synced, so the output name holds either its earlier content or
-// the complete new file, never a part.
+// owner) of the file it replaces and renamed over the output name, so the
+// output name holds either its earlier content or the complete new file,
+// never a part. The directory is synced once for all the outputs of a run.
 //
 // Nothing here waits in a way that a signal cannot end (see io.h): an
 // operation interrupted by Ctrl-Break or an ending signal returns EINTR, and
@@ -87,11 +87,15 @@ bool IsOpen(const OutputFile& file);
 // Writes all bytes. A write that stores fewer bytes than given fails with
 // ENOSPC.
 int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size);
-// Syncs, closes and puts the file under its name, then syncs the directory.
-// On a failure before the rename nothing is left under the name but its
-// earlier content; a failed sync of the directory is reported too (the name
-// then holds the new image, but it may not survive a power cut).
+// Syncs, closes and puts the file under its name. On a failure nothing is left
+// under the name but its earlier content. The rename is made durable by
+// SyncDirectories, once for all the outputs that went into one directory.
 int Close(OutputFile& file);
+// Syncs each directory that an output was renamed into since the last call,
+// once. A failed sync is reported (the names then hold the new images, but
+// the renames may not survive a power cut); the others are synced all the
+// same. The program calls it on every way out.
+int SyncDirectories();
 // Removes an unfinished output file (after an error); the output name keeps
 // its earlier content. Never fails.
 void Abandon(OutputFile& file);
