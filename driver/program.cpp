@@ -8,9 +8,9 @@ namespace driver {
 
 RunResult RunProgram(const profiles::FirmwareProfile& profile, platform::Arguments arguments,
                      const RunOptions& options) {
-  Run run{.profile = profile, .state = {}, .image = {}, .settings = {}};
-  run.state.Arguments = arguments;
   RunResult result;
+  Run run{.profile = profile, .state = {}, .image = result.image, .settings = result.settings};
+  run.state.Arguments = arguments;
   try {
     platform::console::Prepare(options.screen, options.plain_text_fd);
     StartMode(run);
@@ -41,8 +41,6 @@ RunResult RunProgram(const profiles::FirmwareProfile& profile, platform::Argumen
   if (options.stdout_fd >= 0) {
     (void)platform::files::WriteAll(options.stdout_fd, result.runtime_error_line.view());
   }
-  result.settings = run.settings;
-  result.image = run.image;
   return result;
 }
 

@@ -22,9 +22,10 @@ struct RunOptions {
 struct RunResult {
   int exit_code = 0;
   platform::FixedText<64> runtime_error_line;  // empty unless a guarded operation failed
-  // How the run left its settings and its image in memory.
+  // The settings and the image in memory, which the run works on: how it
+  // left them.
   image::Settings settings;
-  image::FirmwareImage image{};
+  image::FirmwareImage image;
 };
 
 RunResult RunProgram(const profiles::FirmwareProfile& profile, platform::Arguments arguments,

@@ -32,12 +32,13 @@ struct ProgramState {
 };
 
 // Everything a run works on: the release it is built for, the program state,
-// the image loaded once, and the settings that every cycle adds to.
+// the image loaded once, and the settings that every cycle adds to (these two
+// live in the run's result, which the program entry owns).
 struct Run {
   const profiles::FirmwareProfile& profile;
   ProgramState state;
-  image::FirmwareImage image{};
-  image::Settings settings;
+  image::FirmwareImage& image;
+  image::Settings& settings;
 };
 
 }  // namespace driver

@@ -25,8 +25,14 @@ int Fill(InputFile& file) {
   // A file that never ends (a name that leads to /dev/zero) or one that waits
   // (a FIFO) ends at once on Ctrl-Break or a signal: EINTR.
   std::size_t got = 0;
-  if (int error = io::ReadSome(file.descriptor.get(), file.buffer, sizeof file.buffer, got);
-      error != 0) {
+  if (file.regular) {
+    // A regular file never waits: it is read at once, without a wait first.
+    if (signals::Interrupted()) return EINTR;
+    ssize_t count = ::read(file.descriptor.get(), file.buffer, sizeof file.buffer);
+    if (count < 0) return errno == EINTR && signals::Pending() == 0 ? Fill(file) : errno;
+    got = static_cast<std::size_t>(count);
+  } else if (int error = io::ReadSome(file.descriptor.get(), file.buffer, sizeof file.buffer, got);
+             error != 0) {
     return error;
   }
   if (got == 0) file.physical_end = true;
@@ -161,6 +167,7 @@ int OpenRead(std::string_view dos_name, InputFile& file) {
   if (::fstat(descriptor, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   file.descriptor = std::move(opened);
+  file.regular = S_ISREG(info.st_mode);
   file.next = file.end = 0;
   file.physical_end = false;
   file.text_end = false;

@@ -41,6 +41,7 @@ struct InputFile {
   std::size_t end = 0;   // bytes in buffer
   bool physical_end = false;
   bool text_end = false;  // a Ctrl-Z has been reached (text reading only)
+  bool regular = false;   // a regular file: it never makes a read wait
 };
 
 // Opens an existing file for reading. A directory is refused (EISDIR). A

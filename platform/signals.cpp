@@ -93,6 +93,21 @@ void Catch(int signal_number, void (*handler)(int)) {
   sigaddset(&caught, signal_number);
 }
 
+// Installs the action, unless the signal was ignored when the program
+// started: then it stays ignored. One call for each signal, the second only
+// for an ignored one; Install holds the signals back meanwhile, and setting
+// SIG_IGN again discards one that came in between.
+bool CatchUnlessIgnored(int signal_number, const struct sigaction& action) {
+  struct sigaction& previous = previous_action[signal_number];
+  ::sigaction(signal_number, &action, &previous);
+  if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) {
+    ::sigaction(signal_number, &previous, nullptr);
+    return false;
+  }
+  sigaddset(&caught, signal_number);
+  return true;
+}
+
 void MakeSets() {
   if (sets_made) return;
   sigemptyset(&handled);
@@ -104,26 +119,31 @@ void MakeSets() {
 
 void Install() {
   MakeSets();
+  sigset_t everything;
+  sigset_t before;
+  sigfillset(&everything);
+  ::pthread_sigmask(SIG_BLOCK, &everything, &before);
   stop_ignored_at_start = IgnoredNow(SIGTSTP);
+  struct sigaction note {};
+  note.sa_handler = NoteSignal;
+  sigemptyset(&note.sa_mask);
+  note.sa_flags = 0;  // no SA_RESTART: a waiting call returns at once
   for (int signal_number : kEnding) {
-    if (!IgnoredNow(signal_number)) Catch(signal_number, NoteSignal);
+    if (CatchUnlessIgnored(signal_number, note)) sigaddset(&handled, signal_number);
   }
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    if (!IgnoredNow(signal_number)) Catch(signal_number, NoteSignal);
+    if (CatchUnlessIgnored(signal_number, note)) sigaddset(&handled, signal_number);
   }
-  for (int signal_number : kCrash) {
-    if (IgnoredNow(signal_number)) continue;
-    struct sigaction action {};
-    action.sa_sigaction = OnCrash;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO;
-    ::sigaction(signal_number, &action, &previous_action[signal_number]);
-    sigaddset(&caught, signal_number);
-  }
+  struct sigaction crash {};
+  crash.sa_sigaction = OnCrash;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_SIGINFO;
+  for (int signal_number : kCrash) (void)CatchUnlessIgnored(signal_number, crash);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   for (int signal_number : kIgnored) ::sigaction(signal_number, &ignore, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 int Pending() {
