@@ -121,6 +121,7 @@ void LoadImage(Run& run) {
   Guard(console::Write(run.profile.signon), Location::kSignonLine);
   Guard(console::Write("' not found !"), Location::kSignonLine);
   Guard(console::EndLine(), Location::kSignonLine);
+  Guard(console::FlushToTerminal(), Location::kSignonLine);
   // Not this release: must not read as success.
   platform::EndProgram(kExitDataError);
 }

@@ -34,12 +34,24 @@ int FlushPendingToTerminal() {
   return error;
 }
 
-int WritePlainRow(const ScreenRow& row) {
+int FlushPlainRows() {
+  int error = pending_bytes.empty() ? 0 : io::WriteAll(plain_descriptor, pending_bytes.view());
+  pending_bytes.Clear();
+  return error;
+}
+
+// Plain text: the finished lines are gathered and written together when the
+// program is about to do something that may take a while (FlushToTerminal),
+// and at its end.
+int QueuePlainRow(const ScreenRow& row) {
   FixedText<kScreenColumns + 1> text;
   for (const Cell& cell : row) text.Append(terminal::Glyph(cell.character));
   while (!text.empty() && text[text.size() - 1] == ' ') text.RemoveLast();
   text.Append('\n');
-  return io::WriteAll(plain_descriptor, text.view());
+  int error = 0;
+  if (pending_bytes.size() + text.size() > pending_bytes.kCapacity) error = FlushPlainRows();
+  Queue(text.view());
+  return error;
 }
 
 void StreamCharacter(std::uint8_t character, int column_before) {
@@ -83,7 +95,7 @@ int Put(std::uint8_t character) {
     case Output::kPlainText:
       if (screen.left_line) {
         plain_line_dirty = false;
-        return WritePlainRow(screen.left_row);
+        return QueuePlainRow(screen.left_row);
       }
       if (character != kBell) plain_line_dirty = true;
       return 0;
@@ -128,8 +140,9 @@ void Prepare(Output chosen, int plain_fd) {
 void Finish() {
   switch (output) {
     case Output::kPlainText:
-      if (plain_line_dirty) (void)WritePlainRow(screen.rows[screen.line - 1]);
+      if (plain_line_dirty) (void)QueuePlainRow(screen.rows[screen.line - 1]);
       plain_line_dirty = false;
+      (void)FlushPlainRows();
       break;
     case Output::kTerminalStream:
       if (bold_shown) Queue(terminal::AttributesOff());
@@ -198,6 +211,7 @@ void ActOnSignals() {
 }
 
 int FlushToTerminal() {
+  if (output == Output::kPlainText) return FlushPlainRows();
   if (output != Output::kTerminalScreen) return 0;
   return terminal::DrawChanges(screen);
 }

@@ -4,7 +4,8 @@
 // - kPlainText: no terminal. Each screen line goes to a file descriptor
 //   (standard error) as plain text once the cursor moves down off it or it
 //   scrolls away: trailing blanks removed, a newline after it, no escape
-//   sequences, nothing for the bell.
+//   sequences, nothing for the bell. The finished lines are written together
+//   at FlushToTerminal and Finish.
 // - kTerminalStream: automatic mode on a terminal. Characters go straight to
 //   the terminal as they are written, high intensity as bold.
 // - kTerminalScreen: interactive mode. The terminal shows the model in its
@@ -54,8 +55,9 @@ void NormalIntensity();
 // that returned EINTR. From then on no wait begins until the next Prepare.
 void ActOnSignals();
 
-// Sends what changed on the screen model to the terminal, in one write
-// (kTerminalScreen only; otherwise nothing is pending).
+// Brings the output up to date, in one write: what changed on the screen
+// model to the terminal (kTerminalScreen), the finished lines gathered so far
+// (kPlainText); nothing is pending in the other modes.
 [[nodiscard]] int FlushToTerminal();
 
 }  // namespace platform::console
