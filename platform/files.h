@@ -35,6 +35,10 @@ inline constexpr std::uint8_t kControlZ = 26;
 inline constexpr std::size_t kLineCapacity = 100;
 
 struct InputFile {
+  // The buffer is not cleared when a file is made: only what a read put
+  // there is ever used.
+  InputFile() {}  // NOLINT: a user-provided constructor keeps the buffer uncleared
+
   io::Descriptor descriptor;
   std::uint8_t buffer[kInputBufferSize];
   std::size_t next = 0;  // first unread byte in buffer
