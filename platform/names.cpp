@@ -63,6 +63,25 @@ bool BelongsToUserOrOwnerOf(const struct stat& entry, const struct stat& directo
   return entry.st_uid == ::geteuid() || entry.st_uid == directory.st_uid;
 }
 
+// The refusal of an ambiguous name: the first names that match, in the order
+// ls shows them, for its message.
+int SeveralMatch(std::array<Name, 6>& shown, std::size_t listed, std::size_t counted) {
+  for (std::size_t i = 1; i < listed; ++i) {  // a handful: insertion sort
+    for (std::size_t j = i; j > 0 && ListedBefore(shown[j], shown[j - 1]); --j) {
+      Name earlier = shown[j - 1];
+      shown[j - 1] = shown[j];
+      shown[j] = earlier;
+    }
+  }
+  several_match_text.Assign("several files match: ");
+  for (std::size_t i = 0; i < listed; ++i) {
+    if (i > 0) several_match_text.Append(", ");
+    several_match_text.Append(shown[i].view());
+  }
+  if (counted > listed) several_match_text.Append(", ...");
+  return kErrorSeveralMatch;
+}
+
 // An entry of the part's name in other letter case that counts (see the
 // header). exists stays false when none does.
 int FindCaseVariant(int directory, const struct stat& directory_info, std::string_view part,
@@ -93,21 +112,7 @@ int FindCaseVariant(int directory, const struct stat& directory_info, std::strin
   ::closedir(stream);
   if (counted == 1) exists = true;
   if (counted <= 1) return 0;
-  std::size_t listed = std::min(counted, shown.size());
-  for (std::size_t i = 1; i < listed; ++i) {  // a handful: insertion sort
-    for (std::size_t j = i; j > 0 && ListedBefore(shown[j], shown[j - 1]); --j) {
-      Name earlier = shown[j - 1];
-      shown[j - 1] = shown[j];
-      shown[j] = earlier;
-    }
-  }
-  several_match_text.Assign("several files match: ");
-  for (std::size_t i = 0; i < listed; ++i) {
-    if (i > 0) several_match_text.Append(", ");
-    several_match_text.Append(shown[i].view());
-  }
-  if (counted > listed) several_match_text.Append(", ...");
-  return kErrorSeveralMatch;
+  return SeveralMatch(shown, std::min(counted, shown.size()), counted);
 }
 
 int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info) {
@@ -209,6 +214,23 @@ int Find(std::string_view dos_name, Found& found) {
       if (int error = FindCaseVariant(directory.get(), directory_info, part, name, info, exists);
           error != 0) {
         return error;
+      }
+    } else if (exists && !exact && IsShared(directory_info) &&
+               !BelongsToUserOrOwnerOf(info, directory_info)) {
+      // Another user's entry of exactly this spelling in a shared directory
+      // (typed names are upper-cased: NODE.TXT beside the user's node.txt)
+      // does not hide the user's own in other letter case: both match.
+      Name variant;
+      struct stat variant_info {};
+      bool variant_exists = false;
+      if (int error = FindCaseVariant(directory.get(), directory_info, part, variant, variant_info,
+                                      variant_exists);
+          error != 0) {
+        return error;
+      }
+      if (variant_exists) {
+        std::array<Name, 6> shown{name, variant};
+        return SeveralMatch(shown, 2, 2);
       }
     }
     if (!exists) {

@@ -6,7 +6,10 @@
 // - A part matches the entry of exactly that spelling. Without one, an entry
 //   of that name in other letter case counts only when it belongs to the
 //   running user or to the owner of its directory (the rule Linux uses for
-//   protected symlinks); when several count, the name is ambiguous.
+//   protected symlinks); when several count, the name is ambiguous. In a
+//   shared directory an entry of exactly that spelling that belongs to
+//   another user does not hide one in other letter case that counts: the
+//   name is ambiguous then too.
 // - In a shared directory (sticky, writable by its group or by others, as
 //   /tmp) a symbolic link is followed only when it belongs to the running
 //   user or to the directory's owner.

@@ -258,6 +258,28 @@ TEST_P(SharedDirectory, APlantedVariantOfThePatchFileIsNotRead) {
   }
 }
 
+// Interactive mode upper-cases the typed name: another user's NODE.TXT of
+// exactly that spelling does not hide the runner's own node.txt. Both match,
+// and the name is refused; the other user's file alone would be read.
+TEST_P(SharedDirectory, AnotherUsersExactNameBesideTheUsersOwnIsAmbiguous) {
+  for (const Runner& runner : Runners()) {
+    SCOPED_TRACE(runner.name);
+    Prepare(runner);
+    Plant("NODE.TXT", "PWRD=" + kOthersPassword + "\r\n", other());
+    auto ambiguous = RunAs(runner, {"NODE.TXT", "OUT"});
+    EXPECT_EQ(ambiguous.exit_code, 66);
+    EXPECT_TRUE(
+        ambiguous.err.ends_with("cannot open NODE.TXT: several files match: node.txt, NODE.TXT\n"))
+        << ambiguous.err;
+    EXPECT_FALSE(fs::exists(shared() / "OUT.bin"));
+
+    fs::remove(shared() / "node.txt");
+    auto alone = RunAs(runner, {"NODE.TXT", "OUT"});
+    EXPECT_EQ(alone.exit_code, 0) << alone.err;
+    EXPECT_EQ(Password("OUT.bin"), kOthersPassword);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, SharedDirectory, testing::ValuesIn(kPrograms), ProgramName);
 
 }  // namespace
