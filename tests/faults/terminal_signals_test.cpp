@@ -24,6 +24,7 @@
 #include "profiles/release_122i.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -31,115 +32,19 @@ namespace fs = std::filesystem;
 using testing_support::ReadText;
 using testing_support::WriteFile;
 
-// The helpers below repeat those of the other tmux tests, for now.
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using testing_support::Eventually;
 
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t count;
-  while ((count = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
-  int code = ::pclose(pipe);
-  if (status != nullptr) *status = code;
-  return out;
-}
-
-bool Eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
-
-// parmpatch-i in a pane, started by a script that notes the terminal settings
-// before and after the run and the exit code (run_line: how the script runs
-// the program and sets $code).
-class Pane {
+// parmpatch-i in a pane of the shared helper, started by a run line that sets
+// $code (for job control).
+class Pane : public testing_support::TmuxPane {
  public:
   Pane(const fs::path& directory, const std::string& run_line)
-      : socket_("parmpatch-signals-" + std::to_string(::getpid()) + "-" + std::to_string(++count_)),
-        directory_(directory) {
-    std::string script = "cd " + Quote(directory.string()) + " && stty -a > stty.before; " +
-                         run_line +
-                         "; stty -a > stty.after; echo $code > exit.code; exec sleep 600";
-    int status = -1;
-    std::string out = Tmux(
-        "new-session -d -x 80 -y 25 -s run " + Quote("exec bash -c " + Quote(script)), &status);
-    EXPECT_EQ(status, 0) << out;
-  }
-  ~Pane() { Tmux("kill-server"); }
-  Pane(const Pane&) = delete;
-  Pane& operator=(const Pane&) = delete;
+      : TmuxPane(directory, testing_support::RunLine{run_line}) {}
 
-  static std::string Program() { return Quote(testing_support::ProgramI().string()); }
-
-  std::string Tmux(const std::string& arguments, int* status = nullptr) const {
-    return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments, status);
+  static std::string Program() {
+    return testing_support::ShellQuote(testing_support::ProgramI().string());
   }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(Tmux("capture-pane -p -t run"));
-    for (std::string line; std::getline(in, line);) {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      lines.push_back(line);
-    }
-    lines.resize(25);
-    return lines;
-  }
-  bool Shows(int line, const std::string& text) const {
-    bool seen = Eventually([&] { return Lines()[static_cast<std::size_t>(line - 1)] == text; });
-    if (!seen) ADD_FAILURE() << "line " << line << " never showed \"" << text << "\"\n" << Dump();
-    return seen;
-  }
-  void Type(const std::string& text) const { Tmux("send-keys -t run -l " + Quote(text)); }
-  void Key(const std::string& name) const { Tmux("send-keys -t run " + name); }
-
-  // The program: the process of the test's directory that runs it.
-  pid_t ProgramPid() const {
-    pid_t found = -1;
-    Eventually([&] {
-      for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::error_code error;
-        fs::path exe = fs::read_symlink(entry.path() / "exe", error);
-        if (error || exe != testing_support::ProgramI()) continue;
-        if (fs::read_symlink(entry.path() / "cwd", error) != directory_) continue;
-        found = std::stoi(entry.path().filename().string());
-        return true;
-      }
-      return false;
-    });
-    return found;
-  }
-  int ExitCode() const {
-    fs::path path = directory_ / "exit.code";
-    if (!Eventually([&] { return fs::exists(path) && !ReadText(path).empty(); })) {
-      ADD_FAILURE() << "the program did not end\n" << Dump();
-      return -1;
-    }
-    return std::stoi(ReadText(path));
-  }
-  void ExpectTerminalAsBefore() const {
-    ASSERT_NE(ExitCode(), -1);
-    EXPECT_EQ(ReadText(directory_ / "stty.after"), ReadText(directory_ / "stty.before"));
-  }
-  std::string Dump() const {
-    std::string text;
-    for (const std::string& line : Lines()) text += "|" + line + "\n";
-    return text;
-  }
-
- private:
-  static inline int count_ = 0;
-  std::string socket_;
-  fs::path directory_;
+  bool Shows(int line, const std::string& text) const { return WaitForLine(line, text); }
 };
 
 const std::string kPatchPrompt = "Enter Patch Control File Name:";
@@ -193,9 +98,7 @@ int FullFifo(const fs::path& path) {
 class TerminalSignals : public ::testing::Test {
  protected:
   void SetUp() override {
-    int status = -1;
-    Shell("tmux -V", &status);
-    ASSERT_EQ(status, 0) << "tmux is needed for the terminal tests";
+    ASSERT_TRUE(testing_support::TmuxAvailable()) << "tmux is needed for the terminal tests";
     examples::ImageBytes image;
     examples::GenerateImage(profiles::kRelease122i, 31, image);
     WriteFile(dir_ / "KX122I.BIN", std::vector<std::uint8_t>(image.begin(), image.end()));
@@ -355,11 +258,13 @@ TEST_F(TerminalSignals, SigcontAfterAStopFromOutsideBringsBackRawModeAndTheScree
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
   ASSERT_TRUE(Eventually([&] { return ProcessState(pid) == 'T'; }));
-  std::string tty = pane.Tmux("display-message -p -t run '#{pane_tty}'");
+  std::string tty = pane.Tmux("display-message -p -t run '#{pane_tty}'").out;
   while (!tty.empty() && tty.back() == '\n') tty.pop_back();
-  int status = -1;
-  Shell("stty sane < " + Quote(tty) + " && echo 'the shell was here' > " + Quote(tty), &status);
-  ASSERT_EQ(status, 0);
+  using testing_support::ShellQuote;
+  ASSERT_EQ(testing_support::Shell("stty sane < " + ShellQuote(tty) +
+                                   " && echo 'the shell was here' > " + ShellQuote(tty))
+                .status,
+            0);
   ASSERT_TRUE(Eventually([&] {
     for (const std::string& line : pane.Lines()) {
       if (line.find("the shell was here") != std::string::npos) return true;

@@ -110,13 +110,18 @@ bool TmuxAvailable() {
 
 TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::string& command, int width,
                    int height)
+    : TmuxPane(directory, RunLine{command + "; code=$?"}, width, height) {}
+
+TmuxPane::TmuxPane(const std::filesystem::path& directory, const RunLine& run_line, int width,
+                   int height)
     : socket_("parmpatch-" + std::to_string(::getpid()) + "-" + std::to_string(++panes_started)),
       directory_(directory) {
   std::string script = "cd " + ShellQuote(directory.string()) + " && stty -a > stty.before; " +
-                       command +
-                       "; code=$?; stty -a > stty.after; echo $code > exit.code; exec sleep 600";
-  CommandResult started = Tmux("new-session -d -x " + std::to_string(width) + " -y " +
-                               std::to_string(height) + " -s run " + ShellQuote(script));
+                       run_line.text +
+                       "; stty -a > stty.after; echo $code > exit.code; exec sleep 600";
+  CommandResult started =
+      Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
+           " -s run " + ShellQuote("exec bash -c " + ShellQuote(script)));
   EXPECT_EQ(started.status, 0) << started.out;
 }
 

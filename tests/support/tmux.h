@@ -35,10 +35,19 @@ bool TmuxAvailable();
 // the terminal settings before and after the run and the exit code, then
 // waits, so that the pane stays readable after the program has ended (no
 // shell prompt ever comes: the screen is what the program left).
+// What a pane's shell (bash) runs instead of a plain command: shell text that
+// runs the program and leaves its exit code in $code (for job control: "set
+// -m; PROGRAM; code=$?; ...; fg; code=$?").
+struct RunLine {
+  std::string text;
+};
+
 class TmuxPane {
  public:
   // command: the program and its arguments, as the shell reads them.
   TmuxPane(const std::filesystem::path& directory, const std::string& command, int width = 80,
+           int height = 25);
+  TmuxPane(const std::filesystem::path& directory, const RunLine& run_line, int width = 80,
            int height = 25);
   ~TmuxPane();
   TmuxPane(const TmuxPane&) = delete;
