@@ -18,7 +18,7 @@ namespace {
 using SignalDuringSaves = ProcessTest;
 
 constexpr int kPairs = 120;
-constexpr int kIgnoredTheSignal = -1;
+constexpr int kIgnoredTheSignal = testing_support::kStillRunning;
 
 // Starts the program without a terminal, waits, sends the signal, and
 // returns its exit code (128 + the signal when the signal killed it), or
@@ -31,17 +31,7 @@ int RunAndSignal(const fs::path& program, const std::vector<std::string>& argume
   std::this_thread::sleep_for(delay);
   ::kill(child, signal_number);
   // A program deaf to the signal must fail the test, not hang it.
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return kIgnoredTheSignal;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return testing_support::ExitCodeOf(status);
+  return testing_support::WaitWithin(child, std::chrono::seconds(10));
 }
 
 TEST_P(SignalDuringSaves, NoPartialImageWheneverTheSignalLands) {

@@ -112,6 +112,17 @@ ProcessResult RunProcessWithin(std::chrono::milliseconds limit,
              [limit](pid_t child) { return WaitWithin(child, limit); });
 }
 
+CommandResult Shell(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  std::size_t count;
+  while ((count = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, count);
+  result.status = ::pclose(pipe);
+  return result;
+}
+
 std::filesystem::path ProgramI() {
   return PARMPATCH_I_BINARY;
 }

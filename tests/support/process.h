@@ -50,6 +50,14 @@ int WaitWithin(pid_t process, std::chrono::milliseconds limit);
 // A user without rights to others' files, for as_user.
 inline constexpr int kNobody = 65534;
 
+// A shell command's exit status (as pclose gives it) and its standard output
+// and standard error together.
+struct CommandResult {
+  int status = -1;
+  std::string out;
+};
+CommandResult Shell(const std::string& command);
+
 // The built programs.
 std::filesystem::path ProgramI();
 std::filesystem::path ProgramE();

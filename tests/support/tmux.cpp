@@ -77,17 +77,6 @@ std::string ShellQuote(const std::string& word) {
   return quoted + "'";
 }
 
-CommandResult Shell(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t count;
-  while ((count = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, count);
-  result.status = ::pclose(pipe);
-  return result;
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

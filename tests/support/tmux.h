@@ -12,16 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/process.h"
+
 namespace testing_support {
 
 // The word in single quotes, for the shell.
 std::string ShellQuote(const std::string& word);
-
-struct CommandResult {
-  int status = -1;
-  std::string out;  // standard output and standard error together
-};
-CommandResult Shell(const std::string& command);
 
 std::vector<std::string> SplitLines(const std::string& text);
 

@@ -7,31 +7,17 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/process.h"
+
 namespace testing_support {
 namespace {
-
-struct CommandResult {
-  int status = -1;
-  std::string out;
-};
-
-CommandResult Command(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[512];
-  std::size_t count;
-  while ((count = ::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, count);
-  result.status = ::pclose(pipe);
-  return result;
-}
 
 // useradd and userdel refuse while another one holds the lock on the user
 // database (the tests run in parallel): run again until the lock is free.
 CommandResult WhileLocked(const std::string& command) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
-    CommandResult result = Command(command);
+    CommandResult result = Shell(command);
     bool locked = result.status != 0 && result.out.find("lock") != std::string::npos;
     if (!locked || std::chrono::steady_clock::now() > deadline) return result;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
