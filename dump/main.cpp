@@ -86,17 +86,22 @@ struct LoadedImage {
   const profiles::FirmwareProfile* profile = nullptr;
 };
 
+// A file that cannot be opened or read: the reason (the system's, or the file
+// layer's own, such as several files matching the name) and the exit code.
+int RefuseFile(std::string_view what, std::string_view name, int error) {
+  Say(what, name, ": ", files::ErrorText(error));
+  return kExitNoInput;
+}
+
 // 0, or the exit code after the reason has been said.
 int Load(std::string_view name, LoadedImage& loaded) {
   static files::InputFile file;
   if (int error = files::OpenRead(name, file); error != 0) {
-    Say("cannot open ", name, ": ", std::strerror(error));
-    return kExitNoInput;
+    return RefuseFile("cannot open ", name, error);
   }
   if (image::IoResult failed = image::ReadImage(file, loaded.image)) {
     files::Release(file);
-    Say("cannot read ", name, ": ", std::strerror(failed->error));
-    return kExitNoInput;
+    return RefuseFile("cannot read ", name, failed->error);
   }
   for (const profiles::FirmwareProfile* profile : profiles::kReleases) {
     if (!image::HasSignon(loaded.image, profile->signon)) continue;
@@ -166,26 +171,22 @@ int Summary(std::string_view name) {
 int Check(std::string_view name, const profiles::FirmwareProfile& profile) {
   static files::InputFile file;
   if (int error = files::OpenRead(name, file); error != 0) {
-    Say("cannot open ", name, ": ", std::strerror(error));
-    return kExitNoInput;
+    return RefuseFile("cannot open ", name, error);
   }
   bool line_feeds_alone = false;
   if (int error = dump::EndsLinesInLineFeedsAlone(file, line_feeds_alone); error != 0) {
     files::Release(file);
-    Say("cannot read ", name, ": ", std::strerror(error));
-    return kExitNoInput;
+    return RefuseFile("cannot read ", name, error);
   }
   if (int error = files::OpenRead(name, file); error != 0) {
-    Say("cannot open ", name, ": ", std::strerror(error));
-    return kExitNoInput;
+    return RefuseFile("cannot open ", name, error);
   }
   dump::Output out(STDOUT_FILENO);
   dump::CheckFindings findings = dump::CheckPatchFile(file, profile, name, out);
   if (findings.io_error != 0) {
     files::Release(file);
     (void)out.Flush();
-    Say("cannot read ", name, ": ", std::strerror(findings.io_error));
-    return kExitNoInput;
+    return RefuseFile("cannot read ", name, findings.io_error);
   }
   if (line_feeds_alone) {
     dump::TextLine note;

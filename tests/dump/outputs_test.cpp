@@ -338,6 +338,9 @@ TEST_P(Refusals, EachWithOneLineAndItsExitCode) {
     other.assign(bytes.begin(), bytes.end());
   }
   WriteBytes("OTHER.BIN", other);
+  // Two spellings of one DOS name, neither of them the one given.
+  WriteBytes("twice.bin", image);
+  WriteBytes("TWICE.BIN", image);
   struct Case {
     std::vector<std::string> arguments;
     int exit_code;
@@ -351,6 +354,9 @@ TEST_P(Refusals, EachWithOneLineAndItsExitCode) {
       {{"--check", "--release", "x", "P.TXT"}, 64, "parmdump: --release takes i or e", true},
       {{"MISSING.BIN"}, 66, "parmdump: cannot open MISSING.BIN: No such file or directory"},
       {{"folder"}, 66, "parmdump: cannot open folder: Is a directory"},
+      {{"Twice.bin"},
+       66,
+       "parmdump: cannot open Twice.bin: several files match: twice.bin, TWICE.BIN"},
       {{"--summary", "FOREIGN.BIN"}, 65, "parmdump: FOREIGN.BIN: no signon of a known release"},
       {{"--check", "MISSING.TXT"}, 66, "parmdump: cannot open MISSING.TXT"},
       {{"--diff", "GOOD.BIN", "OTHER.BIN"}, 65, "parmdump: GOOD.BIN is release "},
@@ -371,8 +377,9 @@ TEST_P(Refusals, EachWithOneLineAndItsExitCode) {
   EXPECT_NE(help.out.find("bytes outside the settings are not compared"), std::string::npos);
   EXPECT_EQ(Dump({"--version"}).out, "parmdump (parmpatch version V3.2)\n");
   // Nothing is ever written: the directory holds what it held.
-  EXPECT_EQ(Listing(), (std::set<std::string>{"FOREIGN.BIN", "GOOD.BIN", "OTHER.BIN", "folder",
-                                              std::string(release().image_name)}));
+  EXPECT_EQ(Listing(),
+            (std::set<std::string>{"FOREIGN.BIN", "GOOD.BIN", "OTHER.BIN", "TWICE.BIN", "folder",
+                                   "twice.bin", std::string(release().image_name)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Dumping, testing::ValuesIn(process_tests::kPrograms),
