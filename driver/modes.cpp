@@ -65,7 +65,7 @@ void ShowProgress(const ProgramState& state, std::string_view what, Location loc
   Guard(console::Write(what), location);
   Guard(console::Write(state.CurrentFileName.view()), location);
   Guard(console::EndLine(), location);
-  Guard(console::FlushToTerminal(), location);
+  Guard(console::Flush(), location);
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ void LoadImage(Run& run) {
   Guard(console::Write(run.profile.signon), Location::kSignonLine);
   Guard(console::Write("' not found !"), Location::kSignonLine);
   Guard(console::EndLine(), Location::kSignonLine);
-  Guard(console::FlushToTerminal(), Location::kSignonLine);
+  Guard(console::Flush(), Location::kSignonLine);
   // Not this release: must not read as success.
   platform::EndProgram(kExitDataError);
 }

@@ -32,7 +32,7 @@ void ReadName(FileName& name) {
   for (;;) {
     // Drawn here, before the key read draws too, so that a failed drawing
     // counts as a failed prompt write and not as a failed key read.
-    Guard(console::FlushToTerminal(), Location::kPromptWrite);
+    Guard(console::Flush(), Location::kPromptWrite);
     std::uint8_t key = 0;
     Guard(platform::keyboard::ReadKey(key), Location::kKeyRead);
     key = UpperCase(key);
@@ -60,7 +60,7 @@ int OpenFile(ProgramState& state, FileKind kind) {
   std::string_view name = state.CurrentFileName.view();
   // The name typed and the line end after it are on the terminal before an
   // open that may wait (a pipe, a slow disk).
-  Guard(console::FlushToTerminal(), Location::kPromptWrite);
+  Guard(console::Flush(), Location::kPromptWrite);
   if (kind == FileKind::kPatchControlFile) return platform::files::OpenRead(name, state.PatchFile);
   return platform::files::Create(name, state.OutputFile);
 }

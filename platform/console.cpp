@@ -41,7 +41,7 @@ int FlushPlainRows() {
 }
 
 // Plain text: the finished lines are gathered and written together when the
-// program is about to do something that may take a while (FlushToTerminal),
+// program is about to do something that may take a while (Flush),
 // and at its end.
 int QueuePlainRow(const ScreenRow& row) {
   FixedText<kScreenColumns + 1> text;
@@ -150,7 +150,7 @@ void Finish() {
       (void)FlushPendingToTerminal();
       break;
     case Output::kTerminalScreen:
-      (void)FlushToTerminal();
+      (void)Flush();
       terminal::LeaveScreenMode();
       break;
     case Output::kModelOnly:
@@ -210,7 +210,7 @@ void ActOnSignals() {
   EndProgram(128 + signal_number);
 }
 
-int FlushToTerminal() {
+int Flush() {
   if (output == Output::kPlainText) return FlushPlainRows();
   if (output != Output::kTerminalScreen) return 0;
   return terminal::DrawChanges(screen);

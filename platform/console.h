@@ -5,7 +5,7 @@
 //   (standard error) as plain text once the cursor moves down off it or it
 //   scrolls away: trailing blanks removed, a newline after it, no escape
 //   sequences, nothing for the bell. The finished lines are written together
-//   at FlushToTerminal and Finish.
+//   at Flush and Finish.
 // - kTerminalStream: automatic mode on a terminal. Characters go straight to
 //   the terminal as they are written, high intensity as bold.
 // - kTerminalScreen: interactive mode. The terminal shows the model in its
@@ -58,6 +58,6 @@ void ActOnSignals();
 // Brings the output up to date, in one write: what changed on the screen
 // model to the terminal (kTerminalScreen), the finished lines gathered so far
 // (kPlainText); nothing is pending in the other modes.
-[[nodiscard]] int FlushToTerminal();
+[[nodiscard]] int Flush();
 
 }  // namespace platform::console

@@ -233,7 +233,7 @@ int ReadTerminalKey(std::uint8_t& code) {
     }
     if (step.bell) {
       if (int error = console::WriteCharacter('\a'); error != 0) return error;
-      if (int error = console::FlushToTerminal(); error != 0) return error;
+      if (int error = console::Flush(); error != 0) return error;
     }
     queued = step.codes;
     queued_count = step.count;
@@ -334,7 +334,7 @@ void UseScript(std::span<const std::uint8_t> keys) {
 
 int ReadKey(std::uint8_t& code) {
   console::ActOnSignals();
-  if (int error = console::FlushToTerminal(); error != 0) return error;
+  if (int error = console::Flush(); error != 0) return error;
   if (int injected = faults::Take(faults::Operation::kKeyRead); injected != 0) {
     return injected < 0 ? EIO : injected;
   }
