@@ -39,8 +39,7 @@ void Report(Output& out, std::string_view name, unsigned number, std::string_vie
 // The keyword or parameter prefix that the text begins with, in the release.
 bool BeginsLikeASetting(std::string_view text, const profiles::FirmwareProfile& profile) {
   Line line(text);
-  return patchfile::MatchKeyword(line, profile) != nullptr ||
-         line.view().substr(0, patchfile::kParamPrefix.size()) == patchfile::kParamPrefix;
+  return patchfile::MatchKeyword(line, profile) != nullptr || patchfile::IsParameterLine(line);
 }
 
 // A line that begins with a keyword of a release with ZIEL and DIGI, read for

@@ -141,6 +141,10 @@ bool IsSkipped(const Line& line) {
   return first == ';' || first < '!' || first > 'Z';
 }
 
+bool IsParameterLine(const Line& line) {
+  return BeginsWith(line, kParamPrefix);
+}
+
 const Keyword* MatchKeyword(const Line& line, const profiles::FirmwareProfile& profile) {
   for (const Keyword& keyword : kKeywords) {
     if (keyword.routes_only && !profile.has_ziel_digi) continue;
@@ -157,7 +161,7 @@ LineEffect ExamineLine(const Line& line, Settings& settings,
     effect.fault = Store(*keyword, line, settings);
     return effect;
   }
-  if (BeginsWith(line, kParamPrefix)) return StoreParameter(line, settings);
+  if (IsParameterLine(line)) return StoreParameter(line, settings);
   // Every other line is ignored without a message.
   return {};
 }

@@ -126,6 +126,9 @@ constexpr platform::FixedText<4> ParamKeyword(int number) {
 // to "Z".
 bool IsSkipped(const Line& line);
 
+// True for a line that begins with "PA": every such line is a parameter line.
+bool IsParameterLine(const Line& line);
+
 // The keyword of the release that the line begins with, or null.
 const Keyword* MatchKeyword(const Line& line, const profiles::FirmwareProfile& profile);
 
