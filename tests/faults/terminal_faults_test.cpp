@@ -27,8 +27,7 @@ using testing_support::WriteFile;
 // parmpatch-i in interactive mode in a pane.
 class Pane : public testing_support::TmuxPane {
  public:
-  explicit Pane(const fs::path& directory)
-      : TmuxPane(directory, testing_support::ShellQuote(testing_support::ProgramI().string())) {}
+  explicit Pane(const fs::path& directory) : TmuxPane(directory, testing_support::ProgramI(), "") {}
 };
 
 class TerminalFaults : public ::testing::Test {

@@ -39,7 +39,7 @@ using testing_support::Eventually;
 class Pane : public testing_support::TmuxPane {
  public:
   Pane(const fs::path& directory, const std::string& run_line)
-      : TmuxPane(directory, testing_support::RunLine{run_line}) {}
+      : TmuxPane(directory, testing_support::ProgramI(), testing_support::RunLine{run_line}) {}
 
   static std::string Program() {
     return testing_support::ShellQuote(testing_support::ProgramI().string());

@@ -97,14 +97,17 @@ bool TmuxAvailable() {
   return Shell("tmux -V").status == 0;
 }
 
-TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::string& command, int width,
-                   int height)
-    : TmuxPane(directory, RunLine{command + "; code=$?"}, width, height) {}
+TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::filesystem::path& program,
+                   const std::string& arguments, int width, int height)
+    : TmuxPane(directory, program,
+               RunLine{ShellQuote(program.string()) + " " + arguments + "; code=$?"}, width,
+               height) {}
 
-TmuxPane::TmuxPane(const std::filesystem::path& directory, const RunLine& run_line, int width,
-                   int height)
+TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::filesystem::path& program,
+                   const RunLine& run_line, int width, int height)
     : socket_("parmpatch-" + std::to_string(::getpid()) + "-" + std::to_string(++panes_started)),
-      directory_(directory) {
+      directory_(directory),
+      program_(std::filesystem::canonical(program)) {
   std::string script = "cd " + ShellQuote(directory.string()) + " && stty -a > stty.before; " +
                        run_line.text +
                        "; stty -a > stty.after; echo $code > exit.code; exec sleep 600";
@@ -188,10 +191,22 @@ void TmuxPane::ExpectTerminalAsBefore() const {
 pid_t TmuxPane::ProgramPid() const {
   std::string shell = TrimRight(Tmux("display-message -p -t run '#{pane_pid}'").out);
   while (!shell.empty() && shell.back() == '\n') shell.pop_back();
-  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-  pid_t pid = -1;
-  children >> pid;
-  return pid;
+  pid_t found = -1;
+  bool runs = Eventually([&] {
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    for (pid_t child; children >> child;) {
+      std::error_code gone;
+      auto executable =
+          std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", gone);
+      if (!gone && executable == program_) {
+        found = child;
+        return true;
+      }
+    }
+    return false;
+  });
+  if (!runs) ADD_FAILURE() << "the program does not run in the pane\n" << Dump();
+  return found;
 }
 
 std::string TmuxPane::Output(const std::function<void()>& action,

@@ -40,11 +40,12 @@ struct RunLine {
 
 class TmuxPane {
  public:
-  // command: the program and its arguments, as the shell reads them.
-  TmuxPane(const std::filesystem::path& directory, const std::string& command, int width = 80,
-           int height = 25);
-  TmuxPane(const std::filesystem::path& directory, const RunLine& run_line, int width = 80,
-           int height = 25);
+  // Runs the program with the arguments (as the shell reads them).
+  TmuxPane(const std::filesystem::path& directory, const std::filesystem::path& program,
+           const std::string& arguments, int width = 80, int height = 25);
+  // Runs the run line, which runs the program.
+  TmuxPane(const std::filesystem::path& directory, const std::filesystem::path& program,
+           const RunLine& run_line, int width = 80, int height = 25);
   ~TmuxPane();
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
@@ -75,7 +76,8 @@ class TmuxPane {
   // settings after it have been noted; -1 (and a failure) if it never ends.
   int ExitCode() const;
   void ExpectTerminalAsBefore() const;
-  // The program's pid: the child of the pane's shell; -1 when there is none.
+  // The program's pid, once a child of the pane's shell runs it (not the
+  // shell's own stty before it); -1 (and a failure) when none does.
   pid_t ProgramPid() const;
 
   // Every byte the program writes to the terminal in answer to action, once
@@ -90,6 +92,7 @@ class TmuxPane {
  private:
   std::string socket_;
   std::filesystem::path directory_;
+  std::filesystem::path program_;
 };
 
 }  // namespace testing_support

@@ -43,7 +43,7 @@ class Pane : public TmuxPane {
  public:
   Pane(const std::filesystem::path& directory, const std::string& arguments, int width = 80,
        int height = 25)
-      : TmuxPane(directory, ShellQuote(Program().string()) + " " + arguments, width, height) {}
+      : TmuxPane(directory, Program(), arguments, width, height) {}
 };
 
 std::string PatchPrompt(const std::string& field = "") {
@@ -223,7 +223,9 @@ TEST_F(InTmux, EachKeyBringsItsOwnBytes) {
 // Enter.
 TEST_F(InTmux, KeypadEnterIsEnter) {
   WriteFile(dir_ / "patch.txt", "ALIA=HILL\r\n");
-  TmuxPane pane(dir_.path(), "printf '\\033='; " + ShellQuote(Program().string()));
+  TmuxPane pane(
+      dir_.path(), Program(),
+      testing_support::RunLine{"printf '\\033='; " + ShellQuote(Program().string()) + "; code=$?"});
   ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
   pane.Type("patch.txt");
   pane.Key("KPEnter");
