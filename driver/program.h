@@ -15,8 +15,8 @@ namespace driver {
 struct RunOptions {
   // Where the screen goes; the program entry chooses it from the terminal.
   platform::console::Output screen = platform::console::Output::kModelOnly;
-  int plain_text_fd = 2;  // for kPlainText
-  int stdout_fd = 1;      // takes the "Runtime error " line; -1: not written
+  int screen_fd = 2;  // where kPlainText and kTerminalStream write
+  int stdout_fd = 1;  // takes the "Runtime error " line; -1: not written
 };
 
 struct RunResult {

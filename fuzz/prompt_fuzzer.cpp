@@ -6,6 +6,9 @@
 // The line editor is followed here a second way, key by key: the name it
 // keeps, the bells it rings and the field as the screen shows it. Whatever
 // the keys, the cursor stays on the screen.
+#include <stdio.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -95,7 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   platform::signals::Clear();
   platform::console::Prepare(platform::console::Output::kModelOnly);
-  platform::keyboard::UseScript({data, size});
+  // The keys come from a file, one code per byte.
+  static FILE* keys = ::tmpfile();
+  Require(keys != nullptr && ::ftruncate(::fileno(keys), 0) == 0 &&
+              ::pwrite(::fileno(keys), data, size, 0) == static_cast<ssize_t>(size) &&
+              ::lseek(::fileno(keys), 0, SEEK_SET) == 0,
+          "the keys can be written");
+  platform::keyboard::UseScript(::fileno(keys));
   static driver::ProgramState state;
   state.AutoMode = false;
   int exit_code = -1;

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "platform/faults.h"
 #include "platform/fixed_text.h"
 #include "platform/io.h"
 #include "platform/process.h"
@@ -15,7 +14,7 @@ namespace platform::console {
 namespace {
 
 Output output = Output::kModelOnly;
-int plain_descriptor = 2;
+int screen_descriptor = 2;  // where kPlainText and kTerminalStream write
 Screen screen;
 
 // Bytes for the terminal, gathered during one console operation and written
@@ -29,13 +28,13 @@ void Queue(std::string_view bytes) {
 }
 
 int FlushPendingToTerminal() {
-  int error = pending_bytes.empty() ? 0 : terminal::WriteAll(pending_bytes.view());
+  int error = pending_bytes.empty() ? 0 : io::WriteAll(screen_descriptor, pending_bytes.view());
   pending_bytes.Clear();
   return error;
 }
 
 int FlushPlainRows() {
-  int error = pending_bytes.empty() ? 0 : io::WriteAll(plain_descriptor, pending_bytes.view());
+  int error = pending_bytes.empty() ? 0 : io::WriteAll(screen_descriptor, pending_bytes.view());
   pending_bytes.Clear();
   return error;
 }
@@ -111,8 +110,6 @@ int Put(std::uint8_t character) {
 
 int WriteText(std::string_view text) {
   ActOnSignals();
-  int injected = faults::Take(faults::Operation::kScreenWrite);
-  if (injected != 0) return injected < 0 ? ENOSPC : injected;
   int result = 0;
   for (char c : text) {
     int error = Put(static_cast<std::uint8_t>(c));
@@ -127,9 +124,9 @@ int WriteText(std::string_view text) {
 
 }  // namespace
 
-void Prepare(Output chosen, int plain_fd) {
+void Prepare(Output chosen, int descriptor) {
   output = chosen;
-  plain_descriptor = plain_fd;
+  screen_descriptor = descriptor;
   signals::ClearEnding();
   ResetScreen(screen);
   pending_bytes.Clear();

@@ -27,8 +27,9 @@ namespace platform::console {
 enum class Output : std::uint8_t { kModelOnly, kPlainText, kTerminalStream, kTerminalScreen };
 
 // Starts a run: a blank screen in the normal attribute, the cursor at column
-// 1 of line 1. plain_fd is where kPlainText writes.
-void Prepare(Output output, int plain_fd = 2);
+// 1 of line 1. descriptor is where kPlainText and kTerminalStream write (the
+// terminal's descriptor for the stream).
+void Prepare(Output output, int descriptor = 2);
 // Ends a run: writes out what is still pending (the unfinished last line in
 // plain text, the last changes on the terminal), resets the terminal's
 // attributes. Never fails.

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/signals.h"
+#include "platform/system_calls.h"
 
 namespace platform::io {
 namespace {
@@ -31,7 +32,7 @@ bool in_job_control = false;  // the hooks' own writes do not act on it again
 
 void ReadWatchedInput() {
   std::uint8_t bytes[64];
-  ssize_t count = ::read(watched, bytes, sizeof bytes);
+  ssize_t count = sys::calls.read(watched, bytes, sizeof bytes);
   if (count <= 0) {
     if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
       watched_gone = true;
@@ -71,7 +72,7 @@ void ActOnJobControl() {
 
 timespec Now() {
   timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  sys::calls.clock_gettime(CLOCK_MONOTONIC, &now);
   return now;
 }
 
@@ -82,13 +83,13 @@ long MillisecondsBetween(const timespec& from, const timespec& to) {
 }  // namespace
 
 void Descriptor::Reset(int descriptor) {
-  if (descriptor_ >= 0 && descriptor_ != descriptor) ::close(descriptor_);
+  if (descriptor_ >= 0 && descriptor_ != descriptor) sys::calls.close(descriptor_);
   descriptor_ = descriptor;
 }
 
 int Descriptor::Close() {
   if (descriptor_ < 0) return 0;
-  int result = ::close(descriptor_) == 0 ? 0 : errno;
+  int result = sys::calls.close(descriptor_) == 0 ? 0 : errno;
   descriptor_ = -1;
   return result;
 }
@@ -106,10 +107,10 @@ int Wait(int descriptor, short events, int timeout_ms) {
     sigset_t before;
     sigset_t held = signals::Handled();
     sigaddset(&held, SIGWINCH);
-    ::pthread_sigmask(SIG_BLOCK, &held, &before);
+    sys::calls.pthread_sigmask(SIG_BLOCK, &held, &before);
     bool ending = signals::Interrupted();
     if (!ending && !in_job_control && JobControlToDo()) {
-      ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      sys::calls.pthread_sigmask(SIG_SETMASK, &before, nullptr);
       continue;
     }
     pollfd ready_set[2] = {{descriptor, events, 0}, {watched, POLLIN, 0}};
@@ -127,9 +128,9 @@ int Wait(int descriptor, short events, int timeout_ms) {
       limit.tv_nsec = (left % 1000) * 1000000L;
       use_limit = &limit;
     }
-    int ready = ::ppoll(ready_set, count, use_limit, &before);
+    int ready = sys::calls.ppoll(ready_set, count, use_limit, &before);
     int error = errno;
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    sys::calls.pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (ready < 0) {
       if (error == EINTR) continue;  // an ending signal is seen at the top
       return error;
@@ -147,7 +148,7 @@ int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
     if (signals::Interrupted()) return EINTR;
     if (int error = Wait(descriptor, POLLIN); error != 0) return error;
     if (signals::Interrupted()) return EINTR;
-    ssize_t count = ::read(descriptor, buffer, size);
+    ssize_t count = sys::calls.read(descriptor, buffer, size);
     if (count >= 0) {
       got = static_cast<std::size_t>(count);
       return 0;
@@ -162,8 +163,8 @@ int WriteAll(int descriptor, std::string_view bytes) {
   if (bytes.empty()) return 0;
   if (descriptor < 0) return EBADF;
   struct stat info;
-  bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-  int flags = ::fcntl(descriptor, F_GETFL);
+  bool regular = sys::calls.fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  int flags = sys::calls.fcntl(descriptor, F_GETFL, 0);
   bool non_blocking = flags >= 0 && (flags & O_NONBLOCK) != 0;
   // A blocking pipe or terminal that we do not own (standard error): wait
   // until it has room, then write no more than it takes without blocking.
@@ -174,7 +175,7 @@ int WriteAll(int descriptor, std::string_view bytes) {
       if (int error = Wait(descriptor, POLLOUT); error != 0) return error;
       if (chunk > PIPE_BUF) chunk = PIPE_BUF;
     }
-    ssize_t written = ::write(descriptor, bytes.data(), chunk);
+    ssize_t written = sys::calls.write(descriptor, bytes.data(), chunk);
     if (written < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         if (int error = Wait(descriptor, POLLOUT); error != 0) return error;

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/faults.h"
 #include "platform/signals.h"
+#include "platform/system_calls.h"
 #include "platform/terminal.h"
 
 namespace platform::keyboard {
@@ -204,9 +204,7 @@ std::array<std::uint8_t, 2> queued{};
 std::size_t queued_next = 0;
 std::size_t queued_count = 0;
 
-bool scripted = false;
-std::span<const std::uint8_t> script;
-std::size_t script_next = 0;
+int script = -1;  // the descriptor keys come from, or -1: the terminal
 
 int ReadTerminalKey(std::uint8_t& code) {
   if (!terminal_keys_built) {
@@ -323,25 +321,21 @@ DecodeStep TimeOut(const KeyTable& table, KeyDecoder& decoder) {
 }
 
 void UseTerminal() {
-  scripted = false;
+  script = -1;
 }
 
-void UseScript(std::span<const std::uint8_t> keys) {
-  scripted = true;
-  script = keys;
-  script_next = 0;
+void UseScript(int descriptor) {
+  script = descriptor;
 }
 
 int ReadKey(std::uint8_t& code) {
   console::ActOnSignals();
   if (int error = console::Flush(); error != 0) return error;
-  if (int injected = faults::Take(faults::Operation::kKeyRead); injected != 0) {
-    return injected < 0 ? EIO : injected;
-  }
-  if (scripted) {
-    if (script_next >= script.size()) signals::Raise(SIGINT);
+  if (script >= 0) {
+    ssize_t count = sys::calls.read(script, &code, 1);
+    if (count < 0) return errno;
+    if (count == 0) signals::Raise(SIGINT);
     console::ActOnSignals();
-    code = script[script_next++];
     return 0;
   }
   return ReadTerminalKey(code);

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "platform/fixed_text.h"
 
@@ -19,9 +18,10 @@ int ReadKey(std::uint8_t& code);
 
 // Keys come from the terminal (the default).
 void UseTerminal();
-// Keys come from a script (in-process tests). When the script runs out, the
-// next read acts as Ctrl-Break.
-void UseScript(std::span<const std::uint8_t> keys);
+// Keys come from a descriptor, one key code per byte as it stands, without
+// decoding (in-process tests and the fuzzer). When it runs out, the next read
+// acts as Ctrl-Break.
+void UseScript(int descriptor);
 
 // Turning the terminal's bytes into key codes. Kept apart from the terminal
 // so that it can be fed bytes directly.

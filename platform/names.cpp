@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system_calls.h"
+
 namespace platform::files {
 namespace {
 
@@ -60,7 +62,7 @@ bool IsShared(const struct stat& directory) {
 }
 
 bool BelongsToUserOrOwnerOf(const struct stat& entry, const struct stat& directory) {
-  return entry.st_uid == ::geteuid() || entry.st_uid == directory.st_uid;
+  return entry.st_uid == sys::calls.geteuid() || entry.st_uid == directory.st_uid;
 }
 
 // The refusal of an ambiguous name: the first names that match, in the order
@@ -87,20 +89,21 @@ int SeveralMatch(std::array<Name, 6>& shown, std::size_t listed, std::size_t cou
 int FindCaseVariant(int directory, const struct stat& directory_info, std::string_view part,
                     Name& name, struct stat& info, bool& exists) {
   exists = false;
-  int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int listing = sys::calls.openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (listing < 0) return 0;  // an unreadable directory offers no variants
-  DIR* stream = ::fdopendir(listing);
+  DIR* stream = sys::calls.fdopendir(listing);
   if (stream == nullptr) {
-    ::close(listing);
+    sys::calls.close(listing);
     return 0;
   }
   std::array<Name, 6> shown;  // the first few that count, for the message
   std::size_t counted = 0;
-  while (const dirent* entry = ::readdir(stream)) {
+  while (const dirent* entry = sys::calls.readdir(stream)) {
     std::string_view candidate(entry->d_name);
     if (!SameIgnoringCase(candidate, part)) continue;
     struct stat candidate_info;
-    if (::fstatat(directory, entry->d_name, &candidate_info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (sys::calls.fstatat(directory, entry->d_name, &candidate_info, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
     if (!BelongsToUserOrOwnerOf(candidate_info, directory_info)) continue;
     if (counted == 0) {
       name.Assign(candidate);
@@ -109,17 +112,17 @@ int FindCaseVariant(int directory, const struct stat& directory_info, std::strin
     if (counted < shown.size()) shown[counted] = Name(candidate);
     ++counted;
   }
-  ::closedir(stream);
+  sys::calls.closedir(stream);
   if (counted == 1) exists = true;
   if (counted <= 1) return 0;
   return SeveralMatch(shown, std::min(counted, shown.size()), counted);
 }
 
 int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info) {
-  int descriptor = ::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int descriptor = sys::calls.openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (descriptor < 0) return errno;
   directory.Reset(descriptor);
-  return ::fstat(descriptor, &info) == 0 ? 0 : errno;
+  return sys::calls.fstat(descriptor, &info) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -208,7 +211,8 @@ int Find(std::string_view dos_name, Found& found) {
     }
     Name name(part);
     struct stat info {};
-    bool exists = ::fstatat(directory.get(), CName(name).chars, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    bool exists =
+        sys::calls.fstatat(directory.get(), CName(name).chars, &info, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) return errno;
     if (!exists && !exact) {
       if (int error = FindCaseVariant(directory.get(), directory_info, part, name, info, exists);
@@ -244,7 +248,8 @@ int Find(std::string_view dos_name, Found& found) {
       }
       if (++links > kMostLinks) return ELOOP;
       char target[PATH_MAX];
-      ssize_t length = ::readlinkat(directory.get(), CName(name).chars, target, sizeof target);
+      ssize_t length =
+          sys::calls.readlinkat(directory.get(), CName(name).chars, target, sizeof target);
       if (length < 0) return errno;
       if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
       if (length == 0) return ENOENT;

@@ -24,3 +24,14 @@ struct ProgramEnd {
 using Arguments = std::span<const char* const>;
 
 }  // namespace platform
+
+namespace platform {
+
+// No core file may hold what passes through memory (the node's password),
+// and no other process of the user may read it (as ssh-agent does).
+void MakeUndumpable();
+// A standard descriptor that the caller closed is opened on /dev/null, so
+// that no file the program opens can take its number and receive screen text.
+void OpenClosedStandardDescriptors();
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system_calls.h"
+
 namespace platform::signals {
 namespace {
 
@@ -56,10 +58,10 @@ extern "C" void NoteJobControl(int signal_number) {
 // Only async-signal-safe calls here.
 extern "C" void OnCrash(int signal_number, siginfo_t* info, void*) {
   int saved_errno = errno;
-  if (file_armed) (void)::unlinkat(file_directory, file_name, 0);
+  if (file_armed) (void)sys::calls.unlinkat(file_directory, file_name, 0);
   if (terminal_armed) {
-    (void)::write(terminal_descriptor, terminal_reset, terminal_reset_length);
-    (void)::tcsetattr(terminal_descriptor, TCSANOW, &terminal_settings);
+    (void)sys::calls.write(terminal_descriptor, terminal_reset, terminal_reset_length);
+    (void)sys::calls.tcsetattr(terminal_descriptor, TCSANOW, &terminal_settings);
   }
   // Sent by another process (or by abort): ended by the default action at
   // once. A real fault happens again when the handler returns, and meets the
@@ -72,14 +74,14 @@ extern "C" void OnCrash(int signal_number, siginfo_t* info, void*) {
   } else {
     then = previous_action[signal_number];
   }
-  (void)::sigaction(signal_number, &then, nullptr);
-  if (sent) (void)::raise(signal_number);  // delivered when the handler returns
+  (void)sys::calls.sigaction(signal_number, &then, nullptr);
+  if (sent) (void)sys::calls.raise(signal_number);  // delivered when the handler returns
   errno = saved_errno;
 }
 
 bool IgnoredNow(int signal_number) {
   struct sigaction current {};
-  ::sigaction(signal_number, nullptr, &current);
+  sys::calls.sigaction(signal_number, nullptr, &current);
   return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
 }
 
@@ -88,7 +90,7 @@ void Catch(int signal_number, void (*handler)(int)) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a waiting call returns at once
-  ::sigaction(signal_number, &action, &previous_action[signal_number]);
+  sys::calls.sigaction(signal_number, &action, &previous_action[signal_number]);
   sigaddset(&handled, signal_number);
   sigaddset(&caught, signal_number);
 }
@@ -99,9 +101,9 @@ void Catch(int signal_number, void (*handler)(int)) {
 // SIG_IGN again discards one that came in between.
 bool CatchUnlessIgnored(int signal_number, const struct sigaction& action) {
   struct sigaction& previous = previous_action[signal_number];
-  ::sigaction(signal_number, &action, &previous);
+  sys::calls.sigaction(signal_number, &action, &previous);
   if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) {
-    ::sigaction(signal_number, &previous, nullptr);
+    sys::calls.sigaction(signal_number, &previous, nullptr);
     return false;
   }
   sigaddset(&caught, signal_number);
@@ -122,7 +124,7 @@ void Install() {
   sigset_t everything;
   sigset_t before;
   sigfillset(&everything);
-  ::pthread_sigmask(SIG_BLOCK, &everything, &before);
+  sys::calls.pthread_sigmask(SIG_BLOCK, &everything, &before);
   stop_ignored_at_start = IgnoredNow(SIGTSTP);
   struct sigaction note {};
   note.sa_handler = NoteSignal;
@@ -142,8 +144,8 @@ void Install() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  for (int signal_number : kIgnored) ::sigaction(signal_number, &ignore, nullptr);
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  for (int signal_number : kIgnored) sys::calls.sigaction(signal_number, &ignore, nullptr);
+  sys::calls.pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 int Pending() {
@@ -210,24 +212,24 @@ void StopProcess() {
   by_default.sa_handler = SIG_DFL;
   sigemptyset(&by_default.sa_mask);
   struct sigaction ours {};
-  ::sigaction(SIGTSTP, &by_default, &ours);
+  sys::calls.sigaction(SIGTSTP, &by_default, &ours);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigset_t before;
-  ::pthread_sigmask(SIG_UNBLOCK, &stop, &before);
-  ::raise(SIGTSTP);  // the process stops here until SIGCONT
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  ::sigaction(SIGTSTP, &ours, nullptr);
+  sys::calls.pthread_sigmask(SIG_UNBLOCK, &stop, &before);
+  sys::calls.raise(SIGTSTP);  // the process stops here until SIGCONT
+  sys::calls.pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  sys::calls.sigaction(SIGTSTP, &ours, nullptr);
 }
 
 HeldBack::HeldBack() {
   MakeSets();
-  ::pthread_sigmask(SIG_BLOCK, &caught, &before_);
+  sys::calls.pthread_sigmask(SIG_BLOCK, &caught, &before_);
 }
 
 HeldBack::~HeldBack() {
-  ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  sys::calls.pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 void SetEmergencyFile(int directory, std::string_view name) {
@@ -282,7 +284,7 @@ void WatchResize() {
   sigemptyset(&action.sa_mask);
   // Reads and writes go on; ppoll is never restarted, so the key wait wakes.
   action.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &action, nullptr);
+  sys::calls.sigaction(SIGWINCH, &action, nullptr);
 }
 
 bool ResizePending() {

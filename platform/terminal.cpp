@@ -10,6 +10,7 @@
 
 #include "platform/fixed_text.h"
 #include "platform/io.h"
+#include "platform/system_calls.h"
 
 namespace platform::terminal {
 namespace {
@@ -98,7 +99,7 @@ bool Open() {
   // Our own open file description, so it can be made non-blocking without
   // touching the descriptors the program shares with its parent: every wait
   // on the terminal happens in ppoll, where a signal ends it.
-  descriptor = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  descriptor = sys::calls.open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
   return descriptor >= 0;
 }
 
@@ -112,7 +113,7 @@ int Descriptor() {
 
 void Close() {
   LeaveScreenMode();
-  if (descriptor >= 0) ::close(descriptor);
+  if (descriptor >= 0) sys::calls.close(descriptor);
   descriptor = -1;
 }
 

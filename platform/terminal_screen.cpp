@@ -17,6 +17,7 @@
 
 #include "platform/io.h"
 #include "platform/signals.h"
+#include "platform/system_calls.h"
 #include "platform/terminal.h"
 
 namespace platform::terminal {
@@ -142,7 +143,7 @@ void LeaveAtExit() {
 void TerminalSize(int fd, int& columns, int& lines) {
   struct winsize size {};
   columns = lines = 0;
-  if (::ioctl(fd, TIOCGWINSZ, &size) == 0) {
+  if (sys::calls.ioctl(fd, TIOCGWINSZ, &size) == 0) {
     columns = size.ws_col;
     lines = size.ws_row;
   }
@@ -172,10 +173,10 @@ struct termios RawSettings(const struct termios& settings) {
 int SetSettings(const struct termios& settings) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     // TCSADRAIN keeps keys typed ahead.
-    if (::tcsetattr(Descriptor(), TCSADRAIN, &settings) == 0) return 0;
+    if (sys::calls.tcsetattr(Descriptor(), TCSADRAIN, &settings) == 0) return 0;
     if (errno != EINTR) return errno;
   }
-  return ::tcsetattr(Descriptor(), TCSANOW, &settings) == 0 ? 0 : errno;
+  return sys::calls.tcsetattr(Descriptor(), TCSANOW, &settings) == 0 ? 0 : errno;
 }
 
 // What a crash handler can still do for the terminal.
@@ -201,7 +202,7 @@ void Resume() {
   if (!in_screen_mode && !suspended) return;
   if (suspended) {
     // The settings to go back to at the end are those found now.
-    (void)::tcgetattr(Descriptor(), &saved_settings);
+    (void)sys::calls.tcgetattr(Descriptor(), &saved_settings);
     suspended = false;
     in_screen_mode = true;
     io::WatchInput(Descriptor());
@@ -337,11 +338,12 @@ std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer) {
 ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   columns = lines = 0;
   if (in_screen_mode) return ScreenModeRefusal::kNone;
-  if (!::isatty(STDIN_FILENO) || !Open()) return ScreenModeRefusal::kNoTerminal;
+  if (!sys::calls.isatty(STDIN_FILENO) || !Open()) return ScreenModeRefusal::kNoTerminal;
   LoadCapabilities(true);
   TerminalSize(Descriptor(), columns, lines);
   if (columns < kScreenColumns || lines < kScreenLines) return ScreenModeRefusal::kTooSmall;
-  if (::tcgetattr(Descriptor(), &saved_settings) != 0) return ScreenModeRefusal::kNoTerminal;
+  if (sys::calls.tcgetattr(Descriptor(), &saved_settings) != 0)
+    return ScreenModeRefusal::kNoTerminal;
   if (SetSettings(RawSettings(saved_settings)) != 0) return ScreenModeRefusal::kNoTerminal;
   erase_character = saved_settings.c_cc[VERASE] != _POSIX_VDISABLE ? saved_settings.c_cc[VERASE]
                                                                    : std::uint8_t{127};
@@ -461,7 +463,7 @@ int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
     int error = io::Wait(Descriptor(), POLLIN, timeout_ms);
     if (error == ETIMEDOUT) return 0;
     if (error != 0) return error;
-    ssize_t count = ::read(Descriptor(), &byte, 1);
+    ssize_t count = sys::calls.read(Descriptor(), &byte, 1);
     if (count == 1) {
       got = true;
       return 0;

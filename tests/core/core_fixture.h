@@ -11,10 +11,10 @@
 #include "image/firmware_image.h"
 #include "image/settings.h"
 #include "platform/console.h"
-#include "platform/faults.h"
 #include "platform/process.h"
 #include "profiles/firmware_profile.h"
 #include "tests/core/expected_layout.h"
+#include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/this_profile.h"
 
@@ -45,7 +45,7 @@ struct Loaded {
 };
 
 inline Loaded StartWith(const examples::ImageBytes& bytes) {
-  platform::faults::Disarm();
+  testing_support::faults::Disarm();
   platform::console::Prepare(platform::console::Output::kModelOnly);
   Loaded loaded{bytes, {}};
   loaded.settings = image::StartSettings(loaded.image, ThisProfile());
