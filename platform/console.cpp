@@ -13,29 +13,37 @@
 namespace platform::console {
 namespace {
 
-Output output = Output::kModelOnly;
-int screen_descriptor = 2;  // where kPlainText and kTerminalStream write
-Screen screen;
-
-// Bytes for the terminal, gathered during one console operation and written
-// with one write at its end.
-FixedText<4096> pending_bytes;
-bool bold_shown = false;
-bool plain_line_dirty = false;  // plain text: the cursor's line holds something unwritten
+// The console: where its output goes, the screen model, and what is still
+// to be written.
+struct Console {
+  Output output = Output::kModelOnly;
+  int screen_descriptor = 2;  // where kPlainText and kTerminalStream write
+  Screen screen;
+  // Bytes for the terminal, gathered during one console operation and written
+  // with one write at its end.
+  FixedText<4096> pending_bytes;
+  bool bold_shown = false;
+  bool plain_line_dirty = false;  // plain text: the cursor's line holds something unwritten
+};
+Console state;
 
 void Queue(std::string_view bytes) {
-  pending_bytes.Append(bytes);
+  state.pending_bytes.Append(bytes);
 }
 
 int FlushPendingToTerminal() {
-  int error = pending_bytes.empty() ? 0 : io::WriteAll(screen_descriptor, pending_bytes.view());
-  pending_bytes.Clear();
+  int error = state.pending_bytes.empty()
+                  ? 0
+                  : io::WriteAll(state.screen_descriptor, state.pending_bytes.view());
+  state.pending_bytes.Clear();
   return error;
 }
 
 int FlushPlainRows() {
-  int error = pending_bytes.empty() ? 0 : io::WriteAll(screen_descriptor, pending_bytes.view());
-  pending_bytes.Clear();
+  int error = state.pending_bytes.empty()
+                  ? 0
+                  : io::WriteAll(state.screen_descriptor, state.pending_bytes.view());
+  state.pending_bytes.Clear();
   return error;
 }
 
@@ -48,7 +56,8 @@ int QueuePlainRow(const ScreenRow& row) {
   while (!text.empty() && text[text.size() - 1] == ' ') text.RemoveLast();
   text.Append('\n');
   int error = 0;
-  if (pending_bytes.size() + text.size() > pending_bytes.kCapacity) error = FlushPlainRows();
+  if (state.pending_bytes.size() + text.size() > state.pending_bytes.kCapacity)
+    error = FlushPlainRows();
   Queue(text.view());
   return error;
 }
@@ -66,7 +75,7 @@ void StreamCharacter(std::uint8_t character, int column_before) {
       // return and a line feed; the column is set again to keep it.
       Queue("\n");
       char buffer[16];
-      if (screen.column > 1) Queue(terminal::ColumnAddress(screen.column, buffer));
+      if (state.screen.column > 1) Queue(terminal::ColumnAddress(state.screen.column, buffer));
       return;
     }
     case kCarriageReturn:
@@ -75,28 +84,28 @@ void StreamCharacter(std::uint8_t character, int column_before) {
     default:
       break;
   }
-  bool bold = (screen.attribute & kIntensityBit) != 0;
-  if (bold != bold_shown) {
+  bool bold = (state.screen.attribute & kIntensityBit) != 0;
+  if (bold != state.bold_shown) {
     Queue(bold ? terminal::BoldOn() : terminal::AttributesOff());
-    bold_shown = bold;
+    state.bold_shown = bold;
   }
   char glyph = terminal::Glyph(character);
   Queue(std::string_view(&glyph, 1));
   // The model wraps after column 80 at once, as the DOS screen did; a terminal
   // would wait for the next character, so the line end is written here.
-  if (screen.left_line) Queue("\r\n");
+  if (state.screen.left_line) Queue("\r\n");
 }
 
 int Put(std::uint8_t character) {
-  int column_before = screen.column;
-  PutCharacter(screen, character);
-  switch (output) {
+  int column_before = state.screen.column;
+  PutCharacter(state.screen, character);
+  switch (state.output) {
     case Output::kPlainText:
-      if (screen.left_line) {
-        plain_line_dirty = false;
-        return QueuePlainRow(screen.left_row);
+      if (state.screen.left_line) {
+        state.plain_line_dirty = false;
+        return QueuePlainRow(state.screen.left_row);
       }
-      if (character != kBell) plain_line_dirty = true;
+      if (character != kBell) state.plain_line_dirty = true;
       return 0;
     case Output::kTerminalStream:
       StreamCharacter(character, column_before);
@@ -115,7 +124,7 @@ int WriteText(std::string_view text) {
     int error = Put(static_cast<std::uint8_t>(c));
     if (error != 0 && result == 0) result = error;
   }
-  if (output == Output::kTerminalStream) {
+  if (state.output == Output::kTerminalStream) {
     int error = FlushPendingToTerminal();
     if (error != 0 && result == 0) result = error;
   }
@@ -125,25 +134,25 @@ int WriteText(std::string_view text) {
 }  // namespace
 
 void Prepare(Output chosen, int descriptor) {
-  output = chosen;
-  screen_descriptor = descriptor;
+  state.output = chosen;
+  state.screen_descriptor = descriptor;
   signals::ClearEnding();
-  ResetScreen(screen);
-  pending_bytes.Clear();
-  bold_shown = false;
-  plain_line_dirty = false;
+  ResetScreen(state.screen);
+  state.pending_bytes.Clear();
+  state.bold_shown = false;
+  state.plain_line_dirty = false;
 }
 
 void Finish() {
-  switch (output) {
+  switch (state.output) {
     case Output::kPlainText:
-      if (plain_line_dirty) (void)QueuePlainRow(screen.rows[screen.line - 1]);
-      plain_line_dirty = false;
+      if (state.plain_line_dirty) (void)QueuePlainRow(state.screen.rows[state.screen.line - 1]);
+      state.plain_line_dirty = false;
       (void)FlushPlainRows();
       break;
     case Output::kTerminalStream:
-      if (bold_shown) Queue(terminal::AttributesOff());
-      bold_shown = false;
+      if (state.bold_shown) Queue(terminal::AttributesOff());
+      state.bold_shown = false;
       (void)FlushPendingToTerminal();
       break;
     case Output::kTerminalScreen:
@@ -156,32 +165,32 @@ void Finish() {
 }
 
 Output CurrentOutput() {
-  return output;
+  return state.output;
 }
 const Screen& Model() {
-  return screen;
+  return state.screen;
 }
 
 void Clear() {
-  ClearScreen(screen);
+  ClearScreen(state.screen);
 }
 void MoveTo(int column, int line) {
-  MoveCursor(screen, column, line);
+  MoveCursor(state.screen, column, line);
 }
 void ClearLineEnd() {
-  ClearToEndOfLine(screen);
+  ClearToEndOfLine(state.screen);
 }
 int CurrentLine() {
-  return screen.line;
+  return state.screen.line;
 }
 void HighIntensity() {
-  SetHighIntensity(screen);
+  SetHighIntensity(state.screen);
 }
 void LowIntensity() {
-  SetLowIntensity(screen);
+  SetLowIntensity(state.screen);
 }
 void NormalIntensity() {
-  SetNormalIntensity(screen);
+  SetNormalIntensity(state.screen);
 }
 
 int Write(std::string_view text) {
@@ -201,16 +210,16 @@ void ActOnSignals() {
   signals::MarkEnding();
   if (signal_number == SIGINT) {
     for (char c : std::string_view("^C\r\n")) (void)Put(static_cast<std::uint8_t>(c));
-    if (output == Output::kTerminalStream) (void)FlushPendingToTerminal();
+    if (state.output == Output::kTerminalStream) (void)FlushPendingToTerminal();
     EndProgram(255);
   }
   EndProgram(128 + signal_number);
 }
 
 int Flush() {
-  if (output == Output::kPlainText) return FlushPlainRows();
-  if (output != Output::kTerminalScreen) return 0;
-  return terminal::DrawChanges(screen);
+  if (state.output == Output::kPlainText) return FlushPlainRows();
+  if (state.output != Output::kTerminalScreen) return 0;
+  return terminal::DrawChanges(state.screen);
 }
 
 }  // namespace platform::console

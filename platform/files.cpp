@@ -11,10 +11,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files_state.h"
 #include "platform/signals.h"
 #include "platform/system_calls.h"
 
 namespace platform::files {
+
+State state;
+
 namespace {
 
 constexpr int kTemporaryAttempts = 100;
@@ -113,17 +117,6 @@ void RemoveTemporary(OutputFile& file) {
   file.temporary.Clear();
 }
 
-// The directories that outputs were renamed into since the last
-// SyncDirectories, each once.
-struct PendingSync {
-  io::Descriptor directory;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-constexpr std::size_t kMostPendingSyncs = 128;
-std::array<PendingSync, kMostPendingSyncs> pending_syncs;
-std::size_t pending_count = 0;
-
 // A file system that cannot sync a directory (EINVAL) loses nothing by it.
 int SyncDirectory(int directory) {
   return sys::calls.fsync(directory) != 0 && errno != EINVAL ? errno : 0;
@@ -134,18 +127,20 @@ int SyncDirectory(int directory) {
 int DeferSync(OutputFile& file) {
   struct stat info;
   if (sys::calls.fstat(file.directory.get(), &info) != 0) return errno;
-  for (std::size_t i = 0; i < pending_count; ++i) {
-    if (pending_syncs[i].device == info.st_dev && pending_syncs[i].inode == info.st_ino) {
+  for (std::size_t i = 0; i < state.pending_count; ++i) {
+    if (state.pending_syncs[i].device == info.st_dev &&
+        state.pending_syncs[i].inode == info.st_ino) {
       file.directory.Reset();
       return 0;
     }
   }
-  if (pending_count == kMostPendingSyncs) {
+  if (state.pending_count == kMostPendingSyncs) {
     int error = SyncDirectory(file.directory.get());
     file.directory.Reset();
     return error;
   }
-  pending_syncs[pending_count++] = {std::move(file.directory), info.st_dev, info.st_ino};
+  state.pending_syncs[state.pending_count++] = {std::move(file.directory), info.st_dev,
+                                                info.st_ino};
   return 0;
 }
 
@@ -338,12 +333,12 @@ int Close(OutputFile& file) {
 
 int SyncDirectories() {
   int first_error = 0;
-  for (std::size_t i = 0; i < pending_count; ++i) {
-    int error = SyncDirectory(pending_syncs[i].directory.get());
+  for (std::size_t i = 0; i < state.pending_count; ++i) {
+    int error = SyncDirectory(state.pending_syncs[i].directory.get());
     if (first_error == 0) first_error = error;
-    pending_syncs[i].directory.Reset();
+    state.pending_syncs[i].directory.Reset();
   }
-  pending_count = 0;
+  state.pending_count = 0;
   return first_error;
 }
 

@@ -12,62 +12,55 @@
 
 #include "platform/signals.h"
 #include "platform/system_calls.h"
+#include "platform/terminal_state.h"
 
 namespace platform::io {
 namespace {
 
 constexpr std::uint8_t kCtrlC = 3;
 
-// The terminal's input during waits, and the keys read from it there.
-int watched = -1;
-bool watched_gone = false;  // it hung up or failed: not polled again
-std::uint8_t typed[256];
-std::size_t typed_count = 0;
-std::size_t typed_next = 0;
-
-void (*suspend_hook)() = nullptr;
-void (*resume_hook)() = nullptr;
-void (*resized_hook)() = nullptr;
-bool in_job_control = false;  // the hooks' own writes do not act on it again
-
 void ReadWatchedInput() {
   std::uint8_t bytes[64];
-  ssize_t count = sys::calls.read(watched, bytes, sizeof bytes);
+  ssize_t count = sys::calls.read(terminal::state.watched, bytes, sizeof bytes);
   if (count <= 0) {
     if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      watched_gone = true;
+      terminal::state.watched_gone = true;
     }
     return;
   }
-  if (typed_next == typed_count) typed_next = typed_count = 0;
+  if (terminal::state.typed_next == terminal::state.typed_count)
+    terminal::state.typed_next = terminal::state.typed_count = 0;
   for (ssize_t i = 0; i < count; ++i) {
     if (bytes[i] == kCtrlC) {
       // Ctrl-Break: what came after it is not wanted any more.
       signals::Raise(SIGINT);
       return;
     }
-    if (typed_count < sizeof typed) typed[typed_count++] = bytes[i];
+    if (terminal::state.typed_count < terminal::state.typed.size())
+      terminal::state.typed[terminal::state.typed_count++] = bytes[i];
   }
 }
 
 // A stop, a continue or a resize has come that a wait answers.
 bool JobControlToDo() {
-  return signals::JobControlNoted() || (resized_hook != nullptr && signals::ResizePending());
+  return signals::JobControlNoted() ||
+         (terminal::state.resized_hook != nullptr && signals::ResizePending());
 }
 
 void ActOnJobControl() {
-  in_job_control = true;
+  terminal::state.in_job_control = true;
   if (signals::TakeStopRequest()) {
-    if (suspend_hook != nullptr) suspend_hook();
+    if (terminal::state.suspend_hook != nullptr) terminal::state.suspend_hook();
     signals::StopProcess();
     (void)signals::TakeContinued();  // our own continuation is answered here
-    if (resume_hook != nullptr) resume_hook();
+    if (terminal::state.resume_hook != nullptr) terminal::state.resume_hook();
   } else if (signals::TakeContinued()) {
-    if (resume_hook != nullptr) resume_hook();
+    if (terminal::state.resume_hook != nullptr) terminal::state.resume_hook();
   }
   // The hook takes the resize up, whatever it draws.
-  if (resized_hook != nullptr && signals::ResizePending()) resized_hook();
-  in_job_control = false;
+  if (terminal::state.resized_hook != nullptr && signals::ResizePending())
+    terminal::state.resized_hook();
+  terminal::state.in_job_control = false;
 }
 
 timespec Now() {
@@ -98,7 +91,7 @@ int Wait(int descriptor, short events, int timeout_ms) {
   if (descriptor < 0) return EBADF;
   timespec start = Now();
   for (;;) {
-    if (!in_job_control && !signals::Interrupted() && JobControlToDo()) {
+    if (!terminal::state.in_job_control && !signals::Interrupted() && JobControlToDo()) {
       ActOnJobControl();
       continue;
     }
@@ -109,13 +102,14 @@ int Wait(int descriptor, short events, int timeout_ms) {
     sigaddset(&held, SIGWINCH);
     sys::calls.pthread_sigmask(SIG_BLOCK, &held, &before);
     bool ending = signals::Interrupted();
-    if (!ending && !in_job_control && JobControlToDo()) {
+    if (!ending && !terminal::state.in_job_control && JobControlToDo()) {
       sys::calls.pthread_sigmask(SIG_SETMASK, &before, nullptr);
       continue;
     }
-    pollfd ready_set[2] = {{descriptor, events, 0}, {watched, POLLIN, 0}};
+    pollfd ready_set[2] = {{descriptor, events, 0}, {terminal::state.watched, POLLIN, 0}};
     nfds_t count = 1;
-    bool watching = !ending && watched >= 0 && !watched_gone && watched != descriptor;
+    bool watching = !ending && terminal::state.watched >= 0 && !terminal::state.watched_gone &&
+                    terminal::state.watched != descriptor;
     if (watching) count = 2;
     timespec limit{};
     timespec* use_limit = nullptr;
@@ -191,21 +185,21 @@ int WriteAll(int descriptor, std::string_view bytes) {
 }
 
 void WatchInput(int descriptor) {
-  watched = descriptor;
-  watched_gone = false;
-  typed_count = typed_next = 0;
+  terminal::state.watched = descriptor;
+  terminal::state.watched_gone = false;
+  terminal::state.typed_count = terminal::state.typed_next = 0;
 }
 
 bool TakeTypedAhead(std::uint8_t& byte) {
-  if (typed_next == typed_count) return false;
-  byte = typed[typed_next++];
+  if (terminal::state.typed_next == terminal::state.typed_count) return false;
+  byte = terminal::state.typed[terminal::state.typed_next++];
   return true;
 }
 
 void SetJobControl(void (*suspend)(), void (*resume)(), void (*resized)()) {
-  suspend_hook = suspend;
-  resume_hook = resume;
-  resized_hook = resized;
+  terminal::state.suspend_hook = suspend;
+  terminal::state.resume_hook = resume;
+  terminal::state.resized_hook = resized;
 }
 
 }  // namespace platform::io

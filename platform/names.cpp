@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files_state.h"
 #include "platform/system_calls.h"
 
 namespace platform::files {
@@ -16,9 +17,6 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel allows
 constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
-
-// The names of the last ambiguous name, for its message.
-FixedText<200> several_match_text;
 
 char FoldCase(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -75,12 +73,12 @@ int SeveralMatch(std::array<Name, 6>& shown, std::size_t listed, std::size_t cou
       shown[j] = earlier;
     }
   }
-  several_match_text.Assign("several files match: ");
+  state.several_match_text.Assign("several files match: ");
   for (std::size_t i = 0; i < listed; ++i) {
-    if (i > 0) several_match_text.Append(", ");
-    several_match_text.Append(shown[i].view());
+    if (i > 0) state.several_match_text.Append(", ");
+    state.several_match_text.Append(shown[i].view());
   }
-  if (counted > listed) several_match_text.Append(", ...");
+  if (counted > listed) state.several_match_text.Append(", ...");
   return kErrorSeveralMatch;
 }
 
@@ -130,7 +128,7 @@ int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct st
 std::string_view ErrorText(int error) {
   switch (error) {
     case kErrorSeveralMatch:
-      return several_match_text.view();
+      return state.several_match_text.view();
     case kErrorOthersFile:
       return kOthersFileText;
     default:

@@ -28,51 +28,55 @@ int Prctl(int option, unsigned long argument) {
   return ::prctl(option, argument, 0UL, 0UL, 0UL);
 }
 
-constexpr SystemCalls kSystem{
-    .open = Open,
-    .openat = Openat,
-    .read = ::read,
-    .write = ::write,
-    .close = ::close,
-    .fsync = ::fsync,
-    .fchmod = ::fchmod,
-    .fchown = ::fchown,
-    .renameat = ::renameat,
-    .unlinkat = ::unlinkat,
-    .faccessat = ::faccessat,
-    .readlinkat = ::readlinkat,
-    .fstat = ::fstat,
-    .fstatat = ::fstatat,
-    .fdopendir = ::fdopendir,
-    .readdir = ::readdir,
-    .closedir = ::closedir,
-    .fcntl = Fcntl,
-    .dup2 = ::dup2,
-    .ioctl = Ioctl,
-    .isatty = ::isatty,
-    .tcgetattr = ::tcgetattr,
-    .tcsetattr = ::tcsetattr,
-    .ppoll = ::ppoll,
-    .sigaction = ::sigaction,
-    .pthread_sigmask = ::pthread_sigmask,
-    .raise = ::raise,
-    .prctl = Prctl,
-    .getrandom = ::getrandom,
-    .clock_gettime = ::clock_gettime,
-    .getpid = ::getpid,
-    .geteuid = ::geteuid,
-};
+// The system's entries, made afresh for each use: code, not a table that
+// could be written over.
+constexpr SystemCalls SystemsOwn() {
+  return {
+      .open = Open,
+      .openat = Openat,
+      .read = ::read,
+      .write = ::write,
+      .close = ::close,
+      .fsync = ::fsync,
+      .fchmod = ::fchmod,
+      .fchown = ::fchown,
+      .renameat = ::renameat,
+      .unlinkat = ::unlinkat,
+      .faccessat = ::faccessat,
+      .readlinkat = ::readlinkat,
+      .fstat = ::fstat,
+      .fstatat = ::fstatat,
+      .fdopendir = ::fdopendir,
+      .readdir = ::readdir,
+      .closedir = ::closedir,
+      .fcntl = Fcntl,
+      .dup2 = ::dup2,
+      .ioctl = Ioctl,
+      .isatty = ::isatty,
+      .tcgetattr = ::tcgetattr,
+      .tcsetattr = ::tcsetattr,
+      .ppoll = ::ppoll,
+      .sigaction = ::sigaction,
+      .pthread_sigmask = ::pthread_sigmask,
+      .raise = ::raise,
+      .prctl = Prctl,
+      .getrandom = ::getrandom,
+      .clock_gettime = ::clock_gettime,
+      .getpid = ::getpid,
+      .geteuid = ::geteuid,
+  };
+}
 
 }  // namespace
 
-SystemCalls calls = kSystem;
+SystemCalls calls = SystemsOwn();
 
-const SystemCalls& System() {
-  return kSystem;
+SystemCalls System() {
+  return SystemsOwn();
 }
 
 void Restore() {
-  calls = kSystem;
+  calls = SystemsOwn();
 }
 
 }  // namespace platform::sys

@@ -64,7 +64,7 @@ struct SystemCalls {
 // The entries in use.
 extern SystemCalls calls;
 // The system's own entries.
-const SystemCalls& System();
+SystemCalls System();
 // Puts the system's entries back.
 void Restore();
 

@@ -15,6 +15,7 @@ namespace {
 namespace sys = platform::sys;
 
 struct State {
+  const sys::SystemCalls system = sys::System();  // the real calls
   Fault armed;
   bool is_armed = false;
   std::array<unsigned, static_cast<int>(Target::kCount)> calls{};
@@ -33,12 +34,12 @@ bool Hit(Target target) {
 
 bool IsRegular(int descriptor) {
   struct stat info {};
-  return sys::System().fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  return state.system.fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool IsDirectory(int descriptor) {
   struct stat info {};
-  return sys::System().fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode);
+  return state.system.fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string PathOf(int descriptor) {
@@ -58,7 +59,7 @@ ssize_t Read(int descriptor, void* buffer, std::size_t size) {
   if ((target == Target::kKeyRead || IsRegular(descriptor)) && Hit(target)) {
     return Fail(state.armed.error);
   }
-  return sys::System().read(descriptor, buffer, size);
+  return state.system.read(descriptor, buffer, size);
 }
 
 ssize_t Write(int descriptor, const void* bytes, std::size_t size) {
@@ -66,7 +67,7 @@ ssize_t Write(int descriptor, const void* bytes, std::size_t size) {
   Target target = descriptor == state.screen ? Target::kScreenWrite : Target::kOutputWrite;
   if ((target == Target::kScreenWrite || IsRegular(descriptor)) && Hit(target)) {
     if (state.armed.error != 0 && state.armed.hold == nullptr) return Fail(state.armed.error);
-    ssize_t written = sys::System().write(descriptor, bytes, size / 2);
+    ssize_t written = state.system.write(descriptor, bytes, size / 2);
     if (state.armed.hold != nullptr) {
       state.armed.hold();
     } else {
@@ -74,11 +75,11 @@ ssize_t Write(int descriptor, const void* bytes, std::size_t size) {
     }
     return written;
   }
-  return sys::System().write(descriptor, bytes, size);
+  return state.system.write(descriptor, bytes, size);
 }
 
 int Close(int descriptor) {
-  int result = sys::System().close(descriptor);
+  int result = state.system.close(descriptor);
   if (descriptor == state.full) state.full = -1;
   // The descriptor is gone all the same, as after a close that failed.
   if (Hit(Target::kClose)) return Fail(state.armed.error);
@@ -89,25 +90,25 @@ int Fsync(int descriptor) {
   bool directory = IsDirectory(descriptor);
   state.steps.push_back((directory ? "fsync-dir " : "fsync ") + PathOf(descriptor));
   if (Hit(directory ? Target::kDirectorySync : Target::kFileSync)) return Fail(state.armed.error);
-  return sys::System().fsync(descriptor);
+  return state.system.fsync(descriptor);
 }
 
 int Fchmod(int descriptor, mode_t mode) {
   state.steps.push_back("fchmod " + PathOf(descriptor));
   if (Hit(Target::kModeChange)) return Fail(state.armed.error);
-  return sys::System().fchmod(descriptor, mode);
+  return state.system.fchmod(descriptor, mode);
 }
 
 int Fchown(int descriptor, uid_t owner, gid_t group) {
   state.steps.push_back("fchown " + PathOf(descriptor));
   if (Hit(Target::kOwnerChange)) return Fail(state.armed.error);
-  return sys::System().fchown(descriptor, owner, group);
+  return state.system.fchown(descriptor, owner, group);
 }
 
 int Renameat(int from_directory, const char* from, int to_directory, const char* to) {
   state.steps.push_back("rename " + PathOf(to_directory) + "/" + to);
   if (Hit(Target::kRename)) return Fail(state.armed.error);
-  return sys::System().renameat(from_directory, from, to_directory, to);
+  return state.system.renameat(from_directory, from, to_directory, to);
 }
 
 void Install() {
