@@ -9,18 +9,21 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "driver/end.h"
 #include "driver/prompt.h"
 #include "driver/state.h"
 #include "fuzz/harness.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
 #include "platform/signals.h"
+#include "platform/system_calls.h"
 
 namespace {
 
@@ -90,6 +93,16 @@ std::string FieldOnScreen(std::size_t width) {
   return shown;
 }
 
+// When the keys run out, the user presses Ctrl-C.
+int key_descriptor = -1;
+ssize_t ReadKeys(int descriptor, void* buffer, std::size_t size) {
+  ssize_t count = platform::sys::System().read(descriptor, buffer, size);
+  if (count != 0 || descriptor != key_descriptor) return count;
+  platform::signals::Raise(SIGINT);
+  errno = EINTR;
+  return -1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -105,6 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               ::lseek(::fileno(keys), 0, SEEK_SET) == 0,
           "the keys can be written");
   platform::keyboard::UseScript(::fileno(keys));
+  key_descriptor = ::fileno(keys);
+  platform::sys::calls.read = ReadKeys;
   static driver::ProgramState state;
   state.AutoMode = false;
   int exit_code = -1;
@@ -114,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An existing file was found after all (a name climbing out with "..").
     platform::files::Release(state.PatchFile);
     return 0;
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const driver::ProgramEnd& end) {
     exit_code = end.exit_code;
   }
   platform::keyboard::UseTerminal();

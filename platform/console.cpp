@@ -6,7 +6,6 @@
 
 #include "platform/fixed_text.h"
 #include "platform/io.h"
-#include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -118,7 +117,8 @@ int Put(std::uint8_t character) {
 }
 
 int WriteText(std::string_view text) {
-  ActOnSignals();
+  // A noted signal ends the run: nothing more is written until it is acted on.
+  if (signals::Pending() != 0) return EINTR;
   int result = 0;
   for (char c : text) {
     int error = Put(static_cast<std::uint8_t>(c));
@@ -201,19 +201,6 @@ int WriteCharacter(char character) {
 }
 int EndLine() {
   return WriteText("\r\n");
-}
-
-void ActOnSignals() {
-  int signal_number = signals::Pending();
-  if (signal_number == 0) return;
-  signals::Clear();
-  signals::MarkEnding();
-  if (signal_number == SIGINT) {
-    for (char c : std::string_view("^C\r\n")) (void)Put(static_cast<std::uint8_t>(c));
-    if (state.output == Output::kTerminalStream) (void)FlushPendingToTerminal();
-    EndProgram(255);
-  }
-  EndProgram(128 + signal_number);
 }
 
 int Flush() {

@@ -215,13 +215,13 @@ int ReadTerminalKey(std::uint8_t& code) {
     bool got = false;
     if (int error = terminal::ReadByte(in_sequence ? kSequenceWaitMs : -1, byte, got); error != 0)
       return error;
-    console::ActOnSignals();
+    if (signals::Pending() != 0) return EINTR;
     if (!got && !in_sequence) continue;
     DecodeStep step = got ? FeedByte(terminal::state.keys, terminal::state.decoder, byte)
                           : TimeOut(terminal::state.keys, terminal::state.decoder);
     if (step.ctrl_break) {
       signals::Raise(SIGINT);
-      console::ActOnSignals();
+      return EINTR;
     }
     if (step.bell) {
       if (int error = console::WriteCharacter('\a'); error != 0) return error;
@@ -323,14 +323,13 @@ void UseScript(int descriptor) {
 }
 
 int ReadKey(std::uint8_t& code) {
-  console::ActOnSignals();
+  if (signals::Pending() != 0) return EINTR;
   if (int error = console::Flush(); error != 0) return error;
   if (terminal::state.script >= 0) {
     ssize_t count = sys::calls.read(terminal::state.script, &code, 1);
     if (count < 0) return errno;
-    if (count == 0) signals::Raise(SIGINT);
-    console::ActOnSignals();
-    return 0;
+    // No key will come, as from a terminal that hung up.
+    return count == 0 ? EIO : 0;
   }
   return ReadTerminalKey(code);
 }

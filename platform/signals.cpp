@@ -162,6 +162,14 @@ int Pending() {
   return noted.pending;
 }
 
+int TakeEnding() {
+  int signal_number = noted.pending;
+  if (signal_number == 0) return 0;
+  Clear();
+  MarkEnding();
+  return signal_number;
+}
+
 void Clear() {
   noted.pending = 0;
   noted.stop_requested = 0;

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/end.h"
 #include "examples/image_generator.h"
 #include "image/firmware_image.h"
 #include "image/settings.h"
 #include "platform/console.h"
-#include "platform/process.h"
 #include "profiles/firmware_profile.h"
 #include "tests/core/expected_layout.h"
 #include "tests/support/system_call_faults.h"
@@ -57,7 +57,7 @@ inline Loaded StartWith(const examples::ImageBytes& bytes) {
 inline int EndCode(const std::function<void()>& operation) {
   try {
     operation();
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const driver::ProgramEnd& end) {
     return end.exit_code;
   }
   return -1;

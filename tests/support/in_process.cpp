@@ -42,8 +42,8 @@ InProcessResult RunInProcess(const std::vector<std::string>& arguments,
                              const std::vector<std::uint8_t>& keys, ScreenGoesTo screen) {
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  // The keys come from a file, one code per byte; when they run out, the
-  // keyboard acts as if Ctrl-Break had been pressed.
+  // The keys come from a file, one code per byte; when they run out, Ctrl-C
+  // is pressed (NoteDescriptors).
   FILE* key_file = FileOf(keys);
   platform::keyboard::UseScript(::fileno(key_file));
   platform::signals::Clear();

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <string>
 
+#include "platform/signals.h"
 #include "platform/system_calls.h"
 
 namespace testing_support::faults {
@@ -59,7 +61,14 @@ ssize_t Read(int descriptor, void* buffer, std::size_t size) {
   if ((target == Target::kKeyRead || IsRegular(descriptor)) && Hit(target)) {
     return Fail(state.armed.error);
   }
-  return state.system.read(descriptor, buffer, size);
+  ssize_t count = state.system.read(descriptor, buffer, size);
+  if (count == 0 && descriptor == state.keys) {
+    // The keys of the script have run out: the user presses Ctrl-C, which
+    // the program then acts on.
+    platform::signals::Raise(SIGINT);
+    return Fail(EINTR);
+  }
+  return count;
 }
 
 ssize_t Write(int descriptor, const void* bytes, std::size_t size) {
@@ -111,7 +120,7 @@ int Renameat(int from_directory, const char* from, int to_directory, const char*
   return state.system.renameat(from_directory, from, to_directory, to);
 }
 
-void Install() {
+void InstallEntries() {
   sys::calls.read = Read;
   sys::calls.write = Write;
   sys::calls.close = Close;
@@ -119,6 +128,10 @@ void Install() {
   sys::calls.fchmod = Fchmod;
   sys::calls.fchown = Fchown;
   sys::calls.renameat = Renameat;
+}
+
+void Install() {
+  InstallEntries();
   state.calls.fill(0);
   state.steps.clear();
   state.full = -1;
@@ -175,6 +188,7 @@ unsigned Calls(Target target) {
 }
 
 void NoteDescriptors(int keys, int screen) {
+  InstallEntries();
   state.keys = keys;
   state.screen = screen;
 }

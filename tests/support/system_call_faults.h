@@ -47,7 +47,9 @@ void Restore();
 unsigned Calls(Target target);
 
 // The descriptors the in-process run uses for the keys and the screen (-1:
-// none), so that their reads and writes are told from the files'.
+// none), so that their reads and writes are told from the files'; installs
+// the replacements. When the keys run out, the user presses Ctrl-C: the read
+// notes SIGINT and fails with EINTR.
 void NoteDescriptors(int keys, int screen);
 
 // The calls that make a save durable, in order, since the last Arm or
