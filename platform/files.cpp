@@ -258,11 +258,18 @@ int Create(std::string_view dos_name, OutputFile& file) {
   if (signals::Pending() != 0) return EINTR;
   Found found;
   if (int error = Find(dos_name, found); error != 0) return error;
+  if (found.through_others_link) return kErrorOthersFile;
   if (found.exists) {
     if (S_ISDIR(found.info.st_mode)) return EISDIR;
-    // Nobody else may have put the file there for the program to fill.
-    if (found.InSharedDirectory() && !found.BelongsToUserOrDirectoryOwner()) {
-      return kErrorOthersFile;
+    // In a directory that others may write, only an output of the user's own
+    // is trusted: nobody else may have put it there for the program to fill,
+    // and its mode, copied onto the image, is the user's choice. That of the
+    // directory's owner would hand the image to the owner (a drop box); a
+    // hard link to the user's file elsewhere, put there by another user,
+    // would give it that file's mode.
+    if (found.InSharedDirectory()) {
+      if (!found.BelongsToUser()) return kErrorOthersFile;
+      if (S_ISREG(found.info.st_mode) && found.info.st_nlink > 1) return kErrorLinkedFile;
     }
   }
   file.name = found.name;

@@ -84,9 +84,10 @@ struct OutputFile {
 // file (a device, a pipe) is opened and written in place; a FIFO without a
 // reader is refused (ENXIO). A symbolic link is followed, also when its
 // target does not exist yet: the target is written, and the link stays a
-// link. In a shared directory an existing file, FIFO or device that belongs
-// neither to the running user nor to the directory's owner is refused
-// (kErrorOthersFile).
+// link. In a shared directory an existing output is taken only when it is the
+// running user's own: a file, FIFO, device or symbolic link of another user,
+// the directory's owner included, is refused (kErrorOthersFile), and so is a
+// regular file with more than one link (kErrorLinkedFile).
 int Create(std::string_view dos_name, OutputFile& file);
 bool IsOpen(const OutputFile& file);
 // Writes all bytes. A write that stores fewer bytes than given fails with

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel allows
 constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
+constexpr std::string_view kLinkedFileText = "has more than one link in a shared directory";
 
 // The names of the last ambiguous name, for its message.
 FixedText<200> several_match_text;
@@ -130,6 +131,8 @@ std::string_view ErrorText(int error) {
       return several_match_text.view();
     case kErrorOthersFile:
       return kOthersFileText;
+    case kErrorLinkedFile:
+      return kLinkedFileText;
     default:
       return std::strerror(error);
   }
@@ -150,8 +153,8 @@ bool Found::InSharedDirectory() const {
   return IsShared(directory_info);
 }
 
-bool Found::BelongsToUserOrDirectoryOwner() const {
-  return BelongsToUserOrOwnerOf(info, directory_info);
+bool Found::BelongsToUser() const {
+  return info.st_uid == ::geteuid();
 }
 
 int Find(std::string_view dos_name, Found& found) {
@@ -241,6 +244,9 @@ int Find(std::string_view dos_name, Found& found) {
     if (S_ISLNK(info.st_mode)) {
       if (IsShared(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info)) {
         return kErrorOthersFile;
+      }
+      if (last && IsShared(directory_info) && info.st_uid != ::geteuid()) {
+        found.through_others_link = true;
       }
       if (++links > kMostLinks) return ELOOP;
       char target[PATH_MAX];
