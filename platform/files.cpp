@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -103,6 +104,19 @@ int CreateTemporary(OutputFile& file) {
     return 0;
   }
   return EEXIST;
+}
+
+// The error of a change of mode or owner, unless the file system cannot
+// store the mode or owner (FAT answers ENOSYS or EPERM) or the user may not
+// give it (another owner): the file then stays as the file system gives it,
+// created 0600.
+int UnlessUnstorable(int result) {
+  static constexpr int kUnstorable[] = {EPERM, ENOSYS, ENOTSUP, EOPNOTSUPP};
+  if (result == 0) return 0;
+  int error = errno;
+  return std::find(std::begin(kUnstorable), std::end(kUnstorable), error) != std::end(kUnstorable)
+             ? 0
+             : error;
 }
 
 void RemoveTemporary(OutputFile& file) {
@@ -345,9 +359,9 @@ int Close(OutputFile& file) {
   // Only the complete, synced image gets the mode of the file it replaces;
   // until now it was its owner's alone.
   if (error == 0 && file.replaces_existing) {
-    (void)::fchown(descriptor, file.owner, file.group);  // possible only for root
+    error = UnlessUnstorable(::fchown(descriptor, file.owner, file.group));  // root's alone
   }
-  if (error == 0 && ::fchmod(descriptor, file.mode) != 0) error = errno;
+  if (error == 0) error = UnlessUnstorable(::fchmod(descriptor, file.mode));
   if (int close_error = file.descriptor.Close(); error == 0) error = close_error;
   if (error == 0 && ::renameat(file.directory.get(), CName(file.temporary).chars,
                                file.directory.get(), CName(file.name).chars) != 0) {

@@ -8,7 +8,9 @@
 // of the image; at the close it is synced, given the mode (and, for root, the
 // owner) of the file it replaces and renamed over the output name, so the
 // output name holds either its earlier content or the complete new file,
-// never a part. The directory is synced once for all the outputs of a run.
+// never a part. A file system that cannot store a mode or an owner (FAT)
+// leaves the file as it gives it. The directory is synced once for all the
+// outputs of a run.
 //
 // Nothing here waits in a way that a signal cannot end (see io.h): an
 // operation interrupted by Ctrl-Break or an ending signal returns EINTR, and
