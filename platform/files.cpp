@@ -119,6 +119,16 @@ int UnlessUnstorable(int result) {
              : error;
 }
 
+// An output name needs a name before its extension in its last part:
+// "dir\" and "" become "dir\.bin" and ".bin", which DOS cannot create
+// either ("." and ".." stand for directories).
+bool HasFileName(std::string_view dos_name) {
+  std::size_t separator = dos_name.find_last_of("\\/");
+  std::string_view last =
+      separator == std::string_view::npos ? dos_name : dos_name.substr(separator + 1);
+  return !last.starts_with('.') || last == "." || last == "..";
+}
+
 void RemoveTemporary(OutputFile& file) {
   if (file.temporary.empty()) return;
   (void)::unlinkat(file.directory.get(), CName(file.temporary).chars, 0);
@@ -270,6 +280,7 @@ int Create(std::string_view dos_name, OutputFile& file) {
   Abandon(file);
   file = OutputFile{};
   if (signals::Pending() != 0) return EINTR;
+  if (!HasFileName(dos_name)) return kErrorNoFileName;
   Found found;
   if (int error = Find(dos_name, found); error != 0) return error;
   if (found.through_others_link) return kErrorOthersFile;

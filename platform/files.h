@@ -89,7 +89,9 @@ struct OutputFile {
 // link. In a shared directory an existing output is taken only when it is the
 // running user's own: a file, FIFO, device or symbolic link of another user,
 // the directory's owner included, is refused (kErrorOthersFile), and so is a
-// regular file with more than one link (kErrorLinkedFile).
+// regular file with more than one link (kErrorLinkedFile). A name with
+// nothing before its extension in its last part (".bin", "dir\.bin") is
+// refused (kErrorNoFileName).
 int Create(std::string_view dos_name, OutputFile& file);
 bool IsOpen(const OutputFile& file);
 // Writes all bytes. A write that stores fewer bytes than given fails with

@@ -15,6 +15,7 @@ namespace {
 constexpr int kMostLinks = 40;  // as the kernel allows
 constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
 constexpr std::string_view kLinkedFileText = "has more than one link in a shared directory";
+constexpr std::string_view kNoFileNameText = "no file name";
 
 // The names of the last ambiguous name, for its message.
 FixedText<200> several_match_text;
@@ -133,6 +134,8 @@ std::string_view ErrorText(int error) {
       return kOthersFileText;
     case kErrorLinkedFile:
       return kLinkedFileText;
+    case kErrorNoFileName:
+      return kNoFileNameText;
     default:
       return std::strerror(error);
   }

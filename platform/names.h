@@ -37,6 +37,7 @@ using Name = FixedText<NAME_MAX>;
 inline constexpr int kErrorSeveralMatch = 0x1001;  // "several files match: ..."
 inline constexpr int kErrorOthersFile = 0x1002;  // "belongs to another user in a shared directory"
 inline constexpr int kErrorLinkedFile = 0x1003;  // "has more than one link in a shared directory"
+inline constexpr int kErrorNoFileName = 0x1004;  // "no file name"
 
 // Why an open or a create was refused, for the message: the system's text for
 // an errno value, the names that matched for kErrorSeveralMatch (those of the

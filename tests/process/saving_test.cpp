@@ -211,6 +211,28 @@ TEST_P(Saving, ASaveOntoFatGivesTheSameBytesAsElsewhere) {
   EXPECT_EQ(Listing(dir() / "FAT"), (std::set<std::string>{"NEW.bin", "OLD.bin"}));
 }
 
+// An output name with nothing before its extension, which DOS cannot create
+// either, is refused before anything is saved (before, "\" saved a hidden
+// "/.bin" in the root directory).
+TEST_P(Saving, AnOutputNameWithNoFileNameIsRefused) {
+  WriteImage(16);
+  Write("p.txt", "");
+  fs::create_directory(dir() / "dir");
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ".bin"}, {"dir\\", "dir\\.bin"}, {"\\", "\\.bin"}, {"dir\\.BIN", "dir\\.BIN"}};
+  std::set<std::string> before = Listing();
+  for (const auto& [argument, shown] : cases) {
+    SCOPED_TRACE(shown);
+    auto result = Run({"p.txt", argument});
+    EXPECT_EQ(result.exit_code, 73) << result.err;
+    EXPECT_TRUE(result.err.ends_with(std::string("cannot create ") + shown + ": no file name\n"))
+        << result.err;
+    EXPECT_EQ(result.err.find("saving: "), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(Listing(), before);
+  EXPECT_TRUE(fs::is_empty(dir() / "dir"));
+}
+
 TEST_P(Saving, AnOddLastArgumentIsIgnored) {
   WriteImage(11);
   Write("p.txt", "");
