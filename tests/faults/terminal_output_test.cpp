@@ -1,0 +1,209 @@
+// A terminal that goes away or stops taking output, in a real terminal (a
+// tmux pane of 80x25 on a private tmux server):
+// - automatic mode under nohup (or without a controlling terminal, its screen
+//   on the pane) goes on when the pane is killed while a FIFO patch control
+//   file holds the run: every output is written, exit 0, and the lines after
+//   the terminal went away are on standard error;
+// - without its terminal, interactive mode ends.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "examples/image_generator.h"
+#include "profiles/release_122i.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Eventually;
+using testing_support::ReadText;
+using testing_support::ShellQuote;
+using testing_support::WriteFile;
+
+const std::string kPatchPrompt = "Enter Patch Control File Name:";
+const std::string kOutputPrompt = "Enter name of the binary output file:";
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// The pane's terminal, opened by the test (not as its controlling terminal).
+class PaneTerminal {
+ public:
+  explicit PaneTerminal(const testing_support::TmuxPane& pane)
+      : descriptor_(
+            ::open(Trimmed(pane.Tmux("display-message -p -t run '#{pane_tty}'").out).c_str(),
+                   O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~PaneTerminal() {
+    if (descriptor_ >= 0) {
+      ::tcflow(descriptor_, TCOON);
+      ::close(descriptor_);
+    }
+  }
+  PaneTerminal(const PaneTerminal&) = delete;
+  PaneTerminal& operator=(const PaneTerminal&) = delete;
+
+  bool valid() const { return descriptor_ >= 0; }
+  // Output stopped: every write to the terminal waits until it is started
+  // again.
+  bool StopOutput() const { return ::tcflow(descriptor_, TCOOFF) == 0; }
+  bool StartOutput() const { return ::tcflow(descriptor_, TCOON) == 0; }
+  // The terminal has hung up: its pane is gone.
+  bool HungUp() const {
+    pollfd entry{descriptor_, POLLIN, 0};
+    return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
+  }
+
+ private:
+  int descriptor_;
+};
+
+bool HasOpen(pid_t pid, const fs::path& file) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    if (fs::read_symlink(entry.path(), error) == file) return true;
+  }
+  return false;
+}
+
+// The process that runs the program in the directory, wherever its parent
+// is (under nohup and sh it is no child of the pane's shell); -1 if none.
+pid_t ProgramRunningIn(const fs::path& program, const fs::path& directory) {
+  std::error_code error;
+  fs::path wanted_program = fs::canonical(program);
+  fs::path wanted_directory = fs::canonical(directory);
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    if (fs::read_symlink(entry.path() / "exe", gone) == wanted_program && !gone &&
+        fs::read_symlink(entry.path() / "cwd", gone) == wanted_directory && !gone)
+      return static_cast<pid_t>(std::stoi(name));
+  }
+  return -1;
+}
+
+std::string Myid(const std::vector<std::uint8_t>& image) {
+  return image.size() == 32768u ? std::string(image.begin() + 134, image.begin() + 140) : "";
+}
+
+class TerminalOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing_support::TmuxAvailable()) << "tmux is needed for the terminal tests";
+    examples::ImageBytes image;
+    examples::GenerateImage(profiles::kRelease122i, 23, image);
+    WriteFile(dir_ / "KX122I.BIN", std::vector<std::uint8_t>(image.begin(), image.end()));
+    WriteFile(dir_ / "p.txt", "MYID=QX1TTY\r\n");
+  }
+  testing_support::TempDir dir_;
+};
+
+// Three pairs, the first one's patch control file a FIFO that holds the run
+// while the pane is killed; then the FIFO is fed.
+TEST_F(TerminalOutput, AutomaticModeGoesOnWhenItsTerminalGoesAway) {
+  struct Case {
+    const char* name;
+    const char* start;  // how the pane's shell starts the run (given the command)
+    const char* kill;   // the tmux command that takes the terminal away
+    // What standard error holds (the terminal's lines from the one after the
+    // FIFO was fed), or null: standard error was the terminal itself.
+    const char* later_lines;
+  };
+  const Case cases[] = {
+      {"nohup, the pane killed", "nohup sh -c ", "kill-pane -t run",
+       "saving: OUT1.bin\nreading: p.txt\nsaving: OUT2.bin\nreading: p.txt\nsaving: OUT3.bin\n"},
+      {"nohup, the server killed", "nohup sh -c ", "kill-server",
+       "saving: OUT1.bin\nreading: p.txt\nsaving: OUT2.bin\nreading: p.txt\nsaving: OUT3.bin\n"},
+      // No controlling terminal: the screen is plain text on standard error,
+      // which is the pane's terminal.
+      {"setsid, the window killed", "setsid sh -c ", "kill-window -t run", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    fs::copy_file(dir_ / "KX122I.BIN", dir / "KX122I.BIN");
+    fs::copy_file(dir_ / "p.txt", dir / "p.txt");
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    fs::path program = testing_support::ProgramI();
+    std::string command = ShellQuote(program.string()) + " fifo.txt OUT1 p.txt OUT2 p.txt OUT3" +
+                          (c.later_lines == nullptr ? " >out.txt" : "") + "; echo $? > status";
+    testing_support::TmuxPane pane(
+        dir.path(), program, testing_support::RunLine{c.start + ShellQuote(command) + "; code=$?"});
+    PaneTerminal terminal(pane);
+    ASSERT_TRUE(terminal.valid());
+    pid_t pid = -1;
+    ASSERT_TRUE(Eventually([&] {
+      pid = ProgramRunningIn(program, dir.path());
+      return pid > 0 && HasOpen(pid, fs::canonical(dir / "fifo.txt"));
+    })) << pane.Dump();
+    // The run has written to the terminal before it went away.
+    ASSERT_TRUE(Eventually([&] {
+      for (const std::string& line : pane.Lines()) {
+        if (line == "reading: fifo.txt") return true;
+      }
+      return false;
+    })) << pane.Dump();
+    pane.Tmux(c.kill);
+    ASSERT_TRUE(Eventually([&] { return terminal.HungUp(); }));
+    int writer = ::open((dir / "fifo.txt").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) ::kill(pid, SIGKILL);  // never left waiting behind the test
+    ASSERT_GE(writer, 0);
+    std::string content = "MYID=QX1FIF\r\n";
+    EXPECT_EQ(::write(writer, content.data(), content.size()),
+              static_cast<ssize_t>(content.size()));
+    ::close(writer);
+    fs::path status = dir / "status";
+    bool ended = Eventually([&] { return fs::exists(status) && !ReadText(status).empty(); });
+    if (!ended) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(ReadText(status), "0\n");
+    EXPECT_EQ(Myid(testing_support::ReadFile(dir / "OUT1.bin")), "QX1FIF");
+    EXPECT_EQ(Myid(testing_support::ReadFile(dir / "OUT2.bin")), "QX1TTY");
+    EXPECT_EQ(Myid(testing_support::ReadFile(dir / "OUT3.bin")), "QX1TTY");
+    if (c.later_lines != nullptr) {
+      EXPECT_EQ(ReadText(dir / "nohup.out"), c.later_lines);
+    } else {
+      EXPECT_EQ(ReadText(dir / "out.txt"), "") << "no \"Runtime error \" line";
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+  }
+}
+
+// Interactive mode cannot go on without its terminal: with the hang-up
+// ignored, the failed key read ends the run with its "Runtime error " line
+// (on standard output, here a file) instead of waiting for keys that never
+// come.
+TEST_F(TerminalOutput, InteractiveModeEndsWhenItsTerminalGoesAway) {
+  fs::path program = testing_support::ProgramI();
+  std::string command =
+      "trap '' HUP; " + ShellQuote(program.string()) + " > out.txt; echo $? > status";
+  testing_support::TmuxPane pane(dir_.path(), program,
+                                 testing_support::RunLine{"sh -c " + ShellQuote(command)});
+  ASSERT_TRUE(pane.WaitForLine(24, kPatchPrompt));
+  pid_t pid = ProgramRunningIn(program, dir_.path());
+  pane.Tmux("kill-server");
+  fs::path status = dir_ / "status";
+  bool ended = Eventually([&] { return fs::exists(status) && !ReadText(status).empty(); });
+  if (!ended && pid > 0) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(ended) << "the program did not end";
+  EXPECT_EQ(ReadText(status), "5\n");
+  EXPECT_EQ(ReadText(dir_ / "out.txt"), "Runtime error 005 at 0001:0140.\r\n");
+}
+
+}  // namespace
