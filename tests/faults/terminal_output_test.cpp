@@ -4,7 +4,11 @@
 //   on the pane) goes on when the pane is killed while a FIFO patch control
 //   file holds the run: every output is written, exit 0, and the lines after
 //   the terminal went away are on standard error;
-// - without its terminal, interactive mode ends.
+// - interactive mode, while a drawing waits for a terminal whose output is
+//   stopped (tcflow TCOOFF, as a terminal whose reader stops reading): Ctrl-C
+//   ends the run (255, the terminal restored, no temporary file), and keys
+//   typed meanwhile answer the question; without its terminal, interactive
+//   mode ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -70,6 +74,23 @@ class PaneTerminal {
  private:
   int descriptor_;
 };
+
+// One field of /proc/PID/io ("rchar:"), or -1.
+long long IoCount(pid_t pid, const std::string& key) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string name; io >> name;) {
+    long long value = -1;
+    io >> value;
+    if (name == key) return value;
+  }
+  return -1;
+}
+
+char ProcessState(pid_t pid) {
+  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= stat.size() ? 0 : stat[name_end + 2];
+}
 
 bool HasOpen(pid_t pid, const fs::path& file) {
   std::error_code error;
@@ -204,6 +225,77 @@ TEST_F(TerminalOutput, InteractiveModeEndsWhenItsTerminalGoesAway) {
   ASSERT_TRUE(ended) << "the program did not end";
   EXPECT_EQ(ReadText(status), "5\n");
   EXPECT_EQ(ReadText(dir_ / "out.txt"), "Runtime error 005 at 0001:0140.\r\n");
+}
+
+// The program has read the key just typed and sleeps: in the wait of the
+// drawing that echoes it, since the terminal takes no output.
+bool DrawingWaits(pid_t pid, long long read_before, long long keys) {
+  return IoCount(pid, "rchar:") >= read_before + keys && ProcessState(pid) == 'S';
+}
+
+// At the first question, the terminal's output stopped, then a key: the
+// drawing of its echo waits. What comes then ends the wait or is kept.
+TEST_F(TerminalOutput, CtrlCEndsAWaitForATerminalThatTakesNoOutput) {
+  enum class Then : std::uint8_t { kCtrlC, kSigterm, kMoreKeys };
+  struct Case {
+    const char* name;
+    Then then;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"Ctrl-C", Then::kCtrlC, 255},
+      {"SIGTERM", Then::kSigterm, 143},
+      {"keys typed meanwhile answer the question", Then::kMoreKeys, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    fs::copy_file(dir_ / "KX122I.BIN", dir / "KX122I.BIN");
+    fs::copy_file(dir_ / "p.txt", dir / "p.txt");
+    testing_support::TmuxPane pane(dir.path(), testing_support::ProgramI(), "");
+    ASSERT_TRUE(pane.WaitForLine(24, kPatchPrompt));
+    pid_t pid = pane.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Eventually([&] { return ProcessState(pid) == 'S'; }));
+    PaneTerminal terminal(pane);
+    ASSERT_TRUE(terminal.valid());
+    ASSERT_TRUE(terminal.StopOutput());
+    long long read_before = IoCount(pid, "rchar:");
+    ASSERT_GE(read_before, 0);
+    pane.Type("p");
+    ASSERT_TRUE(Eventually([&] { return DrawingWaits(pid, read_before, 1); })) << pane.Dump();
+    EXPECT_EQ(IoCount(pid, "rchar:"), read_before + 1);
+    EXPECT_EQ(pane.Line(24), kPatchPrompt) << "the terminal took output";
+    switch (c.then) {
+      case Then::kCtrlC:
+        pane.Key("C-c");
+        break;
+      case Then::kSigterm:
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        break;
+      case Then::kMoreKeys:
+        // Read during the wait, kept for the question.
+        pane.Type(".txt");
+        ASSERT_TRUE(Eventually([&] { return DrawingWaits(pid, read_before, 5); }))
+            << "the keys were not read while the drawing waited";
+        ASSERT_TRUE(terminal.StartOutput());
+        ASSERT_TRUE(pane.WaitForLine(24, kPatchPrompt + " P.TXT"));
+        pane.Key("Enter");
+        ASSERT_TRUE(pane.WaitForLine(24, kOutputPrompt));
+        pane.Answer("out");
+        ASSERT_TRUE(pane.WaitForLine(24, kPatchPrompt));
+        pane.Key("Enter");
+        break;
+    }
+    EXPECT_EQ(pane.ExitCode(), c.exit_code) << pane.Dump();
+    pane.ExpectTerminalAsBefore();
+    if (c.then == Then::kMoreKeys) {
+      EXPECT_EQ(Myid(testing_support::ReadFile(dir / "OUT.BIN")), "QX1TTY");
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+  }
 }
 
 }  // namespace
