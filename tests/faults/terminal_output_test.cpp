@@ -117,6 +117,15 @@ pid_t ProgramRunningIn(const fs::path& program, const fs::path& directory) {
   return -1;
 }
 
+// The program outlives its pane: should the test stop before it ends, it is
+// not left waiting behind the test.
+struct KilledUnlessEnded {
+  pid_t pid = -1;
+  ~KilledUnlessEnded() {
+    if (pid > 0) ::kill(pid, SIGKILL);
+  }
+};
+
 std::string Myid(const std::vector<std::uint8_t>& image) {
   return image.size() == 32768u ? std::string(image.begin() + 134, image.begin() + 140) : "";
 }
@@ -140,8 +149,8 @@ TEST_F(TerminalOutput, AutomaticModeGoesOnWhenItsTerminalGoesAway) {
     const char* name;
     const char* start;  // how the pane's shell starts the run (given the command)
     const char* kill;   // the tmux command that takes the terminal away
-    // What standard error holds (the terminal's lines from the one after the
-    // FIFO was fed), or null: standard error was the terminal itself.
+    // What standard error holds: the screen's lines written after the
+    // terminal went away; null: standard error was the terminal itself.
     const char* later_lines;
   };
   const Case cases[] = {
@@ -166,10 +175,10 @@ TEST_F(TerminalOutput, AutomaticModeGoesOnWhenItsTerminalGoesAway) {
         dir.path(), program, testing_support::RunLine{c.start + ShellQuote(command) + "; code=$?"});
     PaneTerminal terminal(pane);
     ASSERT_TRUE(terminal.valid());
-    pid_t pid = -1;
+    KilledUnlessEnded program_run;
     ASSERT_TRUE(Eventually([&] {
-      pid = ProgramRunningIn(program, dir.path());
-      return pid > 0 && HasOpen(pid, fs::canonical(dir / "fifo.txt"));
+      program_run.pid = ProgramRunningIn(program, dir.path());
+      return program_run.pid > 0 && HasOpen(program_run.pid, fs::canonical(dir / "fifo.txt"));
     })) << pane.Dump();
     // The run has written to the terminal before it went away.
     ASSERT_TRUE(Eventually([&] {
@@ -181,16 +190,15 @@ TEST_F(TerminalOutput, AutomaticModeGoesOnWhenItsTerminalGoesAway) {
     pane.Tmux(c.kill);
     ASSERT_TRUE(Eventually([&] { return terminal.HungUp(); }));
     int writer = ::open((dir / "fifo.txt").c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer < 0) ::kill(pid, SIGKILL);  // never left waiting behind the test
     ASSERT_GE(writer, 0);
     std::string content = "MYID=QX1FIF\r\n";
     EXPECT_EQ(::write(writer, content.data(), content.size()),
               static_cast<ssize_t>(content.size()));
     ::close(writer);
     fs::path status = dir / "status";
-    bool ended = Eventually([&] { return fs::exists(status) && !ReadText(status).empty(); });
-    if (!ended) ::kill(pid, SIGKILL);
-    ASSERT_TRUE(ended) << "the program did not end";
+    ASSERT_TRUE(Eventually([&] { return fs::exists(status) && !ReadText(status).empty(); }))
+        << "the program did not end";
+    program_run.pid = -1;
     EXPECT_EQ(ReadText(status), "0\n");
     EXPECT_EQ(Myid(testing_support::ReadFile(dir / "OUT1.bin")), "QX1FIF");
     EXPECT_EQ(Myid(testing_support::ReadFile(dir / "OUT2.bin")), "QX1TTY");
@@ -217,12 +225,12 @@ TEST_F(TerminalOutput, InteractiveModeEndsWhenItsTerminalGoesAway) {
   testing_support::TmuxPane pane(dir_.path(), program,
                                  testing_support::RunLine{"sh -c " + ShellQuote(command)});
   ASSERT_TRUE(pane.WaitForLine(24, kPatchPrompt));
-  pid_t pid = ProgramRunningIn(program, dir_.path());
+  KilledUnlessEnded program_run{ProgramRunningIn(program, dir_.path())};
   pane.Tmux("kill-server");
   fs::path status = dir_ / "status";
-  bool ended = Eventually([&] { return fs::exists(status) && !ReadText(status).empty(); });
-  if (!ended && pid > 0) ::kill(pid, SIGKILL);
-  ASSERT_TRUE(ended) << "the program did not end";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(status) && !ReadText(status).empty(); }))
+      << "the program did not end";
+  program_run.pid = -1;
   EXPECT_EQ(ReadText(status), "5\n");
   EXPECT_EQ(ReadText(dir_ / "out.txt"), "Runtime error 005 at 0001:0140.\r\n");
 }
