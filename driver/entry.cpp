@@ -54,7 +54,6 @@ int ProgramMain(int argc, char** argv, const profiles::FirmwareProfile& profile)
     options.screen = platform::console::Output::kTerminalScreen;
   } else if (platform::terminal::Open()) {
     options.screen = platform::console::Output::kTerminalStream;
-    options.screen_fd = platform::terminal::Descriptor();
   } else {
     options.screen = platform::console::Output::kPlainText;
   }

@@ -12,7 +12,7 @@ RunResult RunProgram(const profiles::FirmwareProfile& profile, platform::Argumen
   Run run{.profile = profile, .state = {}, .image = result.image, .settings = result.settings};
   run.state.Arguments = arguments;
   try {
-    platform::console::Prepare(options.screen, options.screen_fd);
+    platform::console::Prepare(options.screen, options.plain_text_fd, options.stream_fd);
     StartMode(run);
     LoadImage(run);
     run.settings = image::StartSettings(run.image, profile);

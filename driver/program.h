@@ -15,8 +15,9 @@ namespace driver {
 struct RunOptions {
   // Where the screen goes; the program entry chooses it from the terminal.
   platform::console::Output screen = platform::console::Output::kModelOnly;
-  int screen_fd = 2;  // where kPlainText and kTerminalStream write
-  int stdout_fd = 1;  // takes the "Runtime error " line; -1: not written
+  int plain_text_fd = 2;  // for kPlainText
+  int stream_fd = -1;     // for kTerminalStream; -1: the terminal
+  int stdout_fd = 1;      // takes the "Runtime error " line; -1: not written
 };
 
 struct RunResult {

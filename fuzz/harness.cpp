@@ -141,7 +141,7 @@ int RunProgram(std::initializer_list<const char*> arguments) {
   platform::signals::Clear();
   driver::RunOptions options;
   options.screen = platform::console::Output::kPlainText;
-  options.screen_fd = transcript_descriptor;
+  options.plain_text_fd = transcript_descriptor;
   options.stdout_fd = -1;
   driver::RunResult result =
       driver::RunProgram(ThisProfile(), platform::Arguments(argv.data(), argv.size()), options);

@@ -2,11 +2,13 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/fixed_text.h"
 #include "platform/io.h"
 #include "platform/signals.h"
+#include "platform/system_calls.h"
 #include "platform/terminal.h"
 
 namespace platform::console {
@@ -16,7 +18,9 @@ namespace {
 // to be written.
 struct Console {
   Output output = Output::kModelOnly;
-  int screen_descriptor = 2;  // where kPlainText and kTerminalStream write
+  int plain_descriptor = 2;
+  bool plain_is_terminal = false;  // plain_descriptor is a terminal
+  int stream_descriptor = -1;      // kTerminalStream: the terminal's, unless given
   Screen screen;
   // Bytes for the terminal, gathered during one console operation and written
   // with one write at its end.
@@ -30,10 +34,19 @@ void Queue(std::string_view bytes) {
   state.pending_bytes.Append(bytes);
 }
 
+// A terminal that has gone away (its window closed, the connection dropped)
+// answers every write with EIO, some devices with ENXIO.
+bool TerminalGone(int error) {
+  return error == EIO || error == ENXIO;
+}
+
 int FlushPendingToTerminal() {
-  int error = state.pending_bytes.empty()
-                  ? 0
-                  : io::WriteAll(state.screen_descriptor, state.pending_bytes.view());
+  int error = 0;
+  if (!state.pending_bytes.empty()) {
+    error = state.stream_descriptor >= 0
+                ? io::WriteAll(state.stream_descriptor, state.pending_bytes.view())
+                : terminal::WriteAll(state.pending_bytes.view());
+  }
   state.pending_bytes.Clear();
   return error;
 }
@@ -41,8 +54,13 @@ int FlushPendingToTerminal() {
 int FlushPlainRows() {
   int error = state.pending_bytes.empty()
                   ? 0
-                  : io::WriteAll(state.screen_descriptor, state.pending_bytes.view());
+                  : io::WriteAll(state.plain_descriptor, state.pending_bytes.view());
   state.pending_bytes.Clear();
+  // Nothing can show the screen any more; the run goes on without it.
+  if (state.plain_is_terminal && TerminalGone(error)) {
+    state.output = Output::kModelOnly;
+    return 0;
+  }
   return error;
 }
 
@@ -59,6 +77,28 @@ int QueuePlainRow(const ScreenRow& row) {
     error = FlushPlainRows();
   Queue(text.view());
   return error;
+}
+
+bool RowHolds(const ScreenRow& row) {
+  return std::any_of(row.begin(), row.end(),
+                     [](const Cell& cell) { return cell.character != ' '; });
+}
+
+// Automatic mode on a terminal: what is pending goes out. A terminal that has
+// gone away is dropped and the run goes on as it does without one: the
+// screen goes on as plain text, from the line the write failed on (finished:
+// that line, when the write ended it).
+int FlushStream(const ScreenRow* finished) {
+  int error = FlushPendingToTerminal();
+  if (!TerminalGone(error)) return error;
+  state.output = Output::kPlainText;
+  state.bold_shown = false;
+  if (finished != nullptr) {
+    state.plain_line_dirty = false;
+    return QueuePlainRow(*finished);
+  }
+  state.plain_line_dirty = RowHolds(state.screen.rows[state.screen.line - 1]);
+  return 0;
 }
 
 void StreamCharacter(std::uint8_t character, int column_before) {
@@ -108,7 +148,9 @@ int Put(std::uint8_t character) {
       return 0;
     case Output::kTerminalStream:
       StreamCharacter(character, column_before);
-      return 0;
+      // Each line goes out as it ends, so that none is lost when the
+      // terminal goes away.
+      return state.screen.left_line ? FlushStream(&state.screen.left_row) : 0;
     case Output::kModelOnly:
     case Output::kTerminalScreen:
       return 0;
@@ -125,7 +167,7 @@ int WriteText(std::string_view text) {
     if (error != 0 && result == 0) result = error;
   }
   if (state.output == Output::kTerminalStream) {
-    int error = FlushPendingToTerminal();
+    int error = FlushStream(nullptr);
     if (error != 0 && result == 0) result = error;
   }
   return result;
@@ -133,9 +175,11 @@ int WriteText(std::string_view text) {
 
 }  // namespace
 
-void Prepare(Output chosen, int descriptor) {
+void Prepare(Output chosen, int plain_fd, int stream_fd) {
   state.output = chosen;
-  state.screen_descriptor = descriptor;
+  state.plain_descriptor = plain_fd;
+  state.plain_is_terminal = sys::calls.isatty(plain_fd) == 1;
+  state.stream_descriptor = stream_fd;
   signals::ClearEnding();
   ResetScreen(state.screen);
   state.pending_bytes.Clear();
@@ -144,23 +188,19 @@ void Prepare(Output chosen, int descriptor) {
 }
 
 void Finish() {
-  switch (state.output) {
-    case Output::kPlainText:
-      if (state.plain_line_dirty) (void)QueuePlainRow(state.screen.rows[state.screen.line - 1]);
-      state.plain_line_dirty = false;
-      (void)FlushPlainRows();
-      break;
-    case Output::kTerminalStream:
-      if (state.bold_shown) Queue(terminal::AttributesOff());
-      state.bold_shown = false;
-      (void)FlushPendingToTerminal();
-      break;
-    case Output::kTerminalScreen:
-      (void)Flush();
-      terminal::LeaveScreenMode();
-      break;
-    case Output::kModelOnly:
-      break;
+  if (state.output == Output::kTerminalStream) {
+    if (state.bold_shown) Queue(terminal::AttributesOff());
+    state.bold_shown = false;
+    (void)FlushStream(nullptr);  // may turn to plain text
+  }
+  if (state.output == Output::kPlainText) {
+    if (state.plain_line_dirty) (void)QueuePlainRow(state.screen.rows[state.screen.line - 1]);
+    state.plain_line_dirty = false;
+    (void)FlushPlainRows();
+  }
+  if (state.output == Output::kTerminalScreen) {
+    (void)Flush();
+    terminal::LeaveScreenMode();
   }
 }
 

@@ -8,6 +8,14 @@
 //   at Flush and Finish.
 // - kTerminalStream: automatic mode on a terminal. Characters go straight to
 //   the terminal as they are written, high intensity as bold.
+//
+// Automatic mode outlives its terminal (a window closed, a connection
+// dropped under nohup): a terminal that has gone away (a write fails with EIO
+// or ENXIO) is dropped and the run goes on. kTerminalStream turns into
+// kPlainText from the line the failed write was on; plain text whose
+// descriptor is a terminal that has gone away is no longer shown at all.
+// Interactive mode (kTerminalScreen) cannot go on without its terminal: there
+// a failed write is reported as any other.
 // - kTerminalScreen: interactive mode. The terminal shows the model in its
 //   top-left 80x25 area; what changed is drawn before every key read.
 //
@@ -26,9 +34,9 @@ namespace platform::console {
 enum class Output : std::uint8_t { kModelOnly, kPlainText, kTerminalStream, kTerminalScreen };
 
 // Starts a run: a blank screen in the normal attribute, the cursor at column
-// 1 of line 1. descriptor is where kPlainText and kTerminalStream write (the
-// terminal's descriptor for the stream).
-void Prepare(Output output, int descriptor = 2);
+// 1 of line 1. plain_fd is where kPlainText writes; stream_fd where
+// kTerminalStream writes (-1: the terminal).
+void Prepare(Output output, int plain_fd = 2, int stream_fd = -1);
 // Ends a run: writes out what is still pending (the unfinished last line in
 // plain text, the last changes on the terminal), resets the terminal's
 // attributes. Never fails.

@@ -108,8 +108,11 @@ int Wait(int descriptor, short events, int timeout_ms) {
     }
     pollfd ready_set[2] = {{descriptor, events, 0}, {terminal::state.watched, POLLIN, 0}};
     nfds_t count = 1;
+    // The keyboard is watched also while its terminal is waited on for room
+    // to write (a stopped terminal), or Ctrl-C would not be seen; a wait for
+    // a key on it reads the key itself.
     bool watching = !ending && terminal::state.watched >= 0 && !terminal::state.watched_gone &&
-                    terminal::state.watched != descriptor;
+                    (terminal::state.watched != descriptor || (events & POLLIN) == 0);
     if (watching) count = 2;
     timespec limit{};
     timespec* use_limit = nullptr;

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel allows
 constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
+constexpr std::string_view kLinkedFileText = "has more than one link in a shared directory";
+constexpr std::string_view kNoFileNameText = "no file name";
 
 char FoldCase(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -131,6 +133,10 @@ std::string_view ErrorText(int error) {
       return state.several_match_text.view();
     case kErrorOthersFile:
       return kOthersFileText;
+    case kErrorLinkedFile:
+      return kLinkedFileText;
+    case kErrorNoFileName:
+      return kNoFileNameText;
     default:
       return std::strerror(error);
   }
@@ -151,8 +157,8 @@ bool Found::InSharedDirectory() const {
   return IsShared(directory_info);
 }
 
-bool Found::BelongsToUserOrDirectoryOwner() const {
-  return BelongsToUserOrOwnerOf(info, directory_info);
+bool Found::BelongsToUser() const {
+  return info.st_uid == sys::calls.geteuid();
 }
 
 int Find(std::string_view dos_name, Found& found) {
@@ -243,6 +249,9 @@ int Find(std::string_view dos_name, Found& found) {
     if (S_ISLNK(info.st_mode)) {
       if (IsShared(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info)) {
         return kErrorOthersFile;
+      }
+      if (last && IsShared(directory_info) && info.st_uid != sys::calls.geteuid()) {
+        found.through_others_link = true;
       }
       if (++links > kMostLinks) return ELOOP;
       char target[PATH_MAX];

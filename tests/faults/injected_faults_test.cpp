@@ -142,6 +142,9 @@ std::vector<Sweep> Sweeps() {
                                   kSummaryWrite};
   const std::set<Location> reads{kImageRead, kLineRead, kEndOfFileTest};
   const std::set<Location> closes{kImageClose, kPatchClose, kOutputClose};
+  // EIO and ENXIO from the screen's writes are a terminal that has gone away,
+  // which automatic mode outlives: the screen's writes fail with ENOSPC here.
+  constexpr int kScreenError = ENOSPC;
   std::vector<Sweep> sweeps;
   for (Scenario scenario : {Scenario::kAutomatic, Scenario::kInteractive}) {
     sweeps.push_back({scenario, Target::kFileRead, EIO, reads, reads, true});
@@ -157,24 +160,29 @@ std::vector<Sweep> Sweeps() {
       {Scenario::kLongFile, Target::kFileRead, EIO, reads, {kLineRead, kEndOfFileTest}, true});
   sweeps.push_back({Scenario::kAutomatic,
                     Target::kScreenWrite,
-                    EIO,
+                    kScreenError,
                     screen,
                     {kReadingLine, kSavingLine},
                     false});
   sweeps.push_back({Scenario::kInteractive,
                     Target::kScreenWrite,
-                    EIO,
+                    kScreenError,
                     screen,
                     {kPromptWrite, kReadingLine, kSummaryWrite, kSavingLine},
                     false});
   sweeps.push_back({Scenario::kInteractive, Target::kKeyRead, EIO, {kKeyRead}, {kKeyRead}, true});
   sweeps.push_back({Scenario::kNoSignon, Target::kFileRead, EIO, {kImageRead}, {kImageRead}, true});
   sweeps.push_back({Scenario::kNoSignon, Target::kClose, EIO, closes, {kImageClose}, false});
-  sweeps.push_back({Scenario::kNoSignon, Target::kScreenWrite, EIO, screen, {kSignonLine}, false});
+  sweeps.push_back(
+      {Scenario::kNoSignon, Target::kScreenWrite, kScreenError, screen, {kSignonLine}, false});
   // The error block's own writes are not guarded: a failing one still ends
   // the run with the error's exit code.
-  sweeps.push_back(
-      {Scenario::kFaultyLine, Target::kScreenWrite, EIO, {kReadingLine}, {kReadingLine}, false});
+  sweeps.push_back({Scenario::kFaultyLine,
+                    Target::kScreenWrite,
+                    kScreenError,
+                    {kReadingLine},
+                    {kReadingLine},
+                    false});
   return sweeps;
 }
 

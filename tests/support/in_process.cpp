@@ -55,7 +55,8 @@ InProcessResult RunInProcess(const std::vector<std::string>& arguments,
     options.screen = screen == ScreenGoesTo::kPlainText
                          ? platform::console::Output::kPlainText
                          : platform::console::Output::kTerminalStream;
-    options.screen_fd = ::fileno(screen_file);
+    int descriptor = ::fileno(screen_file);
+    (screen == ScreenGoesTo::kPlainText ? options.plain_text_fd : options.stream_fd) = descriptor;
   }
   faults::NoteDescriptors(::fileno(key_file), screen_file ? ::fileno(screen_file) : -1);
   InProcessResult result;
