@@ -1,7 +1,5 @@
 #include "driver/end.h"
 
-#include <csignal>
-
 #include "platform/console.h"
 #include "platform/signals.h"
 
@@ -10,7 +8,7 @@ namespace driver {
 void ActOnSignals() {
   int signal_number = platform::signals::TakeEnding();
   if (signal_number == 0) return;
-  if (signal_number == SIGINT) {
+  if (signal_number == platform::signals::kCtrlBreak) {
     (void)platform::console::Write("^C\r\n");
     EndProgram(255);
   }

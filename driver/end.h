@@ -3,7 +3,7 @@
 // restore the terminal before the process exits.
 //
 // The platform only notes a signal and reports it (an operation returns
-// EINTR); the run ends on it here, in one place: Ctrl-C (SIGINT) with "^C"
+// EINTR); the run ends on it here, in one place: Ctrl-C (kCtrlBreak) with "^C"
 // and exit 255, any other signal with 128 + the signal.
 #pragma once
 

@@ -28,6 +28,9 @@
 
 namespace platform::signals {
 
+// Ctrl-C, read as a key or sent: the run ends with "^C" and 255.
+inline constexpr int kCtrlBreak = SIGINT;
+
 void Install();
 // The first ending signal caught and not yet acted on, or 0.
 int Pending();
