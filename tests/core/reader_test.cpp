@@ -275,6 +275,46 @@ TEST(Reader, OnlyRelease122iKnowsZielAndDigi) {
   }
 }
 
+// What the user is shown of a line: no password character, also under a
+// mistyped keyword or none.
+TEST(Reader, MaskPasswordLeavesNoPasswordCharacterInALine) {
+  const std::string password(80, 'k');
+  const std::string stars(80, '*');
+  struct Case {
+    std::string line;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"PWRD=" + password, "PWRD=" + stars},
+      {"PWRD=" + password.substr(0, 3), "PWRD=***"},
+      // The keyword in any letter case, at the start or after a blank.
+      {"pwrd=abc", "pwrd=***"},
+      {"Pwrd=abc", "Pwrd=***"},
+      {" pWrD=abc", " pWrD=***"},
+      {"SSID=16 Pwrd=abc def", "SSID=16 Pwrd=*******"},
+      // The shape of a password: 40 characters without a blank from column 6.
+      {"PASS=" + password, "PASS=" + stars},
+      {"PWDR=" + password + " the node's", "PWDR=" + stars + std::string(11, '*')},
+      {"PA01=5 " + std::string(40, 'k'), "PA01=" + std::string(42, '*')},
+      {"PA01=" + std::string(20, 'k') + "\t" + std::string(19, 'k'),
+       "PA01=" + std::string(40, '*')},
+      {"PA99=1 " + std::string(93, 'x'), "PA99=" + std::string(95, '*')},
+      // 39 are no password; neither are words, nor columns 1 to 5.
+      {"PASS=" + std::string(39, 'k'), "PASS=" + std::string(39, 'k')},
+      {"PA01=5 " + std::string(39, 'k') + " and more",
+       "PA01=5 " + std::string(39, 'k') + " and more"},
+      {"CMDT=a line of many words, but none of them is very long at all",
+       "CMDT=a line of many words, but none of them is very long at all"},
+      {"PASSWORD" + std::string(36, 'k'), "PASSWORD" + std::string(36, 'k')},
+      {"PASSWORD" + std::string(37, 'k'), "PASSW" + std::string(40, '*')},
+  };
+  for (const Case& c : cases) {
+    patchfile::Line line(c.line);
+    patchfile::MaskPassword(line);
+    EXPECT_EQ(line.view(), c.shown.substr(0, 100)) << c.line;
+  }
+}
+
 TEST(Reader, BinaryGarbageNeverCrashes) {
   WorkDir dir;
   std::mt19937 random(20261222);

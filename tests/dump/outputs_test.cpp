@@ -253,6 +253,7 @@ TEST_P(Checking, FindingsOfAPatchControlFile) {
     std::vector<std::string> lines;  // the findings, "P.TXT:" left out
   };
   const std::string password(80, 'k');
+  const std::string stars(80, '*');
   std::vector<Case> cases = {
       {"a clean file",
        "; node\r\nMYID=QX1NOD\r\nPWRD=" + password + "\r\nPA01=100 nodes\r\n",
@@ -269,6 +270,16 @@ TEST_P(Checking, FindingsOfAPatchControlFile) {
        "PA01=x PWRD=secret\r\n",
        65,
        {"1: refused (exit 53): something wrong with the value after '=': PA01=x PWRD=******"}},
+      {"a password under a mistyped keyword is masked",
+       "pwrd=" + password + "\r\nPwrd=" + password + "\r\nPASS=" + password +
+           "\r\nPWDR=" + password + "\r\n PWRD=" + password + "\r\npwrd=short\r\n",
+       65,
+       {"1: passed over as a comment because it begins with a lower-case letter: pwrd=" + stars,
+        "2: ignored: it begins with no keyword of release " + release_name + ": Pwrd=" + stars,
+        "3: refused (exit 52): number after 'PA'is wrong: PASS=" + stars,
+        "4: ignored: it begins with no keyword of release " + release_name + ": PWDR=" + stars,
+        "5: passed over as a comment because it begins with a blank:  PWRD=" + stars,
+        "6: passed over as a comment because it begins with a lower-case letter: pwrd=*****"}},
       {"a keyword mistyped",
        "MYDI=QX1NOD\r\n",
        1,
