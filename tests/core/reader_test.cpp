@@ -36,6 +36,9 @@ std::string Stored(const image::Settings& settings, std::string_view key) {
   return std::to_string(settings.value(std::stoi(std::string(key.substr(2)))));
 }
 
+// What Notepad writes at the start of a text file.
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+
 std::string Blanks(std::size_t n) {
   return std::string(n, ' ');
 }
@@ -239,6 +242,20 @@ TEST(Reader, WholeFiles) {
        {{"MYID", "BBBBBB"}}},
       {"duplicate keyword: the earlier is checked", "PA01=0\r\nPA01=5\r\n", 54, {}},
       {"the first faulty line stops", "PA01=5\r\nPA02=x\r\nPA03=z\r\n", 53, {{"PA01", "5"}}},
+      {"a byte-order mark at the start is passed over",
+       kByteOrderMark + "MYID=QX1BOM\r\nALIA=HILL\r\n",
+       0,
+       {{"MYID", "QX1BOM"}, {"ALIA", "HILL  "}}},
+      {"a byte-order mark before a faulty first line", kByteOrderMark + "PA34=1\r\n", 52, {}},
+      {"a byte-order mark alone", kByteOrderMark, 0, {{"MYID", ""}}},
+      {"a byte-order mark on a later line starts a comment",
+       "MYID=QX1AAA\r\n" + kByteOrderMark + "PA34=1\r\n",
+       0,
+       {{"MYID", "QX1AAA"}}},
+      {"a part of a byte-order mark starts a comment",
+       kByteOrderMark.substr(0, 2) + "PA34=1\r\nALIA=HILL\r\n",
+       0,
+       {{"ALIA", "HILL  "}}},
   };
   WorkDir dir;
   for (const Case& c : cases) {
@@ -254,6 +271,9 @@ TEST(Reader, ALongLineIsExaminedAndShownAsItsFirst100Characters) {
   std::string line = "PA99=1 " + std::string(143, 'x');
   ReadBack read = ReadContent(dir, line + "\r\n");
   EXPECT_EQ(read.exit_code, 52);
+  EXPECT_EQ(read.faulty_line.view(), line.substr(0, 100));
+  // A byte-order mark before it takes none of its 100 columns.
+  read = ReadContent(dir, kByteOrderMark + line + "\r\n");
   EXPECT_EQ(read.faulty_line.view(), line.substr(0, 100));
   if (ThisRelease().routes) {
     // The "-" beyond column 100 is never seen: the SSID stays 0 and the call
