@@ -57,11 +57,17 @@ constexpr std::string_view kHelp =
     "66 a file cannot be opened or read, 74 standard output cannot be written.\n"
     "See man parmdump.\n";
 
-// One line on standard error.
+// One line on standard error; on a terminal, as printable ASCII (a file name
+// may hold any byte).
 template <typename... Parts>
 void Say(const Parts&... parts) {
   platform::FixedText<4200> line("parmdump: ");
   (line.Append(std::string_view(parts)), ...);
+  if (platform::terminal::IsTerminal(STDERR_FILENO)) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      line[i] = platform::terminal::Glyph(static_cast<std::uint8_t>(line[i]));
+    }
+  }
   line.Append('\n');
   (void)files::WriteAll(STDERR_FILENO, line.view());
 }
@@ -124,6 +130,18 @@ int Dump(std::string_view name, bool with_password) {
   dump::DumpText text = dump::DumpSettings(loaded.image, *loaded.profile, name, with_password);
   dump::Output out(STDOUT_FILENO);
   for (std::size_t i = 0; i < text.count; ++i) out.Line(text.lines[i].view(), dump::kPatchLineEnd);
+  if (std::size_t shown = out.ShownAsQuestionMarks(); shown > 0) {
+    // What the terminal shows is not what the image holds: the comment says
+    // where the exact form is to be had.
+    dump::TextLine note("; ");
+    dump::AppendNumber(note, static_cast<unsigned>(shown));
+    note.Append(shown == 1 ? " byte outside printable ASCII is"
+                           : " bytes outside printable ASCII are");
+    note.Append(" shown as \"?\" on the terminal; the exact form needs a redirect to a file: ");
+    note.Append(with_password ? "(umask 077; parmdump --password IMAGE > FILE)"
+                              : "parmdump IMAGE > FILE");
+    out.Line(note.view(), dump::kPatchLineEnd);
+  }
   return Finish(out, 0);
 }
 
