@@ -1,5 +1,6 @@
 // parmdump: reads a firmware image's settings back. It writes nothing but
 // standard output and standard error, and never an image.
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -219,6 +220,9 @@ int Check(std::string_view name, const profiles::FirmwareProfile& profile) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // With --password the node's password passes through memory: no core file
+  // may hold it, and no other process of the user may read it.
+  ::prctl(PR_SET_DUMPABLE, 0);
   std::string_view arguments[8];
   int count = argc - 1;
   if (count > 8) return Usage("too many arguments");

@@ -166,6 +166,49 @@ TEST_P(Exposure, OnATerminalNoByteOutsidePrintableAsciiArrives) {
   EXPECT_EQ(testing_support::ReadText(dir() / "exact.txt"), exact);
 }
 
+// With core files enabled, parmdump --password crashing (SIGSEGV from
+// outside while it waits for the image from a FIFO) writes no core file: it
+// is not dumpable, so no core holds the password.
+TEST_P(Exposure, ACrashLeavesNoCoreFile) {
+  // Only where a process that may dump does dump can the test show anything.
+  auto start_under_core_limit = [&](const std::string& command) {
+    int null = ::open("/dev/null", O_WRONLY);
+    pid_t pid = testing_support::StartProcess(
+        "/bin/sh",
+        {"-c", "ulimit -c unlimited && " + command, testing_support::ProgramDump().string()}, dir(),
+        null, null);
+    ::close(null);
+    return pid;
+  };
+  int status = 0;
+  ::waitpid(start_under_core_limit("kill -SEGV $$"), &status, 0);
+  for (const std::string& name : Listing()) {
+    if (name.starts_with("core")) fs::remove(dir() / name);
+  }
+  if (!WIFSIGNALED(status) || !WCOREDUMP(status)) {
+    GTEST_SKIP() << "this machine writes no core files (core size limit or kernel.core_pattern)";
+  }
+  ASSERT_EQ(::mkfifo((dir() / "IMAGE").c_str(), 0600), 0);
+  pid_t pid = start_under_core_limit("exec \"$0\" --password IMAGE");
+  int writer = -1;
+  ASSERT_TRUE(Eventually([&] {
+    writer = ::open((dir() / "IMAGE").c_str(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0;
+  }));
+  // It has opened the image and waits for its bytes.
+  ASSERT_TRUE(Eventually([&] {
+    std::string stat = testing_support::ReadText("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && stat.compare(name_end + 2, 1, "S") == 0;
+  }));
+  ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(writer);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+  EXPECT_FALSE(WCOREDUMP(status)) << "a core file was written";
+  for (const std::string& name : Listing()) EXPECT_FALSE(name.starts_with("core")) << name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Exposure, testing::ValuesIn(process_tests::kPrograms),
                          process_tests::ProgramName);
 
