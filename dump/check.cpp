@@ -181,6 +181,9 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file,
   for (unsigned number = 1;; ++number) {
     if ((findings.io_error = files::ReadLine(file, line)) != 0) return findings;
     ExamineForCheck(line, number, profile, name, out, set_at, findings);
+    // A Ctrl-Z that the line read ended it; one that the end-of-file test
+    // meets begins the next line.
+    bool control_z_in_line = file.text_end;
     bool at_end = false;
     if ((findings.io_error = files::AtEndOfFile(file, at_end)) != 0) return findings;
     if (!at_end) continue;
@@ -192,7 +195,7 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file,
         TextLine what("Ctrl-Z: the file ends here; ");
         AppendNumber(what, not_read);
         what.Append(not_read == 1 ? " line after it is not read" : " lines after it are not read");
-        WriteFinding(out, name, number, what.view());
+        WriteFinding(out, name, control_z_in_line ? number : number + 1, what.view());
         out.Line("");
       }
     }

@@ -288,6 +288,11 @@ TEST_P(Checking, FindingsOfAPatchControlFile) {
        "MYID=QX1NOD\r\nPA01=5\x1a; the rest\r\nALIA=HILL\r\n \r\n\x1a\r\nPA34=1",
        1,
        {"2: Ctrl-Z: the file ends here; 3 lines after it are not read"}},
+      {"a Ctrl-Z at the start of a line",
+       "MYID=QX1NOD\r\n\x1a"
+       "ALIA=HILL\r\n",
+       1,
+       {"2: Ctrl-Z: the file ends here; 1 line after it is not read"}},
       {"a Ctrl-Z inside the last line",
        "MYID=QX1\x1aNOD",
        1,
