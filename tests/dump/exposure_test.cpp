@@ -166,9 +166,10 @@ TEST_P(Exposure, OnATerminalNoByteOutsidePrintableAsciiArrives) {
   EXPECT_EQ(testing_support::ReadText(dir() / "exact.txt"), exact);
 }
 
-// With core files enabled, parmdump --password crashing (SIGSEGV from
-// outside while it waits for the image from a FIFO) writes no core file: it
-// is not dumpable, so no core holds the password.
+// With core files enabled, parmdump --password ended by SIGQUIT (what
+// Ctrl-\ sends; its default action writes a core file) while it waits for
+// the image from a FIFO writes no core file: it is not dumpable, so no core
+// holds the password.
 TEST_P(Exposure, ACrashLeavesNoCoreFile) {
   // Only where a process that may dump does dump can the test show anything.
   auto start_under_core_limit = [&](const std::string& command) {
@@ -181,7 +182,7 @@ TEST_P(Exposure, ACrashLeavesNoCoreFile) {
     return pid;
   };
   int status = 0;
-  ::waitpid(start_under_core_limit("kill -SEGV $$"), &status, 0);
+  ::waitpid(start_under_core_limit("kill -QUIT $$"), &status, 0);
   for (const std::string& name : Listing()) {
     if (name.starts_with("core")) fs::remove(dir() / name);
   }
@@ -201,10 +202,10 @@ TEST_P(Exposure, ACrashLeavesNoCoreFile) {
     std::size_t name_end = stat.rfind(')');
     return name_end != std::string::npos && stat.compare(name_end + 2, 1, "S") == 0;
   }));
-  ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+  ASSERT_EQ(::kill(pid, SIGQUIT), 0);
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ::close(writer);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT) << status;
   EXPECT_FALSE(WCOREDUMP(status)) << "a core file was written";
   for (const std::string& name : Listing()) EXPECT_FALSE(name.starts_with("core")) << name;
 }
