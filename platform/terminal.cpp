@@ -110,6 +110,10 @@ int Descriptor() {
   return descriptor;
 }
 
+bool IsTerminal(int descriptor_of_process) {
+  return ::isatty(descriptor_of_process) == 1;
+}
+
 void Close() {
   LeaveScreenMode();
   if (descriptor >= 0) ::close(descriptor);
