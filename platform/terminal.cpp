@@ -94,6 +94,10 @@ int Descriptor() {
   return state.descriptor;
 }
 
+bool IsTerminal(int descriptor_of_process) {
+  return sys::calls.isatty(descriptor_of_process) == 1;
+}
+
 void Close() {
   LeaveScreenMode();
   if (state.descriptor >= 0) sys::calls.close(state.descriptor);
