@@ -1,14 +1,11 @@
 #include "platform/console.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/fixed_text.h"
 #include "platform/io.h"
 #include "platform/signals.h"
-#include "platform/system_calls.h"
 #include "platform/terminal.h"
 
 namespace platform::console {
@@ -178,7 +175,7 @@ int WriteText(std::string_view text) {
 void Prepare(Output chosen, int plain_fd, int stream_fd) {
   state.output = chosen;
   state.plain_descriptor = plain_fd;
-  state.plain_is_terminal = sys::calls.isatty(plain_fd) == 1;
+  state.plain_is_terminal = terminal::IsTerminal(plain_fd);
   state.stream_descriptor = stream_fd;
   signals::ClearEnding();
   ResetScreen(state.screen);

@@ -20,7 +20,9 @@
 // file layer's own refusals (names.h); ErrorText tells either.
 #pragma once
 
+#if !defined(_WIN32)
 #include <sys/types.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +73,15 @@ int Close(InputFile& file);
 // Closes an input file left open by an error. Never fails.
 void Release(InputFile& file);
 
+#if defined(_WIN32)
+// Windows: the names go to the system as they are typed; its file system
+// matches them without regard to case.
+struct OutputFile {
+  io::Descriptor descriptor;  // the temporary file, or the output when written in place
+  Path name;                  // the output: its last part as spelled on disk when it exists
+  Path temporary;             // beside it; empty when the output is written in place
+};
+#else
 struct OutputFile {
   io::Descriptor descriptor;  // the temporary file, or the output when written in place
   io::Descriptor directory;   // the output's directory
@@ -82,6 +93,7 @@ struct OutputFile {
   uid_t owner = 0;
   gid_t group = 0;
 };
+#endif
 
 // Creates the output under the name: checks at once that it can be written,
 // and creates the temporary file. An existing output that is not a regular

@@ -20,8 +20,12 @@
 //   directories deeper than PATH_MAX work.
 #pragma once
 
+#if defined(_WIN32)
+#include <cstddef>
+#else
 #include <limits.h>
 #include <sys/stat.h>
+#endif
 
 #include <string_view>
 
@@ -30,8 +34,16 @@
 
 namespace platform::files {
 
+#if defined(_WIN32)
+// A name as typed (UTF-8): room for what Windows takes without the long-path
+// prefix.
+inline constexpr std::size_t kNameCapacity = 255;
+using Path = FixedText<4 * 260>;
+using Name = FixedText<kNameCapacity>;
+#else
 using Path = FixedText<PATH_MAX>;
 using Name = FixedText<NAME_MAX>;
+#endif
 
 // The file layer's own reasons for refusing a name, beside the errno values.
 inline constexpr int kErrorSeveralMatch = 0x1001;  // "several files match: ..."
@@ -44,6 +56,12 @@ inline constexpr int kErrorNoFileName = 0x1004;  // "no file name"
 // last refusal), or the text of one of the other refusals.
 std::string_view ErrorText(int error);
 
+// The number that the "Runtime error " line shows for a failed operation's
+// error: 101 for a full disk, 150 for a write-protected one, 152 for a
+// missing device or medium, otherwise the system's error number.
+int RuntimeErrorNumber(int error);
+
+#if !defined(_WIN32)
 // A NUL-terminated copy of one name, for the system calls.
 struct CName {
   explicit CName(std::string_view text);
@@ -74,5 +92,7 @@ struct Found {
 // followed too, also one whose target does not exist yet: that target is then
 // the entry, not existing. Only the last part may be missing (else ENOENT).
 int Find(std::string_view dos_name, Found& found);
+
+#endif
 
 }  // namespace platform::files
