@@ -15,9 +15,6 @@
 namespace testing_support {
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(30);
-constexpr auto kPollInterval = std::chrono::milliseconds(20);
-
 std::string TrimRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
@@ -82,15 +79,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-bool Eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return condition();
 }
 
 bool TmuxAvailable() {

@@ -21,10 +21,6 @@ std::string ShellQuote(const std::string& word);
 
 std::vector<std::string> SplitLines(const std::string& text);
 
-// Polls the condition until it holds or 30 seconds have passed; the
-// condition's last value.
-bool Eventually(const std::function<bool()>& condition);
-
 bool TmuxAvailable();
 
 // One program run in a pane of its own tmux server. The pane's shell notes
