@@ -87,6 +87,10 @@ class TmuxPane {
 
  private:
   std::string socket_;
+  // The watchdog ends the pane's server when the test process ends, however
+  // it ends: it waits for the end of a pipe that only the test holds open.
+  pid_t watchdog_ = -1;
+  int watchdog_pipe_ = -1;
   std::filesystem::path directory_;
   std::filesystem::path program_;
 };
