@@ -338,7 +338,13 @@ int Close(OutputFile& file) {
   // Only the complete, synced image gets the mode of the file it replaces;
   // until now it was its owner's alone.
   if (error == 0 && file.replaces_existing) {
-    (void)::fchown(descriptor, file.owner, file.group);  // possible only for root
+    // The replaced file's owner and group too, where the system allows it:
+    // root may give any; anyone else gets EPERM unless the owner is the user
+    // and the group one of the user's. Then the image belongs to the user who
+    // saved it, as a new file would, and the save goes on: the owner is no
+    // part of the image.
+    bool owner_kept = ::fchown(descriptor, file.owner, file.group) == 0;
+    (void)owner_kept;
   }
   if (error == 0 && ::fchmod(descriptor, file.mode) != 0) error = errno;
   if (int close_error = file.descriptor.Close(); error == 0) error = close_error;

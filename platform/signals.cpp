@@ -58,7 +58,10 @@ extern "C" void OnCrash(int signal_number, siginfo_t* info, void*) {
   int saved_errno = errno;
   if (file_armed) (void)::unlinkat(file_directory, file_name, 0);
   if (terminal_armed) {
-    (void)::write(terminal_descriptor, terminal_reset, terminal_reset_length);
+    // Should the reset not be written, there is nothing a crash handler can
+    // do about it; the terminal's settings are put back all the same.
+    ssize_t written = ::write(terminal_descriptor, terminal_reset, terminal_reset_length);
+    (void)written;
     (void)::tcsetattr(terminal_descriptor, TCSANOW, &terminal_settings);
   }
   // Sent by another process (or by abort): ended by the default action at
