@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "driver/end.h"
 #include "image/failures.h"
 #include "platform/console.h"
 #include "platform/fixed_text.h"
-#include "platform/process.h"
 
 namespace driver {
 
@@ -47,7 +47,7 @@ RuntimeErrorLine RuntimeErrorLineFor(int number, Location location);
 
 // The end of the program with the "Runtime error " line of a failed
 // operation.
-platform::ProgramEnd RuntimeErrorEnd(int error, Location location);
+ProgramEnd RuntimeErrorEnd(int error, Location location);
 
 // Ends the program with the "Runtime error " line. The line itself is written
 // by the program entry, after the terminal has been restored.
@@ -56,7 +56,7 @@ platform::ProgramEnd RuntimeErrorEnd(int error, Location location);
 // Guards one operation: ends the program when it failed. An operation that
 // Ctrl-Break or a signal interrupted (EINTR) ends it as that signal does.
 inline void Guard(int error, Location location) {
-  if (error == EINTR) platform::console::ActOnSignals();
+  if (error == EINTR) ActOnSignals();
   if (error != 0) StopOnIoError(error, location);
 }
 inline void Guard(const image::IoResult& result) {
