@@ -69,6 +69,8 @@ extern "C" void OnCrash(int signal_number, siginfo_t* info, void*) {
   int saved_errno = errno;
   if (noted.file_armed) (void)sys::calls.unlinkat(state.file_directory, state.file_name, 0);
   if (noted.terminal_armed) {
+    // Should the reset not be written, there is nothing a crash handler can
+    // do about it; the terminal's settings are put back all the same.
     (void)sys::calls.write(state.terminal_descriptor, state.terminal_reset,
                            state.terminal_reset_length);
     (void)sys::calls.tcsetattr(state.terminal_descriptor, TCSANOW, &state.terminal_settings);
