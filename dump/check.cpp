@@ -6,7 +6,7 @@
 
 #include "dump/dump.h"
 #include "patchfile/reader.h"
-#include "platform/ascii.h"
+#include "platform/text/ascii.h"
 
 namespace dump {
 namespace {

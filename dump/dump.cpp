@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "patchfile/reader.h"
-#include "platform/ascii.h"
+#include "platform/text/ascii.h"
 
 namespace dump {
 namespace {

@@ -11,7 +11,7 @@
 #include "examples/image_generator.h"
 #include "image/firmware_image.h"
 #include "image/settings.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "profiles/firmware_profile.h"
 #include "tests/core/expected_layout.h"
 #include "tests/support/system_call_faults.h"

@@ -23,8 +23,8 @@ ALLOWED = {
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 # The table of system calls: each entry "(*name)(" is a call that no other
 # file of the program makes directly.
-SYSTEM_CALLS_HEADER = "platform/system_calls.h"
-SYSTEM_CALLS_SOURCE = "platform/system_calls.cpp"
+SYSTEM_CALLS_HEADER = "platform/process/system_calls.h"
+SYSTEM_CALLS_SOURCE = "platform/process/system_calls.cpp"
 TABLE_ENTRY = re.compile(r"\(\*(\w+)\)\(")
 COMMENT_OR_TEXT = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.DOTALL)
 
@@ -44,7 +44,7 @@ def posix_above_the_platform(root: pathlib.Path) -> list:
     for folder in ALLOWED:
         if folder == "platform":
             continue
-        for path in sorted((root / folder).glob("*")):
+        for path in sorted((root / folder).rglob("*")):
             if path.suffix not in (".h", ".cpp"):
                 continue
             relative = path.relative_to(root).as_posix()
@@ -68,7 +68,7 @@ def direct_system_calls(root: pathlib.Path) -> list:
     call = re.compile(r"(?<![\w.>])(?:::)?\b(" + "|".join(names) + r")\(")
     problems = []
     for folder in ALLOWED:
-        for path in sorted((root / folder).glob("*")):
+        for path in sorted((root / folder).rglob("*")):
             relative = path.relative_to(root).as_posix()
             if path.suffix not in (".h", ".cpp") or relative == SYSTEM_CALLS_SOURCE:
                 continue
@@ -82,7 +82,7 @@ def main(root: pathlib.Path) -> int:
     problems = []
     uses = {}  # platform module -> platform modules it includes
     for folder, allowed in ALLOWED.items():
-        for path in sorted((root / folder).glob("*")):
+        for path in sorted((root / folder).rglob("*")):
             if path.suffix not in (".h", ".cpp"):
                 continue
             for included in INCLUDE.findall(path.read_text(encoding="utf-8")):

@@ -1,15 +1,15 @@
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 #include <signal.h>
 
 #include <cerrno>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/signals.h"
-#include "platform/system_calls.h"
-#include "platform/terminal.h"
-#include "platform/terminal_state.h"
+#include "platform/console/console.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace platform::keyboard {
 namespace {

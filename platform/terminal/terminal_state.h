@@ -11,11 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/drawn_screen.h"
-#include "platform/fixed_text.h"
-#include "platform/io.h"
-#include "platform/key_decoder.h"
-#include "platform/screen.h"
+#include "platform/terminal/drawn_screen.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/text/fixed_text.h"
+#include "platform/text/screen.h"
 
 namespace platform::terminal {
 

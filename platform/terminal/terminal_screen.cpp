@@ -15,11 +15,11 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/io.h"
-#include "platform/signals.h"
-#include "platform/system_calls.h"
-#include "platform/terminal.h"
-#include "platform/terminal_state.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace platform::terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/io.h"
+#include "platform/terminal/io.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -10,8 +10,8 @@
 
 #include <cerrno>
 
-#include "platform/signals.h"
-#include "platform/system_calls.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
 
 namespace platform::io {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/names.h"
+#include "platform/files/names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ascii.h"
-#include "platform/files_state.h"
-#include "platform/system_calls.h"
+#include "platform/files/files_state.h"
+#include "platform/process/system_calls.h"
+#include "platform/text/ascii.h"
 
 namespace platform::files {
 namespace {
