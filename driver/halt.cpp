@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "patchfile/reader.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
 
 namespace driver {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "driver/end.h"
 #include "image/failures.h"
-#include "platform/console.h"
-#include "platform/fixed_text.h"
+#include "platform/console/console.h"
+#include "platform/text/fixed_text.h"
 
 namespace driver {
 
@@ -35,9 +35,10 @@ inline constexpr std::string_view kSeeTheManual = "see man parmpatch";
 [[noreturn]] void ReportError(bool auto_mode, ErrorCode code, std::string_view text);
 
 // The error number that the "Runtime error " line shows for a failed
-// operation's error: 101 for a full disk, 150 for a write-protected one, 152
-// for a missing device or medium, otherwise the system's error number (the
-// platform maps them).
+// operation's error: 101 for a full disk, 150 for a read-only file system
+// (one that turned read-only after the output was created: a read-only one
+// refuses the create itself), 152 for a missing device or medium, otherwise
+// the system's error number (the platform maps them).
 int ErrorNumber(int error);
 
 using RuntimeErrorLine = platform::FixedText<64>;
