@@ -150,6 +150,13 @@ int DeferSync(OutputFile& file) {
   return 0;
 }
 
+// The found entry is opened as it is, never through a link that was put in
+// its place meanwhile; a link of /proc that the system resolves is opened
+// through.
+int NoFollow(const Found& found) {
+  return found.resolved_by_system ? 0 : O_NOFOLLOW;
+}
+
 }  // namespace
 
 int OpenRead(std::string_view dos_name, InputFile& file) {
@@ -160,7 +167,7 @@ int OpenRead(std::string_view dos_name, InputFile& file) {
   // Not blocking: a FIFO without a writer would wait in the open, where no
   // signal could end it; the reads wait instead.
   int descriptor = ::openat(found.directory.get(), CName(found.name).chars,
-                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+                            O_RDONLY | O_NONBLOCK | O_NOCTTY | NoFollow(found) | O_CLOEXEC);
   if (descriptor < 0) return errno;
   io::Descriptor opened(descriptor);
   struct stat info;
@@ -171,6 +178,8 @@ int OpenRead(std::string_view dos_name, InputFile& file) {
   file.next = file.end = 0;
   file.physical_end = false;
   file.text_end = false;
+  file.carriage_return_passed = false;
+  file.line_feed_passed = false;
   return 0;
 }
 
@@ -218,9 +227,15 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
     }
     ++file.next;
     if (byte == '\r') {
+      file.carriage_return_passed = true;
       bool have = false;
       if (int error = Peek(file, byte, have); error != 0) return error;
-      if (have && byte == '\n') ++file.next;
+      if (have && byte == '\n') {
+        ++file.next;
+        file.line_feed_passed = true;
+      }
+    } else {
+      file.line_feed_passed = true;
     }
     break;
   }
@@ -270,7 +285,7 @@ int Create(std::string_view dos_name, OutputFile& file) {
     // A device or a pipe cannot be replaced; it is written in place. Not
     // blocking: a FIFO without a reader is refused (ENXIO) instead of waiting.
     int descriptor = ::openat(found.directory.get(), CName(found.name).chars,
-                              O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+                              O_WRONLY | O_NONBLOCK | O_NOCTTY | NoFollow(found) | O_CLOEXEC);
     if (descriptor < 0) return errno;
     file.descriptor.Reset(descriptor);
     return 0;

@@ -46,6 +46,10 @@ struct InputFile {
   bool physical_end = false;
   bool text_end = false;  // a Ctrl-Z has been reached (text reading only)
   bool regular = false;   // a regular file: it never makes a read wait
+  // The line ends ReadLine has passed: a carriage return (alone or before a
+  // line feed), a line feed (alone or after a carriage return).
+  bool carriage_return_passed = false;
+  bool line_feed_passed = false;
 };
 
 // Opens an existing file for reading. A directory is refused (EISDIR). A

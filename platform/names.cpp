@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,6 +115,14 @@ int FindCaseVariant(int directory, const struct stat& directory_info, std::strin
   if (counted == 1) exists = true;
   if (counted <= 1) return 0;
   return SeveralMatch(shown, std::min(counted, shown.size()), counted);
+}
+
+// A link of /proc that stands for a pipe, a socket or another object without
+// a path: its target reads "pipe:[1234]", not a name that could be walked.
+bool IsResolvedBySystem(int directory, std::string_view target) {
+  struct statfs file_system {};
+  return !target.starts_with('/') && ::fstatfs(directory, &file_system) == 0 &&
+         file_system.f_type == PROC_SUPER_MAGIC;
 }
 
 int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info) {
@@ -249,6 +259,15 @@ int Find(std::string_view dos_name, Found& found) {
       if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
       if (length == 0) return ENOENT;
       std::string_view points_to(target, static_cast<std::size_t>(length));
+      if (last && IsResolvedBySystem(directory.get(), points_to)) {
+        // What the link stands for, as the system sees it through the link.
+        if (::fstatat(directory.get(), CName(name).chars, &info, 0) != 0) return errno;
+        found.exists = true;
+        found.name = name;
+        found.info = info;
+        found.resolved_by_system = true;
+        break;
+      }
       // A relative target is relative to the directory that holds the link,
       // which is the current one; an absolute one starts again at the root.
       if (points_to.front() == '/') {

@@ -17,6 +17,11 @@
 //   directory that holds them; the parts of a link's target are taken as
 //   they are spelled. No whole path is handed to the system, so names below
 //   directories deeper than PATH_MAX work.
+// - A link of /proc whose target is no path (/dev/stdin and /dev/fd/N lead
+//   to /proc/self/fd/N, which for a pipe reads "pipe:[1234]", for a socket
+//   "socket:[...]") is the last part's entry itself: it is opened by its own
+//   name, and the system resolves it. The links that lead there are walked
+//   as any other, under the same rules.
 #pragma once
 
 #include <limits.h>
@@ -58,6 +63,9 @@ struct Found {
   Name name;            // as spelled on disk, or as given when it does not exist
   bool exists = false;  // "." when the name stands for the directory itself
   struct stat info {};  // the entry itself, when it exists (a link is followed)
+  // name is a link of /proc that the system resolves (see above): opened
+  // without O_NOFOLLOW.
+  bool resolved_by_system = false;
 
   bool InSharedDirectory() const;
   // The entry belongs to the running user or to the directory's owner.

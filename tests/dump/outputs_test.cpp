@@ -1,12 +1,18 @@
 // What parmdump writes: the dump's lines for settings that a line can or
 // cannot express, the password, the differences of two images, the findings
 // of a check, and its refusals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/dump/dump_fixture.h"
+#include "tests/support/tmux.h"
 
 namespace dump_tests {
 namespace {
@@ -382,6 +388,83 @@ TEST_P(Refusals, EachWithOneLineAndItsExitCode) {
                                    "twice.bin", std::string(release().image_name)}));
 }
 
+// What a process wrote into a temporary file; the file is closed.
+std::string Contents(FILE* file) {
+  std::string text;
+  char buffer[4096];
+  std::size_t count;
+  ::rewind(file);
+  while ((count = ::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+  ::fclose(file);
+  return text;
+}
+
+using ThroughLinks = DumpTest;
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// /dev/stdin, /dev/fd/N (a process substitution) and /proc/self/fd/N lead to
+// a link of /proc that names a pipe ("pipe:[1234]"), not a path; each is read
+// as the file it stands for, once: the same findings, dump, summary and
+// differences as for the file by its name (the name shown aside).
+TEST_P(ThroughLinks, PipesAndProcessSubstitutionsAreRead) {
+  Bytes image = WriteImage(12);
+  WriteBytes("IMAGE.BIN", image);
+  Bytes other = image;
+  Put(other, expected::kMyid, "QX9OTH");
+  WriteBytes("OTHER.BIN", other);
+  // Findings, and the line feeds alone that only the whole file shows.
+  Write("P.TXT", "MYID=QX1NOD\nPA34=1\n");
+  const std::string dump = testing_support::ShellQuote(testing_support::ProgramDump().string());
+  struct Case {
+    std::string pipe;     // what is piped into parmdump
+    std::string through;  // its arguments
+    std::string by_name;  // the same for the files by their names
+  };
+  const Case cases[] = {
+      {"cat P.TXT", "--check /dev/stdin", "--check P.TXT"},
+      {"", "--check <(cat P.TXT)", "--check P.TXT"},
+      {"cat P.TXT", "--check /proc/self/fd/0", "--check P.TXT"},
+      {"cat IMAGE.BIN", "--password /dev/stdin", "--password IMAGE.BIN"},
+      {"cat IMAGE.BIN", "--summary /dev/fd/0", "--summary IMAGE.BIN"},
+      {"", "--diff <(cat IMAGE.BIN) <(cat OTHER.BIN)", "--diff IMAGE.BIN OTHER.BIN"},
+  };
+  const std::regex given("/dev/stdin|/dev/fd/[0-9]+|/proc/self/fd/0");
+  const std::regex by_name("P\\.TXT|IMAGE\\.BIN|OTHER\\.BIN");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pipe + " | " + c.through);
+    std::string line = (c.pipe.empty() ? "" : c.pipe + " | ") + dump + " " + c.through;
+    testing_support::ProcessResult through =
+        testing_support::RunProcess("/bin/bash", {"-c", line}, dir());
+    testing_support::ProcessResult named = Dump(Words(c.by_name));
+    EXPECT_EQ(through.err, "");
+    EXPECT_EQ(through.exit_code, named.exit_code);
+    ASSERT_FALSE(named.out.empty());
+    EXPECT_EQ(std::regex_replace(through.out, given, "NAME"),
+              std::regex_replace(named.out, by_name, "NAME"));
+  }
+  // A socket cannot be opened by any program: the system says so.
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  std::string content = "MYID=QX1NOD\r\n";
+  ASSERT_EQ(::write(ends[0], content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ::close(ends[0]);
+  FILE* out = ::tmpfile();
+  FILE* err = ::tmpfile();
+  pid_t pid =
+      testing_support::StartProcess(testing_support::ProgramDump(), {"--check", "/dev/stdin"},
+                                    dir(), ::fileno(out), ::fileno(err), -1, ends[1]);
+  ::close(ends[1]);
+  EXPECT_EQ(testing_support::WaitWithin(pid, std::chrono::seconds(20)), 66);
+  EXPECT_EQ(Contents(err), "parmdump: cannot open /dev/stdin: No such device or address\n");
+  ::fclose(out);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Dumping, testing::ValuesIn(process_tests::kPrograms),
                          process_tests::ProgramName);
 INSTANTIATE_TEST_SUITE_P(Programs, Diffing, testing::ValuesIn(process_tests::kPrograms),
@@ -389,6 +472,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, Diffing, testing::ValuesIn(process_tests::kPr
 INSTANTIATE_TEST_SUITE_P(Programs, Checking, testing::ValuesIn(process_tests::kPrograms),
                          process_tests::ProgramName);
 INSTANTIATE_TEST_SUITE_P(Programs, Refusals, testing::ValuesIn(process_tests::kPrograms),
+                         process_tests::ProgramName);
+INSTANTIATE_TEST_SUITE_P(Programs, ThroughLinks, testing::ValuesIn(process_tests::kPrograms),
                          process_tests::ProgramName);
 
 }  // namespace
