@@ -313,6 +313,11 @@ int Create(std::string_view dos_name, OutputFile& file) {
     return errno;
   }
   if (int error = CreateTemporary(file); error != 0) {
+    // Not the output's fault, whatever the system's "Permission denied"
+    // suggests: the temporary file cannot be made beside it.
+    if (error == EACCES && ::faccessat(file.directory.get(), ".", W_OK, AT_EACCESS) != 0) {
+      error = kErrorDirectoryNotWritable;
+    }
     file.directory.Reset();
     return error;
   }

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel allows
 constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
+constexpr std::string_view kDirectoryNotWritableText =
+    "the directory is not writable (a save goes through a temporary file beside the output)";
 
 // The names of the last ambiguous name, for its message.
 FixedText<200> several_match_text;
@@ -140,6 +142,8 @@ std::string_view ErrorText(int error) {
       return several_match_text.view();
     case kErrorOthersFile:
       return kOthersFileText;
+    case kErrorDirectoryNotWritable:
+      return kDirectoryNotWritableText;
     default:
       return std::strerror(error);
   }

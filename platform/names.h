@@ -40,10 +40,13 @@ using Name = FixedText<NAME_MAX>;
 // The file layer's own reasons for refusing a name, beside the errno values.
 inline constexpr int kErrorSeveralMatch = 0x1001;  // "several files match: ..."
 inline constexpr int kErrorOthersFile = 0x1002;  // "belongs to another user in a shared directory"
+// "the directory is not writable (a save goes through a temporary file
+// beside the output)": an output that may itself be written, or a new one.
+inline constexpr int kErrorDirectoryNotWritable = 0x1003;
 
 // Why an open or a create was refused, for the message: the system's text for
 // an errno value, the names that matched for kErrorSeveralMatch (those of the
-// last refusal), or the text of kErrorOthersFile.
+// last refusal), or the text of the file layer's other refusals.
 std::string_view ErrorText(int error);
 
 // A NUL-terminated copy of one name, for the system calls.
