@@ -200,10 +200,17 @@ int EndLine() {
 void ActOnSignals() {
   int signal_number = signals::Pending();
   if (signal_number == 0) return;
+  // Ctrl-C typed at a terminal in cooked mode (automatic mode) has been
+  // echoed as "^C" by the terminal itself, at the cursor: only the line end
+  // is still to come. Raw mode (interactive) echoes nothing, and neither does
+  // a terminal when the SIGINT came from another process.
+  bool caret_shown = signal_number == SIGINT && signals::PendingFromTerminal() &&
+                     output != Output::kModelOnly && terminal::EchoesControlCharacters();
   signals::Clear();
   signals::MarkEnding();
   if (signal_number == SIGINT) {
-    for (char c : std::string_view("^C\r\n")) (void)Put(static_cast<std::uint8_t>(c));
+    std::string_view shown = caret_shown ? "\r\n" : "^C\r\n";
+    for (char c : shown) (void)Put(static_cast<std::uint8_t>(c));
     if (output == Output::kTerminalStream) (void)FlushPendingToTerminal();
     EndProgram(255);
   }

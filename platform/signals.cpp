@@ -21,6 +21,7 @@ constexpr int kCrash[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIG
 constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
 
 volatile sig_atomic_t pending = 0;
+volatile sig_atomic_t pending_from_terminal = 0;
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t continued = 0;
 bool ending = false;
@@ -41,8 +42,12 @@ struct termios terminal_settings;
 char terminal_reset[64];
 std::size_t terminal_reset_length = 0;
 
-extern "C" void NoteSignal(int signal_number) {
-  if (pending == 0) pending = signal_number;
+// A signal that the terminal driver sends for a key (Ctrl-C) comes from the
+// kernel (SI_KERNEL), one from kill() from a process (SI_USER).
+extern "C" void NoteSignal(int signal_number, siginfo_t* info, void*) {
+  if (pending != 0) return;
+  pending_from_terminal = info != nullptr && info->si_code == SI_KERNEL;
+  pending = signal_number;
 }
 
 extern "C" void NoteJobControl(int signal_number) {
@@ -125,9 +130,9 @@ void Install() {
   ::pthread_sigmask(SIG_BLOCK, &everything, &before);
   stop_ignored_at_start = IgnoredNow(SIGTSTP);
   struct sigaction note {};
-  note.sa_handler = NoteSignal;
+  note.sa_sigaction = NoteSignal;
   sigemptyset(&note.sa_mask);
-  note.sa_flags = 0;  // no SA_RESTART: a waiting call returns at once
+  note.sa_flags = SA_SIGINFO;  // no SA_RESTART: a waiting call returns at once
   for (int signal_number : kEnding) {
     if (CatchUnlessIgnored(signal_number, note)) sigaddset(&handled, signal_number);
   }
@@ -150,8 +155,13 @@ int Pending() {
   return pending;
 }
 
+bool PendingFromTerminal() {
+  return pending != 0 && pending_from_terminal != 0;
+}
+
 void Clear() {
   pending = 0;
+  pending_from_terminal = 0;
   stop_requested = 0;
   continued = 0;
   ending = false;
@@ -174,7 +184,7 @@ bool Interrupted() {
 }
 
 void Raise(int signal_number) {
-  NoteSignal(signal_number);
+  NoteSignal(signal_number, nullptr, nullptr);
 }
 
 const sigset_t& Handled() {

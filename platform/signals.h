@@ -31,6 +31,9 @@ namespace platform::signals {
 void Install();
 // The first ending signal caught and not yet acted on, or 0.
 int Pending();
+// The pending signal was sent by the terminal driver for a key typed at the
+// controlling terminal (Ctrl-C in cooked mode), not by a process.
+bool PendingFromTerminal();
 // Forgets every noted signal, and that the run is ending.
 void Clear();
 // The run ends on a signal that has been acted on: from now on no wait

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,6 +119,12 @@ void Close() {
 
 int WriteAll(std::string_view bytes) {
   return descriptor < 0 ? EBADF : io::WriteAll(descriptor, bytes);
+}
+
+bool EchoesControlCharacters() {
+  termios settings{};
+  if (descriptor < 0 || ::tcgetattr(descriptor, &settings) != 0) return false;
+  return (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ECHOCTL) != 0;
 }
 
 void LoadCapabilities(bool use_terminfo) {

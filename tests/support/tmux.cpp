@@ -84,13 +84,21 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-bool Eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
+namespace {
+
+bool EventuallyWithin(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (condition()) return true;
     std::this_thread::sleep_for(kPollInterval);
   }
   return condition();
+}
+
+}  // namespace
+
+bool Eventually(const std::function<bool()>& condition) {
+  return EventuallyWithin(kPatience, condition);
 }
 
 bool TmuxAvailable() {
@@ -178,6 +186,15 @@ int TmuxPane::ExitCode() const {
   auto path = directory_ / "exit.code";
   if (!Eventually([&] { return std::filesystem::exists(path) && !ReadText(path).empty(); })) {
     ADD_FAILURE() << "the program did not end\n" << Dump();
+    return -1;
+  }
+  return std::stoi(ReadText(path));
+}
+
+int TmuxPane::ExitCodeWithin(std::chrono::milliseconds limit) const {
+  auto path = directory_ / "exit.code";
+  if (!EventuallyWithin(limit,
+                        [&] { return std::filesystem::exists(path) && !ReadText(path).empty(); })) {
     return -1;
   }
   return std::stoi(ReadText(path));
