@@ -298,6 +298,15 @@ TEST_P(Checking, FindingsOfAPatchControlFile) {
        "MYID=QX1NOD\nPA01=5\n",
        0,
        {" its lines end in line feeds alone; the patchers read them as line ends"}},
+      {"a line feed after a line feed ends an empty line",
+       "MYID=QX1NOD\n\nPA34=1\n",
+       65,
+       {"3: refused (exit 52): number after 'PA'is wrong: PA34=1",
+        " its lines end in line feeds alone; the patchers read them as line ends"}},
+      {"each line end ends one line: CR, CR LF, LF",
+       "MYID=QX1NOD\r\r\n\nPA34=1\r\n",
+       65,
+       {"4: refused (exit 52): number after 'PA'is wrong: PA34=1"}},
   };
   if (release().routes) {
     cases.push_back({"ZIEL and DIGI are settings of 1.22i", "ZIEL=QX2DST-3\r\nDIGI=X\r\n", 0, {}});
@@ -397,6 +406,35 @@ std::string Contents(FILE* file) {
   while ((count = ::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
   ::fclose(file);
   return text;
+}
+
+// Standard output on a full device: each command that writes ends with 74
+// and says why, not with its usual exit code.
+TEST_P(Refusals, AFullStandardOutputEndsWith74) {
+  Bytes image = WriteImage(13);
+  WriteBytes("GOOD.BIN", image);
+  Bytes other = image;
+  Put(other, expected::kMyid, "QX9OTH");
+  WriteBytes("OTHER.BIN", other);
+  Write("P.TXT", "PA34=1\r\n");
+  const std::vector<std::vector<std::string>> commands = {
+      {"GOOD.BIN"},
+      {"--password", "GOOD.BIN"},
+      {"--summary", "GOOD.BIN"},
+      {"--diff", "GOOD.BIN", "OTHER.BIN"},
+      {"--check", "P.TXT"},
+  };
+  for (const std::vector<std::string>& arguments : commands) {
+    SCOPED_TRACE(arguments.front());
+    int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    FILE* err = ::tmpfile();
+    pid_t pid = testing_support::StartProcess(testing_support::ProgramDump(), arguments, dir(),
+                                              full, ::fileno(err));
+    ::close(full);
+    EXPECT_EQ(testing_support::WaitWithin(pid, std::chrono::seconds(20)), 74);
+    EXPECT_EQ(Contents(err), "parmdump: cannot write standard output: No space left on device\n");
+  }
 }
 
 using ThroughLinks = DumpTest;

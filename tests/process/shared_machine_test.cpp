@@ -292,6 +292,21 @@ TEST_P(SharedDirectory, AnotherUsersExactNameBesideTheUsersOwnIsAmbiguous) {
   }
 }
 
+// In a shared directory that belongs to the other user, that user's node.txt
+// counts as a case variant of NODE.TXT: the directory's owner could put any
+// file there under the exact name as well.
+TEST_P(SharedDirectory, TheDirectoryOwnersCaseVariantIsRead) {
+  for (const Runner& runner : Runners()) {
+    SCOPED_TRACE(runner.name);
+    Prepare(runner);
+    ASSERT_EQ(::chown(shared().c_str(), other(), other()), 0);
+    Plant("node.txt", "PWRD=" + kOthersPassword + "\r\n", other());
+    auto result = RunAs(runner, {"NODE.TXT", "OUT"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(Password("OUT.bin"), kOthersPassword);
+  }
+}
+
 // /dev/stdin leads to a pipe that the system resolves, but a link that leads
 // there is under the rules of the shared directory: the runner's own is
 // followed, the other user's is refused.
