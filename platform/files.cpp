@@ -162,7 +162,7 @@ int NoFollow(const Found& found) {
 int OpenRead(std::string_view dos_name, InputFile& file) {
   if (signals::Pending() != 0) return EINTR;
   Found found;
-  if (int error = Find(dos_name, found); error != 0) return error;
+  if (int error = Find(dos_name, found, Purpose::kRead); error != 0) return error;
   if (!found.exists) return ENOENT;
   // Not blocking: a FIFO without a writer would wait in the open, where no
   // signal could end it; the reads wait instead.
@@ -272,7 +272,7 @@ int Create(std::string_view dos_name, OutputFile& file) {
   file = OutputFile{};
   if (signals::Pending() != 0) return EINTR;
   Found found;
-  if (int error = Find(dos_name, found); error != 0) return error;
+  if (int error = Find(dos_name, found, Purpose::kCreate); error != 0) return error;
   if (found.exists) {
     if (S_ISDIR(found.info.st_mode)) return EISDIR;
     // Nobody else may have put the file there for the program to fill.

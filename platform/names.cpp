@@ -119,12 +119,13 @@ int FindCaseVariant(int directory, const struct stat& directory_info, std::strin
   return SeveralMatch(shown, std::min(counted, shown.size()), counted);
 }
 
-// A link of /proc that stands for a pipe, a socket or another object without
-// a path: its target reads "pipe:[1234]", not a name that could be walked.
-bool IsResolvedBySystem(int directory, std::string_view target) {
+// A link of /proc that is opened by its own name, for the system to resolve:
+// always to read; to create, when it stands for a pipe, a socket or another
+// object without a path (its target reads "pipe:[1234]").
+bool IsResolvedBySystem(int directory, std::string_view target, Purpose purpose) {
+  if (purpose == Purpose::kCreate && target.starts_with('/')) return false;
   struct statfs file_system {};
-  return !target.starts_with('/') && ::fstatfs(directory, &file_system) == 0 &&
-         file_system.f_type == PROC_SUPER_MAGIC;
+  return ::fstatfs(directory, &file_system) == 0 && file_system.f_type == PROC_SUPER_MAGIC;
 }
 
 int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info) {
@@ -168,7 +169,7 @@ bool Found::BelongsToUserOrDirectoryOwner() const {
   return BelongsToUserOrOwnerOf(info, directory_info);
 }
 
-int Find(std::string_view dos_name, Found& found) {
+int Find(std::string_view dos_name, Found& found, Purpose purpose) {
   found = Found{};
   if (dos_name.empty()) return ENOENT;
   if (dos_name.size() >= Path::kCapacity) return ENAMETOOLONG;
@@ -263,7 +264,7 @@ int Find(std::string_view dos_name, Found& found) {
       if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
       if (length == 0) return ENOENT;
       std::string_view points_to(target, static_cast<std::size_t>(length));
-      if (last && IsResolvedBySystem(directory.get(), points_to)) {
+      if (last && IsResolvedBySystem(directory.get(), points_to, purpose)) {
         // What the link stands for, as the system sees it through the link.
         if (::fstatat(directory.get(), CName(name).chars, &info, 0) != 0) return errno;
         found.exists = true;

@@ -17,16 +17,19 @@
 //   directory that holds them; the parts of a link's target are taken as
 //   they are spelled. No whole path is handed to the system, so names below
 //   directories deeper than PATH_MAX work.
-// - A link of /proc whose target is no path (/dev/stdin and /dev/fd/N lead
-//   to /proc/self/fd/N, which for a pipe reads "pipe:[1234]", for a socket
-//   "socket:[...]") is the last part's entry itself: it is opened by its own
-//   name, and the system resolves it. The links that lead there are walked
-//   as any other, under the same rules.
+// - A link of /proc as the last part (/dev/stdin and /dev/fd/N lead to
+//   /proc/self/fd/N) is the entry itself, opened by its own name: the
+//   system resolves it to what the descriptor holds, a pipe ("pipe:[1234]"
+//   is no path to walk), a socket, or a file even when it has been renamed
+//   or deleted since. To create an output, one that names a path is walked
+//   as any link: a file is replaced through its directory. The links that
+//   lead to /proc are walked as any other, under the same rules.
 #pragma once
 
 #include <limits.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/fixed_text.h"
@@ -75,9 +78,13 @@ struct Found {
   bool BelongsToUserOrDirectoryOwner() const;
 };
 
+// What the entry is wanted for: a link of /proc is taken differently (see
+// above).
+enum class Purpose : std::uint8_t { kRead, kCreate };
+
 // Finds the entry that a name stands for. A symbolic link as the last part is
 // followed too, also one whose target does not exist yet: that target is then
 // the entry, not existing. Only the last part may be missing (else ENOENT).
-int Find(std::string_view dos_name, Found& found);
+int Find(std::string_view dos_name, Found& found, Purpose purpose);
 
 }  // namespace platform::files

@@ -449,7 +449,8 @@ std::vector<std::string> Words(const std::string& text) {
 // /dev/stdin, /dev/fd/N (a process substitution) and /proc/self/fd/N lead to
 // a link of /proc that names a pipe ("pipe:[1234]"), not a path; each is read
 // as the file it stands for, once: the same findings, dump, summary and
-// differences as for the file by its name (the name shown aside).
+// differences as for the file by its name (the name shown aside). So is a
+// file deleted since it was opened ("/path (deleted)").
 TEST_P(ThroughLinks, PipesAndProcessSubstitutionsAreRead) {
   Bytes image = WriteImage(12);
   WriteBytes("IMAGE.BIN", image);
@@ -458,27 +459,28 @@ TEST_P(ThroughLinks, PipesAndProcessSubstitutionsAreRead) {
   WriteBytes("OTHER.BIN", other);
   // Findings, and the line feeds alone that only the whole file shows.
   Write("P.TXT", "MYID=QX1NOD\nPA34=1\n");
-  const std::string dump = testing_support::ShellQuote(testing_support::ProgramDump().string());
   struct Case {
-    std::string pipe;     // what is piped into parmdump
-    std::string through;  // its arguments
+    std::string line;     // for bash; $D is parmdump
     std::string by_name;  // the same for the files by their names
   };
   const Case cases[] = {
-      {"cat P.TXT", "--check /dev/stdin", "--check P.TXT"},
-      {"", "--check <(cat P.TXT)", "--check P.TXT"},
-      {"cat P.TXT", "--check /proc/self/fd/0", "--check P.TXT"},
-      {"cat IMAGE.BIN", "--password /dev/stdin", "--password IMAGE.BIN"},
-      {"cat IMAGE.BIN", "--summary /dev/fd/0", "--summary IMAGE.BIN"},
-      {"", "--diff <(cat IMAGE.BIN) <(cat OTHER.BIN)", "--diff IMAGE.BIN OTHER.BIN"},
+      {"cat P.TXT | $D --check /dev/stdin", "--check P.TXT"},
+      {"$D --check <(cat P.TXT)", "--check P.TXT"},
+      {"cat P.TXT | $D --check /proc/self/fd/0", "--check P.TXT"},
+      {"cat IMAGE.BIN | $D --password /dev/stdin", "--password IMAGE.BIN"},
+      {"cat IMAGE.BIN | $D --summary /dev/fd/0", "--summary IMAGE.BIN"},
+      {"$D --diff <(cat IMAGE.BIN) <(cat OTHER.BIN)", "--diff IMAGE.BIN OTHER.BIN"},
+      {"cp P.TXT GONE.TXT && exec 3<GONE.TXT && rm GONE.TXT && $D --check /dev/fd/3",
+       "--check P.TXT"},
   };
+  const std::string program =
+      "D=" + testing_support::ShellQuote(testing_support::ProgramDump().string()) + "; ";
   const std::regex given("/dev/stdin|/dev/fd/[0-9]+|/proc/self/fd/0");
   const std::regex by_name("P\\.TXT|IMAGE\\.BIN|OTHER\\.BIN");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.pipe + " | " + c.through);
-    std::string line = (c.pipe.empty() ? "" : c.pipe + " | ") + dump + " " + c.through;
+    SCOPED_TRACE(c.line);
     testing_support::ProcessResult through =
-        testing_support::RunProcess("/bin/bash", {"-c", line}, dir());
+        testing_support::RunProcess("/bin/bash", {"-c", program + c.line}, dir());
     testing_support::ProcessResult named = Dump(Words(c.by_name));
     EXPECT_EQ(through.err, "");
     EXPECT_EQ(through.exit_code, named.exit_code);
