@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel allows
 constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
+constexpr std::string_view kLinkedFileText = "has more than one link in a shared directory";
+constexpr std::string_view kNoFileNameText = "no file name";
 constexpr std::string_view kDirectoryNotWritableText =
     "the directory is not writable (a save goes through a temporary file beside the output)";
 
@@ -143,6 +145,10 @@ std::string_view ErrorText(int error) {
       return several_match_text.view();
     case kErrorOthersFile:
       return kOthersFileText;
+    case kErrorLinkedFile:
+      return kLinkedFileText;
+    case kErrorNoFileName:
+      return kNoFileNameText;
     case kErrorDirectoryNotWritable:
       return kDirectoryNotWritableText;
     default:
@@ -165,8 +171,8 @@ bool Found::InSharedDirectory() const {
   return IsShared(directory_info);
 }
 
-bool Found::BelongsToUserOrDirectoryOwner() const {
-  return BelongsToUserOrOwnerOf(info, directory_info);
+bool Found::BelongsToUser() const {
+  return info.st_uid == ::geteuid();
 }
 
 int Find(std::string_view dos_name, Found& found, Purpose purpose) {
@@ -256,6 +262,9 @@ int Find(std::string_view dos_name, Found& found, Purpose purpose) {
     if (S_ISLNK(info.st_mode)) {
       if (IsShared(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info)) {
         return kErrorOthersFile;
+      }
+      if (last && IsShared(directory_info) && info.st_uid != ::geteuid()) {
+        found.through_others_link = true;
       }
       if (++links > kMostLinks) return ELOOP;
       char target[PATH_MAX];
