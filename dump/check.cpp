@@ -23,8 +23,8 @@ TextLine ShownLine(const Line& line) {
   return shown;
 }
 
-void Report(Output& out, std::string_view name, unsigned number, std::string_view what,
-            const Line& line) {
+// "NAME:LINE: what", without the line end.
+void WriteFinding(Output& out, std::string_view name, unsigned number, std::string_view what) {
   TextLine text;
   AppendShown(text, name);
   char at[16];
@@ -32,6 +32,11 @@ void Report(Output& out, std::string_view name, unsigned number, std::string_vie
   text.Append(at);
   text.Append(what);
   out.Write(text.view());
+}
+
+void Report(Output& out, std::string_view name, unsigned number, std::string_view what,
+            const Line& line) {
+  WriteFinding(out, name, number, what);
   out.Write(": ");
   out.Line(ShownLine(line).view());
 }
@@ -136,6 +141,34 @@ void ExamineForCheck(const Line& line, unsigned number, const profiles::Firmware
   earlier = number;
 }
 
+// The lines after the Ctrl-Z that ended the file and that hold more than
+// blanks and control characters: what the patchers never read. The file
+// stands at the Ctrl-Z; read to its physical end.
+int CountLinesNotRead(platform::files::InputFile& file, unsigned& lines) {
+  namespace files = platform::files;
+  lines = 0;
+  bool at_control_z = true;
+  bool holds_text = false;
+  std::uint8_t buffer[4096];
+  for (;;) {
+    std::size_t got = 0;
+    if (int error = files::ReadBytes(file, buffer, sizeof buffer, got); error != 0) return error;
+    for (std::size_t i = at_control_z ? 1 : 0; i < got; ++i) {
+      std::uint8_t byte = buffer[i];
+      if (byte == '\r' || byte == '\n') {
+        if (holds_text) ++lines;
+        holds_text = false;
+      } else if (byte > ' ' && byte != 127) {
+        holds_text = true;
+      }
+    }
+    at_control_z = false;
+    if (got < sizeof buffer) break;
+  }
+  if (holds_text) ++lines;
+  return 0;
+}
+
 }  // namespace
 
 CheckFindings CheckPatchFile(platform::files::InputFile& file,
@@ -148,9 +181,25 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file,
   for (unsigned number = 1;; ++number) {
     if ((findings.io_error = files::ReadLine(file, line)) != 0) return findings;
     ExamineForCheck(line, number, profile, name, out, set_at, findings);
+    // A Ctrl-Z that the line read ended it; one that the end-of-file test
+    // meets begins the next line.
+    bool control_z_in_line = file.text_end;
     bool at_end = false;
     if ((findings.io_error = files::AtEndOfFile(file, at_end)) != 0) return findings;
-    if (at_end) break;
+    if (!at_end) continue;
+    if (file.text_end) {
+      unsigned not_read = 0;
+      if ((findings.io_error = CountLinesNotRead(file, not_read)) != 0) return findings;
+      if (not_read > 0) {
+        ++findings.mistyped;
+        TextLine what("Ctrl-Z: the file ends here; ");
+        AppendNumber(what, not_read);
+        what.Append(not_read == 1 ? " line after it is not read" : " lines after it are not read");
+        WriteFinding(out, name, control_z_in_line ? number : number + 1, what.view());
+        out.Line("");
+      }
+    }
+    break;
   }
   findings.line_feeds_alone = file.line_feed_passed && !file.carriage_return_passed;
   findings.io_error = files::Close(file);

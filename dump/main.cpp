@@ -1,5 +1,6 @@
 // parmdump: reads a firmware image's settings back. It writes nothing but
 // standard output and standard error, and never an image.
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,19 +50,29 @@ constexpr std::string_view kHelp =
     "                           when no setting differs, 1 when one does\n"
     "  --summary IMAGE          the settings summary of interactive mode, as text\n"
     "  --check PATCHFILE        the lines a patcher would refuse, pass over although\n"
-    "                           they look like settings, or read twice; exit 0 when\n"
-    "                           clean, 1 when a line looks mistyped, 65 when refused\n"
+    "                           they look like settings, or read twice, and a Ctrl-Z\n"
+    "                           that hides lines after it; exit 0 when clean, 1 when\n"
+    "                           something looks mistyped, 65 when a line is refused\n"
     "  --release i|e            the release --check reads for (default i)\n"
+    "\n"
+    "On a terminal every byte outside printable ASCII is shown as \"?\"; a dump\n"
+    "into a file or a pipe is exact.\n"
     "\n"
     "Exit codes: 64 wrong usage, 65 no known signon (or two releases to --diff),\n"
     "66 a file cannot be opened or read, 74 standard output cannot be written.\n"
     "See man parmdump.\n";
 
-// One line on standard error.
+// One line on standard error; on a terminal, as printable ASCII (a file name
+// may hold any byte).
 template <typename... Parts>
 void Say(const Parts&... parts) {
   platform::FixedText<4200> line("parmdump: ");
   (line.Append(std::string_view(parts)), ...);
+  if (platform::terminal::IsTerminal(STDERR_FILENO)) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      line[i] = platform::terminal::Glyph(static_cast<std::uint8_t>(line[i]));
+    }
+  }
   line.Append('\n');
   (void)files::WriteAll(STDERR_FILENO, line.view());
 }
@@ -124,6 +135,18 @@ int Dump(std::string_view name, bool with_password) {
   dump::DumpText text = dump::DumpSettings(loaded.image, *loaded.profile, name, with_password);
   dump::Output out(STDOUT_FILENO);
   for (std::size_t i = 0; i < text.count; ++i) out.Line(text.lines[i].view(), dump::kPatchLineEnd);
+  if (std::size_t shown = out.ShownAsQuestionMarks(); shown > 0) {
+    // What the terminal shows is not what the image holds: the comment says
+    // where the exact form is to be had.
+    dump::TextLine note("; ");
+    dump::AppendNumber(note, static_cast<unsigned>(shown));
+    note.Append(shown == 1 ? " byte outside printable ASCII is"
+                           : " bytes outside printable ASCII are");
+    note.Append(" shown as \"?\" on the terminal; the exact form needs a redirect to a file: ");
+    note.Append(with_password ? "(umask 077; parmdump --password IMAGE > FILE)"
+                              : "parmdump IMAGE > FILE");
+    out.Line(note.view(), dump::kPatchLineEnd);
+  }
   return Finish(out, 0);
 }
 
@@ -193,6 +216,9 @@ int Check(std::string_view name, const profiles::FirmwareProfile& profile) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // With --password the node's password passes through memory: no core file
+  // may hold it, and no other process of the user may read it.
+  ::prctl(PR_SET_DUMPABLE, 0);
   std::string_view arguments[8];
   int count = argc - 1;
   if (count > 8) return Usage("too many arguments");

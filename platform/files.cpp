@@ -20,25 +20,49 @@ namespace {
 
 constexpr int kTemporaryAttempts = 100;
 
-int Fill(InputFile& file) {
-  if (file.next < file.end || file.physical_end) return 0;
-  file.next = file.end = 0;
+// Reads what the file has next into the buffer, after the bytes in it.
+int ReadMore(InputFile& file) {
+  std::uint8_t* at = file.buffer + file.end;
+  std::size_t room = sizeof file.buffer - file.end;
   // A file that never ends (a name that leads to /dev/zero) or one that waits
   // (a FIFO) ends at once on Ctrl-Break or a signal: EINTR.
   std::size_t got = 0;
   if (file.regular) {
     // A regular file never waits: it is read at once, without a wait first.
     if (signals::Interrupted()) return EINTR;
-    ssize_t count = ::read(file.descriptor.get(), file.buffer, sizeof file.buffer);
-    if (count < 0) return errno == EINTR && signals::Pending() == 0 ? Fill(file) : errno;
+    ssize_t count = ::read(file.descriptor.get(), at, room);
+    if (count < 0) return errno == EINTR && signals::Pending() == 0 ? ReadMore(file) : errno;
     got = static_cast<std::size_t>(count);
-  } else if (int error = io::ReadSome(file.descriptor.get(), file.buffer, sizeof file.buffer, got);
-             error != 0) {
+  } else if (int error = io::ReadSome(file.descriptor.get(), at, room, got); error != 0) {
     return error;
   }
   if (got == 0) file.physical_end = true;
-  file.end = got;
+  file.end += got;
   return 0;
+}
+
+int Fill(InputFile& file) {
+  if (file.next < file.end || file.physical_end) return 0;
+  file.next = file.end = 0;
+  return ReadMore(file);
+}
+
+// Passes a UTF-8 byte-order mark at the start of the file (Notepad writes
+// one), so that the first line begins after it. Reads no further than the
+// mark: a FIFO whose first byte is no mark is not waited for.
+int PassByteOrderMark(InputFile& file) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  for (;;) {
+    std::size_t have = file.end - file.next;
+    std::size_t compared = have < kByteOrderMark.size() ? have : kByteOrderMark.size();
+    if (std::memcmp(file.buffer + file.next, kByteOrderMark.data(), compared) != 0) return 0;
+    if (compared == kByteOrderMark.size()) {
+      file.next += kByteOrderMark.size();
+      return 0;
+    }
+    if (file.physical_end) return 0;
+    if (int error = ReadMore(file); error != 0) return error;
+  }
 }
 
 // The next byte without taking it; false at the physical end.
@@ -202,6 +226,7 @@ int OpenRead(std::string_view dos_name, InputFile& file) {
   file.next = file.end = 0;
   file.physical_end = false;
   file.text_end = false;
+  file.line_read = false;
   file.carriage_return_passed = false;
   file.line_feed_passed = false;
   return 0;
@@ -232,6 +257,10 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
   line.Clear();
   if (int injected = faults::InjectedError(faults::Operation::kLineRead, EIO); injected != 0) {
     return injected;
+  }
+  if (!file.line_read) {
+    file.line_read = true;
+    if (int error = PassByteOrderMark(file); error != 0) return error;
   }
   while (!file.text_end) {
     if (int error = Fill(file); error != 0) return error;

@@ -46,8 +46,9 @@ struct InputFile {
   std::size_t next = 0;  // first unread byte in buffer
   std::size_t end = 0;   // bytes in buffer
   bool physical_end = false;
-  bool text_end = false;  // a Ctrl-Z has been reached (text reading only)
-  bool regular = false;   // a regular file: it never makes a read wait
+  bool text_end = false;   // a Ctrl-Z has been reached (text reading only)
+  bool line_read = false;  // a text line has been read: no byte-order mark comes now
+  bool regular = false;    // a regular file: it never makes a read wait
   // The line ends ReadLine has passed: a carriage return (alone or before a
   // line feed), a line feed (alone or after a carriage return).
   bool carriage_return_passed = false;
@@ -65,7 +66,8 @@ int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std:
 // line feed, the first Ctrl-Z or the end of the file, at most kLineCapacity of
 // them (the rest of a longer line is passed over). Then passes the line end:
 // a carriage return and one line feed directly after it, or a line feed
-// alone. A Ctrl-Z ends the file.
+// alone. A Ctrl-Z ends the file. The first line of a file begins after a
+// UTF-8 byte-order mark (EF BB BF), if the file starts with one.
 int ReadLine(InputFile& file, FixedText<kLineCapacity>& line);
 // True when no character is left or the next one is a Ctrl-Z.
 int AtEndOfFile(InputFile& file, bool& at_end);

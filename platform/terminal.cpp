@@ -111,6 +111,10 @@ int Descriptor() {
   return descriptor;
 }
 
+bool IsTerminal(int descriptor_of_process) {
+  return ::isatty(descriptor_of_process) == 1;
+}
+
 void Close() {
   LeaveScreenMode();
   if (descriptor >= 0) ::close(descriptor);
