@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -471,6 +470,21 @@ TEST_P(Refusals, AFullStandardOutputEndsWith74) {
 
 using ThroughLinks = DumpTest;
 
+// The text with each of the names (a name ending in "/" with the digits after
+// it) written as NAME.
+std::string Named(std::string text, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    for (std::size_t at; (at = text.find(name)) != std::string::npos;) {
+      std::size_t end = at + name.size();
+      if (name.ends_with('/')) {
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      }
+      text.replace(at, end - at, "NAME");
+    }
+  }
+  return text;
+}
+
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
   std::istringstream in(text);
@@ -507,8 +521,6 @@ TEST_P(ThroughLinks, PipesAndProcessSubstitutionsAreRead) {
   };
   const std::string program =
       "D=" + testing_support::ShellQuote(testing_support::ProgramDump().string()) + "; ";
-  const std::regex given("/dev/stdin|/dev/fd/[0-9]+|/proc/self/fd/0");
-  const std::regex by_name("P\\.TXT|IMAGE\\.BIN|OTHER\\.BIN");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     testing_support::ProcessResult through =
@@ -517,8 +529,8 @@ TEST_P(ThroughLinks, PipesAndProcessSubstitutionsAreRead) {
     EXPECT_EQ(through.err, "");
     EXPECT_EQ(through.exit_code, named.exit_code);
     ASSERT_FALSE(named.out.empty());
-    EXPECT_EQ(std::regex_replace(through.out, given, "NAME"),
-              std::regex_replace(named.out, by_name, "NAME"));
+    EXPECT_EQ(Named(through.out, {"/dev/stdin", "/dev/fd/", "/proc/self/fd/0"}),
+              Named(named.out, {"P.TXT", "IMAGE.BIN", "OTHER.BIN"}));
   }
   // A socket cannot be opened by any program: the system says so.
   int ends[2];
