@@ -1,8 +1,5 @@
 // parmdump: reads a firmware image's settings back. It writes nothing but
 // standard output and standard error, and never an image.
-#include <sys/prctl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +13,8 @@
 #include "patchfile/summary.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/io.h"
+#include "platform/process.h"
 #include "platform/terminal.h"
 #include "profiles/releases.h"
 
@@ -68,18 +67,18 @@ template <typename... Parts>
 void Say(const Parts&... parts) {
   platform::FixedText<4200> line("parmdump: ");
   (line.Append(std::string_view(parts)), ...);
-  if (platform::terminal::IsTerminal(STDERR_FILENO)) {
+  if (platform::terminal::IsTerminal(platform::io::kStandardError)) {
     for (std::size_t i = 0; i < line.size(); ++i) {
       line[i] = platform::terminal::Glyph(static_cast<std::uint8_t>(line[i]));
     }
   }
   line.Append('\n');
-  (void)files::WriteAll(STDERR_FILENO, line.view());
+  (void)files::WriteAll(platform::io::kStandardError, line.view());
 }
 
 int Usage(std::string_view problem) {
   Say(problem);
-  (void)files::WriteAll(STDERR_FILENO, kUsage);
+  (void)files::WriteAll(platform::io::kStandardError, kUsage);
   return kExitUsage;
 }
 
@@ -133,7 +132,7 @@ int Dump(std::string_view name, bool with_password) {
   LoadedImage loaded;
   if (int code = Load(name, loaded); code != 0) return code;
   dump::DumpText text = dump::DumpSettings(loaded.image, *loaded.profile, name, with_password);
-  dump::Output out(STDOUT_FILENO);
+  dump::Output out(platform::io::kStandardOutput);
   for (std::size_t i = 0; i < text.count; ++i) out.Line(text.lines[i].view(), dump::kPatchLineEnd);
   if (std::size_t shown = out.ShownAsQuestionMarks(); shown > 0) {
     // What the terminal shows is not what the image holds: the comment says
@@ -161,7 +160,7 @@ int Diff(std::string_view old_name, std::string_view new_name) {
     return kExitDataError;
   }
   dump::DumpText diff = dump::DiffSettings(old_image.image, new_image.image, *old_image.profile);
-  dump::Output out(STDOUT_FILENO);
+  dump::Output out(platform::io::kStandardOutput);
   for (std::size_t i = 0; i < diff.count; ++i) out.Line(diff.lines[i].view());
   return Finish(out, diff.count == 0 ? 0 : kExitDiffers);
 }
@@ -180,7 +179,7 @@ int Summary(std::string_view name) {
   console::NormalIntensity();
   (void)patchfile::ShowSummary(settings, profile);
   const platform::Screen& screen = console::Model();
-  dump::Output out(STDOUT_FILENO);
+  dump::Output out(platform::io::kStandardOutput);
   for (int line = 1; line < screen.line; ++line) {
     platform::FixedText<platform::kScreenColumns> text;
     for (const platform::Cell& cell : screen.rows[line - 1]) {
@@ -196,7 +195,7 @@ int Check(std::string_view name, const profiles::FirmwareProfile& profile) {
   if (int error = files::OpenRead(name, file); error != 0) {
     return RefuseFile("cannot open ", name, error);
   }
-  dump::Output out(STDOUT_FILENO);
+  dump::Output out(platform::io::kStandardOutput);
   dump::CheckFindings findings = dump::CheckPatchFile(file, profile, name, out);
   if (findings.io_error != 0) {
     files::Release(file);
@@ -218,7 +217,7 @@ int Check(std::string_view name, const profiles::FirmwareProfile& profile) {
 int main(int argc, char** argv) {
   // With --password the node's password passes through memory: no core file
   // may hold it, and no other process of the user may read it.
-  ::prctl(PR_SET_DUMPABLE, 0);
+  platform::MakeUndumpable();
   std::string_view arguments[8];
   int count = argc - 1;
   if (count > 8) return Usage("too many arguments");
@@ -226,12 +225,12 @@ int main(int argc, char** argv) {
   if (count == 0) return Usage("no image given");
   std::string_view first = arguments[0];
   if (first == "--help" || first == "-h") {
-    (void)files::WriteAll(STDOUT_FILENO, kUsage);
-    (void)files::WriteAll(STDOUT_FILENO, kHelp);
+    (void)files::WriteAll(platform::io::kStandardOutput, kUsage);
+    (void)files::WriteAll(platform::io::kStandardOutput, kHelp);
     return 0;
   }
   if (first == "--version") {
-    (void)files::WriteAll(STDOUT_FILENO, "parmdump (parmpatch version V3.2)\n");
+    (void)files::WriteAll(platform::io::kStandardOutput, "parmdump (parmpatch version V3.2)\n");
     return 0;
   }
   if (first == "--diff") {

@@ -26,4 +26,4 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libncurses-dev pkg-config scdoc)
 TEST_PACKAGES=(clang tmux time python3 man-db groff-base fusefat dosfstools)
 # What building and checking the Debian package needs.
-PACKAGE_PACKAGES=(debhelper dpkg-dev lintian)
+PACKAGE_PACKAGES=(debhelper dpkg-dev lintian autopkgtest)

@@ -19,7 +19,7 @@ using namespace core_tests;
 std::pair<int, std::string> Stop(int error, driver::Location location) {
   try {
     driver::StopOnIoError(error, location);
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const driver::ProgramEnd& end) {
     return {end.exit_code, std::string(end.standard_output_line.view())};
   }
   return {-1, ""};
