@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "dump/output.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "profiles/firmware_profile.h"
 
 namespace dump {

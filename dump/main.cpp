@@ -11,11 +11,11 @@
 #include "dump/output.h"
 #include "image/firmware_image.h"
 #include "patchfile/summary.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/io.h"
-#include "platform/process.h"
-#include "platform/terminal.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
 #include "profiles/releases.h"
 
 namespace {
