@@ -192,6 +192,8 @@ int OpenRead(std::string_view dos_name, InputFile& file) {
   file.physical_end = false;
   file.text_end = false;
   file.line_read = false;
+  file.carriage_return_passed = false;
+  file.line_feed_passed = false;
   return 0;
 }
 

@@ -98,9 +98,15 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
     }
     ++file.next;
     if (byte == '\r') {
+      file.carriage_return_passed = true;
       bool have = false;
       if (int error = Peek(file, byte, have); error != 0) return error;
-      if (have && byte == '\n') ++file.next;
+      if (have && byte == '\n') {
+        ++file.next;
+        file.line_feed_passed = true;
+      }
+    } else {
+      file.line_feed_passed = true;
     }
     break;
   }

@@ -67,6 +67,12 @@ int Pending() {
   return static_cast<int>(noted.pending);
 }
 
+// Ctrl-C and Ctrl-Break come from the console; whether it shows them is the
+// terminal's to say (EchoesControlCharacters).
+bool PendingFromTerminal() {
+  return Pending() == kCtrlBreak;
+}
+
 int TakeEnding() {
   int signal_number = static_cast<int>(InterlockedExchange(&noted.pending, 0));
   if (signal_number != 0) MarkEnding();

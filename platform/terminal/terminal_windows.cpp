@@ -145,6 +145,12 @@ bool IsTerminal(int descriptor) {
          sys::calls.GetConsoleMode(handle, &mode);
 }
 
+// The Windows console does not show a Ctrl-C typed at it: the program writes
+// the "^C".
+bool EchoesControlCharacters() {
+  return false;
+}
+
 int WriteAll(std::string_view bytes) {
   if (state.output == INVALID_HANDLE_VALUE) return EBADF;
   while (!bytes.empty()) {

@@ -31,7 +31,8 @@ bool ThroughRunner() {
 }
 
 pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& directory, int out_fd, int err_fd, int as_user) {
+                   const std::filesystem::path& directory, int out_fd, int err_fd, int as_user,
+                   int in_fd) {
   std::vector<std::string> words;
   // Another build's program runs through its runner (Wine).
   std::string suffix = Setting("PARMPATCH_TEST_SUFFIX");
@@ -54,8 +55,7 @@ pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();  // no controlling terminal
-    int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
+    ::dup2(in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY), 0);
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
     if (as_user >= 0) {
