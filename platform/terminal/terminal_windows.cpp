@@ -10,6 +10,8 @@
 //   attribute: the normal attribute is the one found at the start, high
 //   intensity adds FOREGROUND_INTENSITY) and places the cursor. The console's
 //   modes are saved on entering and restored on every way out.
+#include "platform/terminal/terminal_windows.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -18,9 +20,8 @@
 
 #include "platform/process/signals.h"
 #include "platform/process/system_calls_windows.h"
-#include "platform/terminal/terminal.h"
-#include "platform/terminal/terminal_windows.h"
 #include "platform/process/windows_support.h"
+#include "platform/terminal/terminal.h"
 
 namespace platform::terminal {
 namespace {
@@ -40,8 +41,7 @@ struct State {
   int shown_lines = 0;
   bool drawn_once = false;
   unsigned long bells_rung = 0;
-  int last_line_drawn = 0;  // the last line that holds something
-  int cursor_line = 1;
+  Screen drawn;  // what the console shows, when drawn_once
 };
 State state;
 
@@ -96,6 +96,14 @@ bool WindowSize(int& columns, int& lines, CONSOLE_SCREEN_BUFFER_INFO& info) {
   columns = info.srWindow.Right - info.srWindow.Left + 1;
   lines = info.srWindow.Bottom - info.srWindow.Top + 1;
   return true;
+}
+
+// The row holds something from the column on.
+bool Holds(const ScreenRow& row, int column) {
+  for (int at = column; at <= kScreenColumns; ++at) {
+    if (row[at - 1].character != ' ') return true;
+  }
+  return false;
 }
 
 void RingBells(unsigned long bells) {
@@ -251,13 +259,11 @@ int DrawChanges(const Screen& screen) {
   }
   state.too_small_shown = false;
   CHAR_INFO cells[kScreenLines][kScreenColumns];
-  state.last_line_drawn = 0;
   for (int line = 0; line < kScreenLines; ++line) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const Cell& cell = screen.rows[line][column];
       cells[line][column].Char.UnicodeChar = static_cast<WCHAR>(Glyph(cell.character));
       cells[line][column].Attributes = Attribute((cell.attribute & kIntensityBit) != 0);
-      if (cell.character != ' ') state.last_line_drawn = line + 1;
     }
   }
   SMALL_RECT region{origin.X, origin.Y, static_cast<SHORT>(origin.X + kScreenColumns - 1),
@@ -269,7 +275,7 @@ int DrawChanges(const Screen& screen) {
   COORD cursor{static_cast<SHORT>(origin.X + screen.column - 1),
                static_cast<SHORT>(origin.Y + screen.line - 1)};
   sys::calls.SetConsoleCursorPosition(state.output, cursor);
-  state.cursor_line = screen.line;
+  state.drawn = screen;
   state.drawn_once = true;
   RingBells(screen.bells);
   return 0;
@@ -283,13 +289,24 @@ int RedrawAll(const Screen& screen) {
 void LeaveScreenMode() {
   if (!state.in_screen_mode) return;
   state.in_screen_mode = false;
-  // The shell's prompt comes below what the program showed.
+  // The shell's prompt overwrites nothing the program showed: when something
+  // stands from the cursor on, a line end follows the last line that holds
+  // something.
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (state.drawn_once && sys::calls.GetConsoleScreenBufferInfo(state.output, &info) &&
-      state.last_line_drawn > state.cursor_line) {
-    COORD below{0, static_cast<SHORT>(info.srWindow.Top + state.last_line_drawn - 1)};
-    sys::calls.SetConsoleCursorPosition(state.output, below);
-    (void)WriteText("\r\n");
+  if (state.drawn_once && !state.too_small_shown &&
+      sys::calls.GetConsoleScreenBufferInfo(state.output, &info)) {
+    const Screen& drawn = state.drawn;
+    int last = 0;
+    for (int line = kScreenLines; line >= 1 && last == 0; --line) {
+      if (Holds(drawn.rows[line - 1], 1)) last = line;
+    }
+    if (Holds(drawn.rows[drawn.line - 1], drawn.column) || last > drawn.line) {
+      if (last != drawn.line) {
+        COORD at{info.srWindow.Left, static_cast<SHORT>(info.srWindow.Top + last - 1)};
+        sys::calls.SetConsoleCursorPosition(state.output, at);
+      }
+      (void)WriteText("\r\n");
+    }
   }
   sys::calls.SetConsoleTextAttribute(state.output, Attribute(false));
   sys::calls.SetConsoleMode(state.input, state.saved_input_mode);

@@ -30,6 +30,18 @@ bool ThroughRunner() {
   return !Setting("PARMPATCH_TEST_RUNNER").empty() && !Setting("PARMPATCH_TEST_PROGRAMS").empty();
 }
 
+std::string CommandFor(const std::filesystem::path& program) {
+  auto quote = [](const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  };
+  std::string command = quote(program.string());
+  if (ThroughRunner() && program.string().ends_with(Setting("PARMPATCH_TEST_SUFFIX")))
+    command = quote(Setting("PARMPATCH_TEST_RUNNER")) + " " + command;
+  return command;
+}
+
 pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const std::filesystem::path& directory, int out_fd, int err_fd, int as_user,
                    int in_fd) {

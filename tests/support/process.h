@@ -77,6 +77,8 @@ std::filesystem::path ProgramE();
 std::filesystem::path ProgramDump();
 // Whether the programs under test are another build's, run through a runner.
 bool ThroughRunner();
+// The program as a shell command (quoted), after its runner when it has one.
+std::string CommandFor(const std::filesystem::path& program);
 // This build's own programs, whatever is under test.
 std::filesystem::path BuiltProgramI();
 std::filesystem::path BuiltProgramE();
