@@ -200,28 +200,9 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file,
     }
     break;
   }
+  findings.line_feeds_alone = file.line_feed_passed && !file.carriage_return_passed;
   findings.io_error = files::Close(file);
   return findings;
-}
-
-int EndsLinesInLineFeedsAlone(platform::files::InputFile& file, bool& line_feeds_alone) {
-  namespace files = platform::files;
-  bool line_feed = false;
-  bool carriage_return = false;
-  std::uint8_t buffer[4096];
-  for (;;) {
-    std::size_t got = 0;
-    if (int error = files::ReadBytes(file, buffer, sizeof buffer, got); error != 0) return error;
-    std::size_t end = 0;
-    while (end < got && buffer[end] != files::kControlZ) ++end;
-    for (std::size_t i = 0; i < end; ++i) {
-      carriage_return = carriage_return || buffer[i] == '\r';
-      line_feed = line_feed || buffer[i] == '\n';
-    }
-    if (end < got || got < sizeof buffer) break;
-  }
-  line_feeds_alone = line_feed && !carriage_return;
-  return files::Close(file);
 }
 
 }  // namespace dump

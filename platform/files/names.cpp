@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,8 @@ constexpr int kMostLinks = 40;  // as the kernel allows
 constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
 constexpr std::string_view kLinkedFileText = "has more than one link in a shared directory";
 constexpr std::string_view kNoFileNameText = "no file name";
+constexpr std::string_view kDirectoryNotWritableText =
+    "the directory is not writable (a save goes through a temporary file beside the output)";
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -115,6 +119,15 @@ int FindCaseVariant(int directory, const struct stat& directory_info, std::strin
   return SeveralMatch(shown, std::min(counted, shown.size()), counted);
 }
 
+// A link of /proc that is opened by its own name, for the system to resolve:
+// always to read; to create, when it stands for a pipe, a socket or another
+// object without a path (its target reads "pipe:[1234]").
+bool IsResolvedBySystem(int directory, std::string_view target, Purpose purpose) {
+  if (purpose == Purpose::kCreate && target.starts_with('/')) return false;
+  struct statfs file_system {};
+  return sys::calls.fstatfs(directory, &file_system) == 0 && file_system.f_type == PROC_SUPER_MAGIC;
+}
+
 int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info) {
   int descriptor = sys::calls.openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (descriptor < 0) return errno;
@@ -134,6 +147,8 @@ std::string_view ErrorText(int error) {
       return kLinkedFileText;
     case kErrorNoFileName:
       return kNoFileNameText;
+    case kErrorDirectoryNotWritable:
+      return kDirectoryNotWritableText;
     default:
       return std::strerror(error);
   }
@@ -225,8 +240,12 @@ int LookUp(const Walk& walk, const Part& part, Name& name, struct stat& info, bo
 
 // A symbolic link met on the walk: followed unless another user's in a
 // shared directory; its target takes the place of its name in what is left
-// to walk.
-int FollowLink(Walk& walk, const Name& name, const struct stat& info, bool last, Found& found) {
+// to walk. A last part whose target the system resolves itself (see
+// IsResolvedBySystem) is the entry, as the system sees it through the link:
+// resolved is then true.
+int FollowLink(Walk& walk, const Name& name, bool last, Purpose purpose, struct stat& info,
+               Found& found, bool& resolved) {
+  resolved = false;
   if (IsShared(walk.directory_info) && !BelongsToUserOrOwnerOf(info, walk.directory_info)) {
     return kErrorOthersFile;
   }
@@ -241,6 +260,11 @@ int FollowLink(Walk& walk, const Name& name, const struct stat& info, bool last,
   if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
   if (length == 0) return ENOENT;
   std::string_view points_to(target, static_cast<std::size_t>(length));
+  if (last && IsResolvedBySystem(walk.directory.get(), points_to, purpose)) {
+    if (sys::calls.fstatat(walk.directory.get(), CName(name).chars, &info, 0) != 0) return errno;
+    resolved = true;
+    return 0;
+  }
   // A relative target is relative to the directory that holds the link,
   // which is the current one; an absolute one starts again at the root.
   if (points_to.front() == '/') {
@@ -264,7 +288,7 @@ void FoundTheDirectory(const Walk& walk, Found& found) {
 
 }  // namespace
 
-int Find(std::string_view dos_name, Found& found) {
+int Find(std::string_view dos_name, Found& found, Purpose purpose) {
   found = Found{};
   if (dos_name.empty()) return ENOENT;
   if (dos_name.size() >= Path::kCapacity) return ENAMETOOLONG;
@@ -306,7 +330,19 @@ int Find(std::string_view dos_name, Found& found) {
       break;
     }
     if (S_ISLNK(info.st_mode)) {
-      if (int error = FollowLink(walk, name, info, part.last, found); error != 0) return error;
+      bool resolved = false;
+      if (int error = FollowLink(walk, name, part.last, purpose, info, found, resolved);
+          error != 0) {
+        return error;
+      }
+      if (resolved) {
+        // What the link stands for, as the system sees it through the link.
+        found.exists = true;
+        found.name = name;
+        found.info = info;
+        found.resolved_by_system = true;
+        break;
+      }
       continue;
     }
     if (part.last) {
