@@ -28,6 +28,7 @@
 
 #include "platform/files/names.h"
 #include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
 #include "platform/text/fixed_text.h"
 
 namespace platform::files {
@@ -117,6 +118,8 @@ int SyncDirectories();
 void Abandon(OutputFile& file);
 
 // Writes all bytes to an open descriptor (standard output).
-using io::WriteAll;
+inline int WriteAll(int descriptor, std::string_view bytes) {
+  return terminal::WriteAllTo(descriptor, bytes);
+}
 
 }  // namespace platform::files
