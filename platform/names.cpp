@@ -154,14 +154,16 @@ bool Found::BelongsToUserOrDirectoryOwner() const {
   return BelongsToUserOrOwnerOf(info, directory_info);
 }
 
-int Find(std::string_view dos_name, Found& found) {
+int Find(std::string_view name_given, Found& found, NameRules rules) {
   found = Found{};
-  if (dos_name.empty()) return ENOENT;
-  if (dos_name.size() >= Path::kCapacity) return ENAMETOOLONG;
+  if (name_given.empty()) return ENOENT;
+  if (name_given.size() >= Path::kCapacity) return ENAMETOOLONG;
+  const bool dos = rules == NameRules::kDos;
   // What is left to walk, "/" between the parts. Its first exact_bytes come
-  // from a link's target: those parts are taken as spelled.
+  // from a link's target: those parts are taken as spelled, as are all the
+  // parts of a Linux name.
   Path remaining;
-  for (char c : dos_name) remaining.Append(c == '\\' ? '/' : c);
+  for (char c : name_given) remaining.Append(dos && c == '\\' ? '/' : c);
   std::size_t exact_bytes = 0;
   io::Descriptor directory;
   struct stat directory_info {};
@@ -189,7 +191,7 @@ int Find(std::string_view dos_name, Found& found) {
     std::string_view after = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
     bool last = after.find_first_not_of('/') == std::string_view::npos;
     std::size_t consumed = skipped + part.size();
-    bool exact = exact_bytes > skipped;
+    bool exact = !dos || exact_bytes > skipped;
     exact_bytes = exact_bytes > consumed ? exact_bytes - consumed : 0;
     at += consumed;
     if (part.size() > NAME_MAX) return ENAMETOOLONG;

@@ -64,9 +64,15 @@ struct Found {
   bool BelongsToUserOrDirectoryOwner() const;
 };
 
+// How a name is read. kDos: as above. kLinux: exactly as given, as the
+// parmpatch command takes its arguments: only "/" separates, a part matches
+// only the entry of exactly its spelling, and "\" is a character like any
+// other. The rules for links in shared directories are the same in both.
+enum class NameRules : unsigned char { kDos, kLinux };
+
 // Finds the entry that a name stands for. A symbolic link as the last part is
 // followed too, also one whose target does not exist yet: that target is then
 // the entry, not existing. Only the last part may be missing (else ENOENT).
-int Find(std::string_view dos_name, Found& found);
+int Find(std::string_view name, Found& found, NameRules rules = NameRules::kDos);
 
 }  // namespace platform::files
