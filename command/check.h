@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "dump/output.h"
+#include "command/output.h"
 #include "platform/files.h"
 #include "profiles/firmware_profile.h"
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "dump/check.h"
-#include "dump/diff.h"
-#include "dump/dump.h"
-#include "dump/output.h"
+#include "command/check.h"
+#include "command/diff.h"
+#include "command/dump.h"
+#include "command/output.h"
 #include "image/firmware_image.h"
 #include "patchfile/summary.h"
 #include "platform/console.h"

@@ -2,7 +2,7 @@
 // the order of the dump. Bytes outside the settings are not compared.
 #pragma once
 
-#include "dump/dump.h"
+#include "command/dump.h"
 
 namespace dump {
 

@@ -1,10 +1,10 @@
-#include "dump/check.h"
+#include "command/check.h"
 
 #include <array>
 #include <cstdio>
 #include <optional>
 
-#include "dump/dump.h"
+#include "command/dump.h"
 #include "patchfile/reader.h"
 
 namespace dump {

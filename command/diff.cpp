@@ -1,4 +1,4 @@
-#include "dump/diff.h"
+#include "command/diff.h"
 
 #include <cstdio>
 
