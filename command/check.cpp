@@ -91,9 +91,11 @@ struct SetAt {
   }
 };
 
-void ExamineForCheck(const Line& line, unsigned number, const profiles::FirmwareProfile& profile,
+void ExamineForCheck(const patchfile::WalkedLine& walked, const profiles::FirmwareProfile& profile,
                      std::string_view name, Output& out, SetAt& set_at, CheckFindings& findings) {
-  if (patchfile::IsSkipped(line)) {
+  const Line& line = walked.line;
+  unsigned number = walked.number;
+  if (walked.skipped) {
     std::string_view why = SkippedSetting(line, profile);
     if (!why.empty()) {
       ++findings.mistyped;
@@ -101,8 +103,7 @@ void ExamineForCheck(const Line& line, unsigned number, const profiles::Firmware
     }
     return;
   }
-  image::Settings scratch;
-  patchfile::LineEffect effect = patchfile::ExamineLine(line, scratch, profile);
+  const patchfile::LineEffect& effect = walked.effect;
   if (effect.fault) {
     ++findings.refused;
     const image::ErrorCodeEntry& error = image::Describe(*effect.fault);
@@ -141,18 +142,15 @@ void ExamineForCheck(const Line& line, unsigned number, const profiles::Firmware
 CheckFindings CheckPatchFile(platform::files::InputFile& file,
                              const profiles::FirmwareProfile& profile, std::string_view name,
                              Output& out) {
-  namespace files = platform::files;
   CheckFindings findings;
   SetAt set_at;
-  Line line;
-  for (unsigned number = 1;; ++number) {
-    if ((findings.io_error = files::ReadLine(file, line)) != 0) return findings;
-    ExamineForCheck(line, number, profile, name, out, set_at, findings);
-    bool at_end = false;
-    if ((findings.io_error = files::AtEndOfFile(file, at_end)) != 0) return findings;
-    if (at_end) break;
-  }
-  findings.io_error = files::Close(file);
+  image::Settings scratch;  // what the lines set is not kept
+  patchfile::WalkOutcome walked =
+      patchfile::WalkPatchFile(file, scratch, profile, [&](const patchfile::WalkedLine& line) {
+        ExamineForCheck(line, profile, name, out, set_at, findings);
+        return patchfile::AfterLine::kGoOn;
+      });
+  if (walked.io_failure) findings.io_error = walked.io_failure->error;
   return findings;
 }
 

@@ -269,12 +269,12 @@ void Release(InputFile& file) {
   file.descriptor.Reset();
 }
 
-int Create(std::string_view dos_name, OutputFile& file) {
+int Create(std::string_view name, OutputFile& file, NameRules rules) {
   Abandon(file);
   file = OutputFile{};
   if (signals::Pending() != 0) return EINTR;
   Found found;
-  if (int error = Find(dos_name, found); error != 0) return error;
+  if (int error = Find(name, found, rules); error != 0) return error;
   if (found.exists) {
     if (S_ISDIR(found.info.st_mode)) return EISDIR;
     // Nobody else may have put the file there for the program to fill.
@@ -318,6 +318,20 @@ int Create(std::string_view dos_name, OutputFile& file) {
     file.directory.Reset();
     return error;
   }
+  return 0;
+}
+
+int CreateStandardOutput(OutputFile& file) {
+  Abandon(file);
+  file = OutputFile{};
+  if (signals::Pending() != 0) return EINTR;
+  if (::isatty(STDOUT_FILENO) == 1) return kErrorTerminalOutput;
+  // A copy of the descriptor, so that the output's close leaves standard
+  // output open for whatever the program still writes there.
+  int descriptor = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (descriptor < 0) return errno;
+  file.descriptor.Reset(descriptor);
+  file.name.Assign("-");
   return 0;
 }
 

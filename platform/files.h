@@ -90,8 +90,12 @@ struct OutputFile {
 // target does not exist yet: the target is written, and the link stays a
 // link. In a shared directory an existing file, FIFO or device that belongs
 // neither to the running user nor to the directory's owner is refused
-// (kErrorOthersFile).
-int Create(std::string_view dos_name, OutputFile& file);
+// (kErrorOthersFile). The name is taken by the rules given (names.h).
+int Create(std::string_view name, OutputFile& file, NameRules rules = NameRules::kDos);
+// Standard output as the output, written in place (a pipe, or a file the
+// shell opened); refused when it is a terminal (kErrorTerminalOutput). Its
+// close leaves standard output itself open.
+int CreateStandardOutput(OutputFile& file);
 bool IsOpen(const OutputFile& file);
 // Writes all bytes. A write that stores fewer bytes than given fails with
 // ENOSPC.

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel allows
 constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
+constexpr std::string_view kTerminalOutputText =
+    "standard output is a terminal, which takes no image; redirect it or name a file";
 
 // The names of the last ambiguous name, for its message.
 FixedText<200> several_match_text;
@@ -130,6 +132,8 @@ std::string_view ErrorText(int error) {
       return several_match_text.view();
     case kErrorOthersFile:
       return kOthersFileText;
+    case kErrorTerminalOutput:
+      return kTerminalOutputText;
     default:
       return std::strerror(error);
   }
@@ -158,12 +162,11 @@ int Find(std::string_view name_given, Found& found, NameRules rules) {
   found = Found{};
   if (name_given.empty()) return ENOENT;
   if (name_given.size() >= Path::kCapacity) return ENAMETOOLONG;
-  const bool dos = rules == NameRules::kDos;
+  const bool linux_name = rules == NameRules::kLinux;
   // What is left to walk, "/" between the parts. Its first exact_bytes come
-  // from a link's target: those parts are taken as spelled, as are all the
-  // parts of a Linux name.
+  // from a link's target: those parts are taken as spelled.
   Path remaining;
-  for (char c : name_given) remaining.Append(dos && c == '\\' ? '/' : c);
+  for (char c : name_given) remaining.Append(c == '\\' && !linux_name ? '/' : c);
   std::size_t exact_bytes = 0;
   io::Descriptor directory;
   struct stat directory_info {};
@@ -191,7 +194,7 @@ int Find(std::string_view name_given, Found& found, NameRules rules) {
     std::string_view after = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
     bool last = after.find_first_not_of('/') == std::string_view::npos;
     std::size_t consumed = skipped + part.size();
-    bool exact = !dos || exact_bytes > skipped;
+    bool exact = linux_name || exact_bytes > skipped;
     exact_bytes = exact_bytes > consumed ? exact_bytes - consumed : 0;
     at += consumed;
     if (part.size() > NAME_MAX) return ENAMETOOLONG;

@@ -17,6 +17,10 @@
 //   directory that holds them; the parts of a link's target are taken as
 //   they are spelled. No whole path is handed to the system, so names below
 //   directories deeper than PATH_MAX work.
+//
+// A Linux name is taken exactly as given: "/" alone separates, "\" is a
+// character of the name, and only the entry of exactly that spelling
+// matches. The rules of shared directories hold for it all the same.
 #pragma once
 
 #include <limits.h>
@@ -35,10 +39,11 @@ using Name = FixedText<NAME_MAX>;
 // The file layer's own reasons for refusing a name, beside the errno values.
 inline constexpr int kErrorSeveralMatch = 0x1001;  // "several files match: ..."
 inline constexpr int kErrorOthersFile = 0x1002;  // "belongs to another user in a shared directory"
+inline constexpr int kErrorTerminalOutput = 0x1003;  // "standard output is a terminal"
 
 // Why an open or a create was refused, for the message: the system's text for
 // an errno value, the names that matched for kErrorSeveralMatch (those of the
-// last refusal), or the text of kErrorOthersFile.
+// last refusal), or the text of kErrorOthersFile or kErrorTerminalOutput.
 std::string_view ErrorText(int error);
 
 // A NUL-terminated copy of one name, for the system calls.
@@ -64,11 +69,11 @@ struct Found {
   bool BelongsToUserOrDirectoryOwner() const;
 };
 
-// How a name is read. kDos: as above. kLinux: exactly as given, as the
-// parmpatch command takes its arguments: only "/" separates, a part matches
-// only the entry of exactly its spelling, and "\" is a character like any
-// other. The rules for links in shared directories are the same in both.
-enum class NameRules : unsigned char { kDos, kLinux };
+// How a name given by the user is taken.
+enum class NameRules : unsigned char {
+  kDos,    // "\" separates too; another letter case may match
+  kLinux,  // exactly as given
+};
 
 // Finds the entry that a name stands for. A symbolic link as the last part is
 // followed too, also one whose target does not exist yet: that target is then
