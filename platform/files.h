@@ -46,6 +46,15 @@ struct InputFile {
   bool physical_end = false;
   bool text_end = false;  // a Ctrl-Z has been reached (text reading only)
   bool regular = false;   // a regular file: it never makes a read wait
+  // What the text reading (ReadLine) has passed since the open, for a check
+  // of the file: the bytes of its lines and line ends, and whether a line
+  // ended in a carriage return, in a line feed alone, or held a NUL byte.
+  struct TextSeen {
+    std::size_t bytes = 0;
+    bool carriage_return = false;
+    bool line_feed_alone = false;
+    bool nul = false;
+  } seen;
 };
 
 // Opens an existing file for reading, its name read by the rules given. A
@@ -65,6 +74,10 @@ int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std:
 // a carriage return and one line feed directly after it, or a line feed
 // alone. A Ctrl-Z ends the file.
 int ReadLine(InputFile& file, FixedText<kLineCapacity>& line);
+// The next text line as ReadLine would read it, without taking it: the file
+// is read on into the buffer until it holds the line's end (or the buffer is
+// full, or the file ends).
+int PeekLine(InputFile& file, FixedText<kLineCapacity>& line);
 // True when no character is left or the next one is a Ctrl-Z.
 int AtEndOfFile(InputFile& file, bool& at_end);
 int Close(InputFile& file);
