@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -103,6 +104,29 @@ int CreateTemporary(OutputFile& file) {
     return 0;
   }
   return EEXIST;
+}
+
+// The error of a change of mode or owner, unless the file system cannot
+// store the mode or owner (FAT answers ENOSYS or EPERM) or the user may not
+// give it (another owner): the file then stays as the file system gives it,
+// created 0600.
+int UnlessUnstorable(int result) {
+  static constexpr int kUnstorable[] = {EPERM, ENOSYS, ENOTSUP, EOPNOTSUPP};
+  if (result == 0) return 0;
+  int error = errno;
+  return std::find(std::begin(kUnstorable), std::end(kUnstorable), error) != std::end(kUnstorable)
+             ? 0
+             : error;
+}
+
+// An output name needs a name before its extension in its last part:
+// "dir\" and "" become "dir\.bin" and ".bin", which DOS cannot create
+// either ("." and ".." stand for directories).
+bool HasFileName(std::string_view dos_name) {
+  std::size_t separator = dos_name.find_last_of("\\/");
+  std::string_view last =
+      separator == std::string_view::npos ? dos_name : dos_name.substr(separator + 1);
+  return !last.starts_with('.') || last == "." || last == "..";
 }
 
 void RemoveTemporary(OutputFile& file) {
@@ -311,13 +335,21 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
   Abandon(file);
   file = OutputFile{};
   if (signals::Pending() != 0) return EINTR;
+  if (rules == NameRules::kDos && !HasFileName(name)) return kErrorNoFileName;
   Found found;
   if (int error = Find(name, found, rules); error != 0) return error;
+  if (found.through_others_link) return kErrorOthersFile;
   if (found.exists) {
     if (S_ISDIR(found.info.st_mode)) return EISDIR;
-    // Nobody else may have put the file there for the program to fill.
-    if (found.InSharedDirectory() && !found.BelongsToUserOrDirectoryOwner()) {
-      return kErrorOthersFile;
+    // In a directory that others may write, only an output of the user's own
+    // is trusted: nobody else may have put it there for the program to fill,
+    // and its mode, copied onto the image, is the user's choice. That of the
+    // directory's owner would hand the image to the owner (a drop box); a
+    // hard link to the user's file elsewhere, put there by another user,
+    // would give it that file's mode.
+    if (found.InSharedDirectory()) {
+      if (!found.BelongsToUser()) return kErrorOthersFile;
+      if (S_ISREG(found.info.st_mode) && found.info.st_nlink > 1) return kErrorLinkedFile;
     }
   }
   file.name = found.name;
@@ -407,9 +439,9 @@ int Close(OutputFile& file) {
   // Only the complete, synced image gets the mode of the file it replaces;
   // until now it was its owner's alone.
   if (error == 0 && file.replaces_existing) {
-    (void)::fchown(descriptor, file.owner, file.group);  // possible only for root
+    error = UnlessUnstorable(::fchown(descriptor, file.owner, file.group));  // root's alone
   }
-  if (error == 0 && ::fchmod(descriptor, file.mode) != 0) error = errno;
+  if (error == 0) error = UnlessUnstorable(::fchmod(descriptor, file.mode));
   if (int close_error = file.descriptor.Close(); error == 0) error = close_error;
   if (error == 0 && ::renameat(file.directory.get(), CName(file.temporary).chars,
                                file.directory.get(), CName(file.name).chars) != 0) {

@@ -8,7 +8,9 @@
 // of the image; at the close it is synced, given the mode (and, for root, the
 // owner) of the file it replaces and renamed over the output name, so the
 // output name holds either its earlier content or the complete new file,
-// never a part. The directory is synced once for all the outputs of a run.
+// never a part. A file system that cannot store a mode or an owner (FAT)
+// leaves the file as it gives it. The directory is synced once for all the
+// outputs of a run.
 //
 // Nothing here waits in a way that a signal cannot end (see io.h): an
 // operation interrupted by Ctrl-Break or an ending signal returns EINTR, and
@@ -101,9 +103,13 @@ struct OutputFile {
 // file (a device, a pipe) is opened and written in place; a FIFO without a
 // reader is refused (ENXIO). A symbolic link is followed, also when its
 // target does not exist yet: the target is written, and the link stays a
-// link. In a shared directory an existing file, FIFO or device that belongs
-// neither to the running user nor to the directory's owner is refused
-// (kErrorOthersFile). The name is taken by the rules given (names.h).
+// link. In a shared directory an existing output is taken only when it is the
+// running user's own: a file, FIFO, device or symbolic link of another user,
+// the directory's owner included, is refused (kErrorOthersFile), and so is a
+// regular file with more than one link (kErrorLinkedFile). A name with
+// nothing before its extension in its last part (".bin", "dir\.bin") is
+// refused (kErrorNoFileName). The name is taken by the rules given (names.h);
+// a Linux name is never refused for having no name before its extension.
 int Create(std::string_view name, OutputFile& file, NameRules rules = NameRules::kDos);
 // Standard output as the output, written in place (a pipe, or a file the
 // shell opened); refused when it is a terminal (kErrorTerminalOutput). Its

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel allows
 constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
+constexpr std::string_view kLinkedFileText = "has more than one link in a shared directory";
+constexpr std::string_view kNoFileNameText = "no file name";
 constexpr std::string_view kTerminalOutputText =
     "standard output is a terminal, which takes no image; redirect it or name a file";
 
@@ -132,6 +134,10 @@ std::string_view ErrorText(int error) {
       return several_match_text.view();
     case kErrorOthersFile:
       return kOthersFileText;
+    case kErrorLinkedFile:
+      return kLinkedFileText;
+    case kErrorNoFileName:
+      return kNoFileNameText;
     case kErrorTerminalOutput:
       return kTerminalOutputText;
     default:
@@ -154,8 +160,8 @@ bool Found::InSharedDirectory() const {
   return IsShared(directory_info);
 }
 
-bool Found::BelongsToUserOrDirectoryOwner() const {
-  return BelongsToUserOrOwnerOf(info, directory_info);
+bool Found::BelongsToUser() const {
+  return info.st_uid == ::geteuid();
 }
 
 int Find(std::string_view name_given, Found& found, NameRules rules) {
@@ -246,6 +252,9 @@ int Find(std::string_view name_given, Found& found, NameRules rules) {
     if (S_ISLNK(info.st_mode)) {
       if (IsShared(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info)) {
         return kErrorOthersFile;
+      }
+      if (last && IsShared(directory_info) && info.st_uid != ::geteuid()) {
+        found.through_others_link = true;
       }
       if (++links > kMostLinks) return ELOOP;
       char target[PATH_MAX];
