@@ -23,7 +23,7 @@ if(PARMPATCH_STATIC)
   endif()
 endif()
 
-set(PARMPATCH_PROGRAMS parmpatch-i parmpatch-e parmdump)
+set(PARMPATCH_PROGRAMS parmpatch-i parmpatch-e parmpatch parmdump)
 foreach(program ${PARMPATCH_PROGRAMS})
   if(PARMPATCH_STATIC)
     target_link_options(${program} PRIVATE ${PARMPATCH_STATIC_FLAG})

@@ -1,34 +1,16 @@
 #include "driver/entry.h"
 
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <span>
 
 #include "driver/halt.h"
 #include "driver/program.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace driver {
 namespace {
-
-// A standard descriptor that the caller closed is opened on /dev/null, so
-// that no file the program opens can take its number and receive screen text.
-void OpenClosedStandardDescriptors() {
-  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-    if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
-      int null = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
-      if (null >= 0 && null != descriptor) {
-        ::dup2(null, descriptor);
-        ::close(null);
-      }
-    }
-  }
-}
 
 void PrintUsage(std::string_view program_name) {
   std::fprintf(stderr, "%.*s%.*s%.*s\n%.*s\n", static_cast<int>(kUsageStart.size()),
@@ -40,13 +22,10 @@ void PrintUsage(std::string_view program_name) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv, const profiles::FirmwareProfile& profile) {
-  // The node's password passes through memory: no core file may hold it, and
-  // no other process of the user may read it (as ssh-agent does).
-  ::prctl(PR_SET_DUMPABLE, 0);
+  platform::PrepareProcess();
   platform::Arguments arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   const int name_length = static_cast<int>(profile.program_name.size());
   const char* name = profile.program_name.data();
-  OpenClosedStandardDescriptors();
   platform::signals::Install();
   RunOptions options;
   if (arguments.size() < 2) {

@@ -9,6 +9,7 @@
 
 #include "image/failures.h"
 #include "platform/console.h"
+#include "platform/exit_codes.h"
 #include "platform/fixed_text.h"
 #include "platform/process.h"
 
@@ -17,11 +18,12 @@ namespace driver {
 using image::ErrorCode;
 using image::Location;
 
-// Exit codes (sysexits.h) for the failures that must not read as success.
-inline constexpr int kExitUsage = 64;       // EX_USAGE
-inline constexpr int kExitDataError = 65;   // EX_DATAERR: the image is not this release
-inline constexpr int kExitNoInput = 66;     // EX_NOINPUT: an input file cannot be opened
-inline constexpr int kExitCantCreate = 73;  // EX_CANTCREAT: an output cannot be created
+// Exit codes (sysexits.h, the programs' one table) for the failures that
+// must not read as success.
+inline constexpr int kExitUsage = platform::exit_codes::kUsage;
+inline constexpr int kExitDataError = platform::exit_codes::kDataError;  // not this release
+inline constexpr int kExitNoInput = platform::exit_codes::kNoInput;  // an input cannot be opened
+inline constexpr int kExitCantCreate = platform::exit_codes::kCannotCreate;
 inline constexpr int kExitBreak = 255;
 
 // How to call a patcher, for its refusals: "usage: parmpatch-i [PATCHFILE

@@ -152,19 +152,12 @@ int DeferSync(OutputFile& file) {
 
 }  // namespace
 
-int OpenRead(std::string_view dos_name, InputFile& file) {
-  if (signals::Pending() != 0) return EINTR;
-  Found found;
-  if (int error = Find(dos_name, found); error != 0) return error;
-  if (!found.exists) return ENOENT;
-  // Not blocking: a FIFO without a writer would wait in the open, where no
-  // signal could end it; the reads wait instead.
-  int descriptor = ::openat(found.directory.get(), CName(found.name).chars,
-                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-  if (descriptor < 0) return errno;
-  io::Descriptor opened(descriptor);
+namespace {
+
+// Takes the open descriptor as the file, at its start.
+int TakeForReading(io::Descriptor opened, InputFile& file) {
   struct stat info;
-  if (::fstat(descriptor, &info) != 0) return errno;
+  if (::fstat(opened.get(), &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   file.descriptor = std::move(opened);
   file.regular = S_ISREG(info.st_mode);
@@ -172,6 +165,30 @@ int OpenRead(std::string_view dos_name, InputFile& file) {
   file.physical_end = false;
   file.text_end = false;
   return 0;
+}
+
+}  // namespace
+
+int OpenRead(std::string_view name, InputFile& file, NameRules rules) {
+  if (signals::Pending() != 0) return EINTR;
+  Found found;
+  if (int error = Find(name, found, rules); error != 0) return error;
+  if (!found.exists) return ENOENT;
+  // Not blocking: a FIFO without a writer would wait in the open, where no
+  // signal could end it; the reads wait instead.
+  int descriptor = ::openat(found.directory.get(), CName(found.name).chars,
+                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  return TakeForReading(io::Descriptor(descriptor), file);
+}
+
+int OpenStandardInput(InputFile& file) {
+  if (signals::Pending() != 0) return EINTR;
+  // A copy, not standard input made non-blocking: its open file description
+  // is shared with the shell. The reads wait in a poll first all the same.
+  int descriptor = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (descriptor < 0) return errno;
+  return TakeForReading(io::Descriptor(descriptor), file);
 }
 
 bool IsOpen(const InputFile& file) {

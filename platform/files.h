@@ -48,9 +48,13 @@ struct InputFile {
   bool regular = false;   // a regular file: it never makes a read wait
 };
 
-// Opens an existing file for reading. A directory is refused (EISDIR). A
-// FIFO without a writer does not block the open: the first read waits.
-int OpenRead(std::string_view dos_name, InputFile& file);
+// Opens an existing file for reading, its name read by the rules given. A
+// directory is refused (EISDIR). A FIFO without a writer does not block the
+// open: the first read waits.
+int OpenRead(std::string_view name, InputFile& file, NameRules rules = NameRules::kDos);
+// Reads standard input as a file (a copy of its descriptor: standard input
+// itself stays as it is). A directory is refused (EISDIR).
+int OpenStandardInput(InputFile& file);
 bool IsOpen(const InputFile& file);
 // Reads up to size bytes, as many as the file still has; got receives the
 // count. Bytes are taken as they are.

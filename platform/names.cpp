@@ -162,11 +162,12 @@ int Find(std::string_view name_given, Found& found, NameRules rules) {
   found = Found{};
   if (name_given.empty()) return ENOENT;
   if (name_given.size() >= Path::kCapacity) return ENAMETOOLONG;
-  const bool linux_name = rules == NameRules::kLinux;
+  const bool dos = rules == NameRules::kDos;
   // What is left to walk, "/" between the parts. Its first exact_bytes come
-  // from a link's target: those parts are taken as spelled.
+  // from a link's target: those parts are taken as spelled, as are all the
+  // parts of a Linux name.
   Path remaining;
-  for (char c : name_given) remaining.Append(c == '\\' && !linux_name ? '/' : c);
+  for (char c : name_given) remaining.Append(dos && c == '\\' ? '/' : c);
   std::size_t exact_bytes = 0;
   io::Descriptor directory;
   struct stat directory_info {};
@@ -194,7 +195,7 @@ int Find(std::string_view name_given, Found& found, NameRules rules) {
     std::string_view after = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
     bool last = after.find_first_not_of('/') == std::string_view::npos;
     std::size_t consumed = skipped + part.size();
-    bool exact = linux_name || exact_bytes > skipped;
+    bool exact = !dos || exact_bytes > skipped;
     exact_bytes = exact_bytes > consumed ? exact_bytes - consumed : 0;
     at += consumed;
     if (part.size() > NAME_MAX) return ENAMETOOLONG;

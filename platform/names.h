@@ -17,10 +17,6 @@
 //   directory that holds them; the parts of a link's target are taken as
 //   they are spelled. No whole path is handed to the system, so names below
 //   directories deeper than PATH_MAX work.
-//
-// A Linux name is taken exactly as given: "/" alone separates, "\" is a
-// character of the name, and only the entry of exactly that spelling
-// matches. The rules of shared directories hold for it all the same.
 #pragma once
 
 #include <limits.h>
@@ -69,11 +65,11 @@ struct Found {
   bool BelongsToUserOrDirectoryOwner() const;
 };
 
-// How a name given by the user is taken.
-enum class NameRules : unsigned char {
-  kDos,    // "\" separates too; another letter case may match
-  kLinux,  // exactly as given
-};
+// How a name is read. kDos: as above. kLinux: exactly as given, as the
+// parmpatch command takes its arguments: only "/" separates, a part matches
+// only the entry of exactly its spelling, and "\" is a character like any
+// other. The rules for links in shared directories are the same in both.
+enum class NameRules : unsigned char { kDos, kLinux };
 
 // Finds the entry that a name stands for. A symbolic link as the last part is
 // followed too, also one whose target does not exist yet: that target is then

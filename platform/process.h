@@ -20,6 +20,13 @@ struct ProgramEnd {
   throw ProgramEnd{exit_code};
 }
 
+// The start of every program, before anything else: the process is made not
+// dumpable (the node's password passes through its memory: no core file may
+// hold it, and no other process of the user may read it, as ssh-agent does),
+// and a standard descriptor that the caller closed is opened on /dev/null, so
+// that no file the program opens can take its number and receive its text.
+void PrepareProcess();
+
 // The command line: the arguments after the program's own name.
 using Arguments = std::span<const char* const>;
 

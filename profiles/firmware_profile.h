@@ -32,6 +32,7 @@ struct FirmwareProfile {
   FieldPlacement placement;
 };
 
+inline constexpr std::string_view kPackageVersion = "3.2";
 inline constexpr std::string_view kVersionNote = "(parmpatch version V3.2)";
 
 // Where the node's call sign, SSID, ident and password lie in every release.

@@ -1,0 +1,49 @@
+#include "command/run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/exit_codes.h"
+#include "platform/signals.h"
+
+namespace command {
+
+void SayParts(const Run& run, std::initializer_list<std::string_view> parts) {
+  platform::FixedText<8192> line(run.program);
+  line.Append(": ");
+  for (std::string_view part : parts) line.Append(part);
+  line.Append('\n');
+  (void)platform::files::WriteAll(STDERR_FILENO, line.view());
+}
+
+void End(int exit_code) {
+  platform::EndProgram(exit_code);
+}
+
+void ActOnSignals() {
+  namespace signals = platform::signals;
+  int signal_number = signals::Pending();
+  if (signal_number == 0) return;
+  signals::Clear();
+  signals::MarkEnding();
+  End(platform::exit_codes::kSignalBase + signal_number);
+}
+
+void RefuseFile(const Run& run, std::string_view name, int error, int exit_code) {
+  if (error == EINTR) ActOnSignals();
+  Say(run, name, ": ", platform::files::ErrorText(error));
+  End(exit_code);
+}
+
+int Finish(const Run& run, int flush_error, int exit_code) {
+  if (flush_error == 0) return exit_code;
+  if (flush_error == EINTR) ActOnSignals();
+  if (flush_error == EPIPE) return platform::exit_codes::kSignalBase + SIGPIPE;
+  Say(run, "standard output: ", std::strerror(flush_error));
+  return platform::exit_codes::kIoError;
+}
+
+}  // namespace command
