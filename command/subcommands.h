@@ -38,5 +38,6 @@ CLI::App* AddSubcommand(CLI::App& app, const std::string& name, const std::strin
                         const std::string& details);
 
 void AddDumpCommand(CLI::App& app, Run& run);
+void AddApplyCommand(CLI::App& app, Run& run);
 
 }  // namespace command
