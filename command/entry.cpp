@@ -27,6 +27,7 @@ void GiveHelpAndVersion(CLI::App& app) {
 }
 
 void AddSubcommands(CLI::App& app, Run& run) {
+  AddApplyCommand(app, run);
   AddDumpCommand(app, run);
   AddDiffCommand(app, run);
   AddShowCommand(app, run);
