@@ -453,6 +453,26 @@ TEST_P(Command, AFifoIsOpenedAndReadOnce) {
   }
 }
 
+// The patchers: --help or --version as the only argument answers on standard
+// output; beside other arguments it keeps its meaning, a patch control file's
+// name.
+TEST_P(Command, ThePatchersAnswerHelpAndVersionAsTheOnlyArgument) {
+  WriteImage();
+  const std::string name = release().routes ? "parmpatch-i" : "parmpatch-e";
+  ProcessResult help = testing_support::RunProcess(GetParam().binary(), {"--help"}, dir());
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with("usage: " + name + " [PATCHFILE OUTPUT]...\n")) << help.out;
+  EXPECT_NE(help.out.find(std::string(release().image_name)), std::string::npos);
+  ProcessResult version = testing_support::RunProcess(GetParam().binary(), {"--version"}, dir());
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_TRUE(version.out.starts_with(name + " (parmpatch) 3.2\nCopyright (C) ")) << version.out;
+  // As a pair's patch control file, --help is a name like any other.
+  ProcessResult pair = Run({"--help", "OUT"});
+  EXPECT_EQ(pair.exit_code, 66) << pair.err;
+  EXPECT_EQ(Listing(), (std::set<std::string>{std::string(release().image_name)}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Command, testing::ValuesIn(kPrograms), ProgramName);
 
 }  // namespace
