@@ -49,8 +49,6 @@
 // cannot be created ("parmpatch: OUTPUT: reason"); 74 the output cannot be
 // written, synced or renamed, or standard output fails; 128 + n when signal
 // n ends the run (an unfinished output is removed).
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <memory>
@@ -67,6 +65,7 @@
 #include "patchfile/reader.h"
 #include "platform/exit_codes.h"
 #include "platform/files.h"
+#include "platform/io.h"
 #include "platform/signals.h"
 #include "profiles/releases.h"
 
@@ -172,7 +171,7 @@ int Apply(Run& run, const ApplyOptions& options) {
   // Every file is read, and every faulty line of each reported, before
   // anything is written.
   image::Settings settings = image::ImageSettings(loaded.image, profile);
-  dump::Output errors(STDERR_FILENO);
+  dump::Output errors(platform::io::kStandardError);
   int faults = 0;
   bool all_read = true;
   for (const std::string& name : options.patch_files) {
@@ -186,7 +185,7 @@ int Apply(Run& run, const ApplyOptions& options) {
   image::ApplySettings(settings, profile, patched);
   dump::DumpText changes = dump::DiffSettings({loaded.image, profile}, {patched, profile});
   if (options.dry_run) {
-    dump::Output out(STDOUT_FILENO);
+    dump::Output out(platform::io::kStandardOutput);
     WriteChanges(changes, out);
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }

@@ -7,7 +7,6 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
 
 namespace driver {
 namespace {
@@ -77,7 +76,7 @@ void PromptFileName(ProgramState& state, int column, int line, std::string_view 
     Guard(console::EndLine(), Location::kPromptWrite);
     // The last character is the Enter itself, or the 13th of a long name.
     state.CurrentFileName.RemoveLast();
-    if (state.CurrentFileName.empty()) platform::EndProgram(0);
+    if (state.CurrentFileName.empty()) EndProgram(0);
     if (kind == FileKind::kOutputFile &&
         state.CurrentFileName.view().find('.') == std::string_view::npos) {
       state.CurrentFileName.Append(".BIN");
@@ -86,7 +85,7 @@ void PromptFileName(ProgramState& state, int column, int line, std::string_view 
     if (error == 0) return;
     // Interrupted by a signal: it ends the program; any other failure asks
     // again.
-    if (error == EINTR) console::ActOnSignals();
+    if (error == EINTR) ActOnSignals();
     Bell();
   }
 }

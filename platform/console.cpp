@@ -1,34 +1,37 @@
 #include "platform/console.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/faults.h"
 #include "platform/fixed_text.h"
 #include "platform/io.h"
-#include "platform/process.h"
 #include "platform/signals.h"
+#include "platform/system_calls.h"
 #include "platform/terminal.h"
 
 namespace platform::console {
 namespace {
 
-Output output = Output::kModelOnly;
-int plain_descriptor = 2;
-bool plain_is_terminal = false;  // plain_descriptor is a terminal
-Screen screen;
-
-// Bytes for the terminal, gathered during one console operation and written
-// with one write at its end.
-FixedText<4096> pending_bytes;
-bool bold_shown = false;
-bool plain_line_dirty = false;  // plain text: the cursor's line holds something unwritten
+// The console: where its output goes, the screen model, and what is still
+// to be written.
+struct Console {
+  Output output = Output::kModelOnly;
+  int plain_descriptor = 2;
+  bool plain_is_terminal = false;  // plain_descriptor is a terminal
+  int stream_descriptor = -1;      // kTerminalStream: the terminal's, unless given
+  Screen screen;
+  // Bytes for the terminal, gathered during one console operation and written
+  // with one write at its end.
+  FixedText<4096> pending_bytes;
+  bool bold_shown = false;
+  bool plain_line_dirty = false;  // plain text: the cursor's line holds something unwritten
+};
+Console state;
 
 void Queue(std::string_view bytes) {
-  pending_bytes.Append(bytes);
+  state.pending_bytes.Append(bytes);
 }
 
 // A terminal that has gone away (its window closed, the connection dropped)
@@ -38,17 +41,24 @@ bool TerminalGone(int error) {
 }
 
 int FlushPendingToTerminal() {
-  int error = pending_bytes.empty() ? 0 : terminal::WriteAll(pending_bytes.view());
-  pending_bytes.Clear();
+  int error = 0;
+  if (!state.pending_bytes.empty()) {
+    error = state.stream_descriptor >= 0
+                ? io::WriteAll(state.stream_descriptor, state.pending_bytes.view())
+                : terminal::WriteAll(state.pending_bytes.view());
+  }
+  state.pending_bytes.Clear();
   return error;
 }
 
 int FlushPlainRows() {
-  int error = pending_bytes.empty() ? 0 : io::WriteAll(plain_descriptor, pending_bytes.view());
-  pending_bytes.Clear();
+  int error = state.pending_bytes.empty()
+                  ? 0
+                  : io::WriteAll(state.plain_descriptor, state.pending_bytes.view());
+  state.pending_bytes.Clear();
   // Nothing can show the screen any more; the run goes on without it.
-  if (plain_is_terminal && TerminalGone(error)) {
-    output = Output::kModelOnly;
+  if (state.plain_is_terminal && TerminalGone(error)) {
+    state.output = Output::kModelOnly;
     return 0;
   }
   return error;
@@ -63,7 +73,8 @@ int QueuePlainRow(const ScreenRow& row) {
   while (!text.empty() && text[text.size() - 1] == ' ') text.RemoveLast();
   text.Append('\n');
   int error = 0;
-  if (pending_bytes.size() + text.size() > pending_bytes.kCapacity) error = FlushPlainRows();
+  if (state.pending_bytes.size() + text.size() > state.pending_bytes.kCapacity)
+    error = FlushPlainRows();
   Queue(text.view());
   return error;
 }
@@ -80,13 +91,13 @@ bool RowHolds(const ScreenRow& row) {
 int FlushStream(const ScreenRow* finished) {
   int error = FlushPendingToTerminal();
   if (!TerminalGone(error)) return error;
-  output = Output::kPlainText;
-  bold_shown = false;
+  state.output = Output::kPlainText;
+  state.bold_shown = false;
   if (finished != nullptr) {
-    plain_line_dirty = false;
+    state.plain_line_dirty = false;
     return QueuePlainRow(*finished);
   }
-  plain_line_dirty = RowHolds(screen.rows[screen.line - 1]);
+  state.plain_line_dirty = RowHolds(state.screen.rows[state.screen.line - 1]);
   return 0;
 }
 
@@ -103,7 +114,7 @@ void StreamCharacter(std::uint8_t character, int column_before) {
       // return and a line feed; the column is set again to keep it.
       Queue("\n");
       char buffer[16];
-      if (screen.column > 1) Queue(terminal::ColumnAddress(screen.column, buffer));
+      if (state.screen.column > 1) Queue(terminal::ColumnAddress(state.screen.column, buffer));
       return;
     }
     case kCarriageReturn:
@@ -112,34 +123,34 @@ void StreamCharacter(std::uint8_t character, int column_before) {
     default:
       break;
   }
-  bool bold = (screen.attribute & kIntensityBit) != 0;
-  if (bold != bold_shown) {
+  bool bold = (state.screen.attribute & kIntensityBit) != 0;
+  if (bold != state.bold_shown) {
     Queue(bold ? terminal::BoldOn() : terminal::AttributesOff());
-    bold_shown = bold;
+    state.bold_shown = bold;
   }
   char glyph = terminal::Glyph(character);
   Queue(std::string_view(&glyph, 1));
   // The model wraps after column 80 at once, as the DOS screen did; a terminal
   // would wait for the next character, so the line end is written here.
-  if (screen.left_line) Queue("\r\n");
+  if (state.screen.left_line) Queue("\r\n");
 }
 
 int Put(std::uint8_t character) {
-  int column_before = screen.column;
-  PutCharacter(screen, character);
-  switch (output) {
+  int column_before = state.screen.column;
+  PutCharacter(state.screen, character);
+  switch (state.output) {
     case Output::kPlainText:
-      if (screen.left_line) {
-        plain_line_dirty = false;
-        return QueuePlainRow(screen.left_row);
+      if (state.screen.left_line) {
+        state.plain_line_dirty = false;
+        return QueuePlainRow(state.screen.left_row);
       }
-      if (character != kBell) plain_line_dirty = true;
+      if (character != kBell) state.plain_line_dirty = true;
       return 0;
     case Output::kTerminalStream:
       StreamCharacter(character, column_before);
       // Each line goes out as it ends, so that none is lost when the
       // terminal goes away.
-      return screen.left_line ? FlushStream(&screen.left_row) : 0;
+      return state.screen.left_line ? FlushStream(&state.screen.left_row) : 0;
     case Output::kModelOnly:
     case Output::kTerminalScreen:
       return 0;
@@ -148,15 +159,14 @@ int Put(std::uint8_t character) {
 }
 
 int WriteText(std::string_view text) {
-  ActOnSignals();
-  int injected = faults::Take(faults::Operation::kScreenWrite);
-  if (injected != 0) return injected < 0 ? ENOSPC : injected;
+  // A noted signal ends the run: nothing more is written until it is acted on.
+  if (signals::Pending() != 0) return EINTR;
   int result = 0;
   for (char c : text) {
     int error = Put(static_cast<std::uint8_t>(c));
     if (error != 0 && result == 0) result = error;
   }
-  if (output == Output::kTerminalStream) {
+  if (state.output == Output::kTerminalStream) {
     int error = FlushStream(nullptr);
     if (error != 0 && result == 0) result = error;
   }
@@ -165,61 +175,62 @@ int WriteText(std::string_view text) {
 
 }  // namespace
 
-void Prepare(Output chosen, int plain_fd) {
-  output = chosen;
-  plain_descriptor = plain_fd;
-  plain_is_terminal = ::isatty(plain_fd) == 1;
+void Prepare(Output chosen, int plain_fd, int stream_fd) {
+  state.output = chosen;
+  state.plain_descriptor = plain_fd;
+  state.plain_is_terminal = sys::calls.isatty(plain_fd) == 1;
+  state.stream_descriptor = stream_fd;
   signals::ClearEnding();
-  ResetScreen(screen);
-  pending_bytes.Clear();
-  bold_shown = false;
-  plain_line_dirty = false;
+  ResetScreen(state.screen);
+  state.pending_bytes.Clear();
+  state.bold_shown = false;
+  state.plain_line_dirty = false;
 }
 
 void Finish() {
-  if (output == Output::kTerminalStream) {
-    if (bold_shown) Queue(terminal::AttributesOff());
-    bold_shown = false;
+  if (state.output == Output::kTerminalStream) {
+    if (state.bold_shown) Queue(terminal::AttributesOff());
+    state.bold_shown = false;
     (void)FlushStream(nullptr);  // may turn to plain text
   }
-  if (output == Output::kPlainText) {
-    if (plain_line_dirty) (void)QueuePlainRow(screen.rows[screen.line - 1]);
-    plain_line_dirty = false;
+  if (state.output == Output::kPlainText) {
+    if (state.plain_line_dirty) (void)QueuePlainRow(state.screen.rows[state.screen.line - 1]);
+    state.plain_line_dirty = false;
     (void)FlushPlainRows();
   }
-  if (output == Output::kTerminalScreen) {
+  if (state.output == Output::kTerminalScreen) {
     (void)Flush();
     terminal::LeaveScreenMode();
   }
 }
 
 Output CurrentOutput() {
-  return output;
+  return state.output;
 }
 const Screen& Model() {
-  return screen;
+  return state.screen;
 }
 
 void Clear() {
-  ClearScreen(screen);
+  ClearScreen(state.screen);
 }
 void MoveTo(int column, int line) {
-  MoveCursor(screen, column, line);
+  MoveCursor(state.screen, column, line);
 }
 void ClearLineEnd() {
-  ClearToEndOfLine(screen);
+  ClearToEndOfLine(state.screen);
 }
 int CurrentLine() {
-  return screen.line;
+  return state.screen.line;
 }
 void HighIntensity() {
-  SetHighIntensity(screen);
+  SetHighIntensity(state.screen);
 }
 void LowIntensity() {
-  SetLowIntensity(screen);
+  SetLowIntensity(state.screen);
 }
 void NormalIntensity() {
-  SetNormalIntensity(screen);
+  SetNormalIntensity(state.screen);
 }
 
 int Write(std::string_view text) {
@@ -232,23 +243,10 @@ int EndLine() {
   return WriteText("\r\n");
 }
 
-void ActOnSignals() {
-  int signal_number = signals::Pending();
-  if (signal_number == 0) return;
-  signals::Clear();
-  signals::MarkEnding();
-  if (signal_number == SIGINT) {
-    for (char c : std::string_view("^C\r\n")) (void)Put(static_cast<std::uint8_t>(c));
-    if (output == Output::kTerminalStream) (void)FlushPendingToTerminal();
-    EndProgram(255);
-  }
-  EndProgram(128 + signal_number);
-}
-
 int Flush() {
-  if (output == Output::kPlainText) return FlushPlainRows();
-  if (output != Output::kTerminalScreen) return 0;
-  return terminal::DrawChanges(screen);
+  if (state.output == Output::kPlainText) return FlushPlainRows();
+  if (state.output != Output::kTerminalScreen) return 0;
+  return terminal::DrawChanges(state.screen);
 }
 
 }  // namespace platform::console

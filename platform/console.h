@@ -19,10 +19,9 @@
 // - kTerminalScreen: interactive mode. The terminal shows the model in its
 //   top-left 80x25 area; what changed is drawn before every key read.
 //
-// Text writes return 0 or the error number of the failed write (EINTR when a
-// signal interrupted a write that waited). Before any text write, a noted
-// Ctrl-Break ends the program (a caret, C and a line end; exit 255), and any
-// other noted signal that ends the program ends it with 128 + the signal.
+// Text writes return 0 or the error number of the failed write: EINTR when a
+// signal interrupted a write that waited, and while a signal that ends the
+// program is noted (nothing is written then): the program acts on it.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +34,9 @@ namespace platform::console {
 enum class Output : std::uint8_t { kModelOnly, kPlainText, kTerminalStream, kTerminalScreen };
 
 // Starts a run: a blank screen in the normal attribute, the cursor at column
-// 1 of line 1. plain_fd is where kPlainText writes.
-void Prepare(Output output, int plain_fd = 2);
+// 1 of line 1. plain_fd is where kPlainText writes; stream_fd where
+// kTerminalStream writes (-1: the terminal).
+void Prepare(Output output, int plain_fd = 2, int stream_fd = -1);
 // Ends a run: writes out what is still pending (the unfinished last line in
 // plain text, the last changes on the terminal), resets the terminal's
 // attributes. Never fails.
@@ -57,11 +57,6 @@ void NormalIntensity();
 [[nodiscard]] int WriteCharacter(char character);
 // A carriage return and a line feed.
 [[nodiscard]] int EndLine();
-
-// Acts on a noted signal, if any (see above). Called by the text writes, by
-// the keyboard before it waits, and by the callers of any platform operation
-// that returned EINTR. From then on no wait begins until the next Prepare.
-void ActOnSignals();
 
 // Brings the output up to date, in one write: what changed on the screen
 // model to the terminal (kTerminalScreen), the finished lines gathered so far

@@ -12,33 +12,61 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/faults.h"
+#include "platform/files_state.h"
 #include "platform/signals.h"
+#include "platform/system_calls.h"
 
 namespace platform::files {
+
+State state;
+
 namespace {
 
 constexpr int kTemporaryAttempts = 100;
 
-int Fill(InputFile& file) {
-  if (file.next < file.end || file.physical_end) return 0;
-  file.next = file.end = 0;
+// Reads what the file has next into the buffer, after the bytes in it.
+int ReadMore(InputFile& file) {
+  std::uint8_t* at = file.buffer + file.end;
+  std::size_t room = sizeof file.buffer - file.end;
   // A file that never ends (a name that leads to /dev/zero) or one that waits
   // (a FIFO) ends at once on Ctrl-Break or a signal: EINTR.
   std::size_t got = 0;
   if (file.regular) {
     // A regular file never waits: it is read at once, without a wait first.
     if (signals::Interrupted()) return EINTR;
-    ssize_t count = ::read(file.descriptor.get(), file.buffer, sizeof file.buffer);
-    if (count < 0) return errno == EINTR && signals::Pending() == 0 ? Fill(file) : errno;
+    ssize_t count = sys::calls.read(file.descriptor.get(), at, room);
+    if (count < 0) return errno == EINTR && signals::Pending() == 0 ? ReadMore(file) : errno;
     got = static_cast<std::size_t>(count);
-  } else if (int error = io::ReadSome(file.descriptor.get(), file.buffer, sizeof file.buffer, got);
-             error != 0) {
+  } else if (int error = io::ReadSome(file.descriptor.get(), at, room, got); error != 0) {
     return error;
   }
   if (got == 0) file.physical_end = true;
-  file.end = got;
+  file.end += got;
   return 0;
+}
+
+int Fill(InputFile& file) {
+  if (file.next < file.end || file.physical_end) return 0;
+  file.next = file.end = 0;
+  return ReadMore(file);
+}
+
+// Passes a UTF-8 byte-order mark at the start of the file (Notepad writes
+// one), so that the first line begins after it. Reads no further than the
+// mark: a FIFO whose first byte is no mark is not waited for.
+int PassByteOrderMark(InputFile& file) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  for (;;) {
+    std::size_t have = file.end - file.next;
+    std::size_t compared = have < kByteOrderMark.size() ? have : kByteOrderMark.size();
+    if (std::memcmp(file.buffer + file.next, kByteOrderMark.data(), compared) != 0) return 0;
+    if (compared == kByteOrderMark.size()) {
+      file.next += kByteOrderMark.size();
+      return 0;
+    }
+    if (file.physical_end) return 0;
+    if (int error = ReadMore(file); error != 0) return error;
+  }
 }
 
 // The next byte without taking it; false at the physical end.
@@ -68,11 +96,12 @@ Name TemporaryName(const Name& name) {
   static constexpr std::string_view kLetters =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::uint8_t random[6];
-  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+  if (sys::calls.getrandom(random, sizeof random, GRND_NONBLOCK) !=
+      static_cast<ssize_t>(sizeof random)) {
     timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned long mixed =
-        static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20);
+    sys::calls.clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long mixed = static_cast<unsigned long>(now.tv_nsec) ^
+                          (static_cast<unsigned long>(sys::calls.getpid()) << 20);
     for (std::uint8_t& byte : random) {
       mixed = mixed * 6364136223846793005UL + 1442695040888963407UL;
       byte = static_cast<std::uint8_t>(mixed >> 56);
@@ -92,8 +121,8 @@ int CreateTemporary(OutputFile& file) {
     Name temporary = TemporaryName(file.name);
     signals::HeldBack no_crash_in_between;
     int descriptor =
-        ::openat(file.directory.get(), CName(temporary).chars,
-                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        sys::calls.openat(file.directory.get(), CName(temporary).chars,
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (descriptor < 0) {
       if (errno == EEXIST) continue;
       return errno;
@@ -131,46 +160,35 @@ bool HasFileName(std::string_view dos_name) {
 
 void RemoveTemporary(OutputFile& file) {
   if (file.temporary.empty()) return;
-  (void)::unlinkat(file.directory.get(), CName(file.temporary).chars, 0);
+  (void)sys::calls.unlinkat(file.directory.get(), CName(file.temporary).chars, 0);
   signals::ClearEmergencyFile();
   file.temporary.Clear();
 }
 
-// The directories that outputs were renamed into since the last
-// SyncDirectories, each once.
-struct PendingSync {
-  io::Descriptor directory;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-constexpr std::size_t kMostPendingSyncs = 128;
-std::array<PendingSync, kMostPendingSyncs> pending_syncs;
-std::size_t pending_count = 0;
-
 // A file system that cannot sync a directory (EINVAL) loses nothing by it.
 int SyncDirectory(int directory) {
-  int error = faults::InjectedError(faults::Operation::kDirectorySync, EIO);
-  if (error == 0 && ::fsync(directory) != 0 && errno != EINVAL) error = errno;
-  return error;
+  return sys::calls.fsync(directory) != 0 && errno != EINVAL ? errno : 0;
 }
 
 // Keeps the output's directory for the sync at the end of the run, unless
 // it is kept already; when too many are kept, it is synced at once.
 int DeferSync(OutputFile& file) {
   struct stat info;
-  if (::fstat(file.directory.get(), &info) != 0) return errno;
-  for (std::size_t i = 0; i < pending_count; ++i) {
-    if (pending_syncs[i].device == info.st_dev && pending_syncs[i].inode == info.st_ino) {
+  if (sys::calls.fstat(file.directory.get(), &info) != 0) return errno;
+  for (std::size_t i = 0; i < state.pending_count; ++i) {
+    if (state.pending_syncs[i].device == info.st_dev &&
+        state.pending_syncs[i].inode == info.st_ino) {
       file.directory.Reset();
       return 0;
     }
   }
-  if (pending_count == kMostPendingSyncs) {
+  if (state.pending_count == kMostPendingSyncs) {
     int error = SyncDirectory(file.directory.get());
     file.directory.Reset();
     return error;
   }
-  pending_syncs[pending_count++] = {std::move(file.directory), info.st_dev, info.st_ino};
+  state.pending_syncs[state.pending_count++] = {std::move(file.directory), info.st_dev,
+                                                info.st_ino};
   return 0;
 }
 
@@ -181,13 +199,14 @@ namespace {
 // Takes the open descriptor as the file, at its start.
 int TakeForReading(io::Descriptor opened, InputFile& file) {
   struct stat info;
-  if (::fstat(opened.get(), &info) != 0) return errno;
+  if (sys::calls.fstat(opened.get(), &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   file.descriptor = std::move(opened);
   file.regular = S_ISREG(info.st_mode);
   file.next = file.end = 0;
   file.physical_end = false;
   file.text_end = false;
+  file.line_read = false;
   file.seen = {};
   return 0;
 }
@@ -201,8 +220,8 @@ int OpenRead(std::string_view name, InputFile& file, NameRules rules) {
   if (!found.exists) return ENOENT;
   // Not blocking: a FIFO without a writer would wait in the open, where no
   // signal could end it; the reads wait instead.
-  int descriptor = ::openat(found.directory.get(), CName(found.name).chars,
-                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  int descriptor = sys::calls.openat(found.directory.get(), CName(found.name).chars,
+                                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (descriptor < 0) return errno;
   return TakeForReading(io::Descriptor(descriptor), file);
 }
@@ -211,7 +230,7 @@ int OpenStandardInput(InputFile& file) {
   if (signals::Pending() != 0) return EINTR;
   // A copy, not standard input made non-blocking: its open file description
   // is shared with the shell. The reads wait in a poll first all the same.
-  int descriptor = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  int descriptor = sys::calls.fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
   if (descriptor < 0) return errno;
   return TakeForReading(io::Descriptor(descriptor), file);
 }
@@ -222,9 +241,6 @@ bool IsOpen(const InputFile& file) {
 
 int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std::size_t& got) {
   got = 0;
-  if (int injected = faults::InjectedError(faults::Operation::kFileRead, EIO); injected != 0) {
-    return injected;
-  }
   while (got < size) {
     if (int error = Fill(file); error != 0) return error;
     if (file.next == file.end) break;
@@ -239,8 +255,9 @@ int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std:
 
 int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
   line.Clear();
-  if (int injected = faults::InjectedError(faults::Operation::kLineRead, EIO); injected != 0) {
-    return injected;
+  if (!file.line_read) {
+    file.line_read = true;
+    if (int error = PassByteOrderMark(file); error != 0) return error;
   }
   while (!file.text_end) {
     if (int error = Fill(file); error != 0) return error;
@@ -308,9 +325,6 @@ int PeekLine(InputFile& file, FixedText<kLineCapacity>& line) {
 
 int AtEndOfFile(InputFile& file, bool& at_end) {
   at_end = true;
-  if (int injected = faults::InjectedError(faults::Operation::kEndOfFileTest, EIO); injected != 0) {
-    return injected;
-  }
   if (file.text_end) return 0;
   std::uint8_t byte;
   bool have;
@@ -322,9 +336,7 @@ int AtEndOfFile(InputFile& file, bool& at_end) {
 
 int Close(InputFile& file) {
   if (!file.descriptor.valid()) return 0;
-  int injected = faults::InjectedError(faults::Operation::kFileClose, EIO);
-  int result = file.descriptor.Close();
-  return injected != 0 ? injected : result;
+  return file.descriptor.Close();
 }
 
 void Release(InputFile& file) {
@@ -356,14 +368,16 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
   if (found.exists && !S_ISREG(found.info.st_mode)) {
     // A device or a pipe cannot be replaced; it is written in place. Not
     // blocking: a FIFO without a reader is refused (ENXIO) instead of waiting.
-    int descriptor = ::openat(found.directory.get(), CName(found.name).chars,
-                              O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    int descriptor =
+        sys::calls.openat(found.directory.get(), CName(found.name).chars,
+                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (descriptor < 0) return errno;
     file.descriptor.Reset(descriptor);
     return 0;
   }
   if (found.exists) {
-    if (::faccessat(found.directory.get(), CName(found.name).chars, W_OK, AT_EACCESS) != 0) {
+    if (sys::calls.faccessat(found.directory.get(), CName(found.name).chars, W_OK, AT_EACCESS) !=
+        0) {
       return errno;
     }
     file.replaces_existing = true;
@@ -375,7 +389,8 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
   // sync all happen in it, whatever becomes of its path meanwhile. A
   // directory that may be written but not read is used all the same; it
   // cannot be synced.
-  int directory = ::openat(found.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int directory =
+      sys::calls.openat(found.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   file.directory_can_sync = directory >= 0;
   if (directory >= 0) {
     file.directory.Reset(directory);
@@ -395,10 +410,10 @@ int CreateStandardOutput(OutputFile& file) {
   Abandon(file);
   file = OutputFile{};
   if (signals::Pending() != 0) return EINTR;
-  if (::isatty(STDOUT_FILENO) == 1) return kErrorTerminalOutput;
+  if (sys::calls.isatty(STDOUT_FILENO) == 1) return kErrorTerminalOutput;
   // A copy of the descriptor, so that the output's close leaves standard
   // output open for whatever the program still writes there.
-  int descriptor = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  int descriptor = sys::calls.fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (descriptor < 0) return errno;
   file.descriptor.Reset(descriptor);
   file.name.Assign("-");
@@ -410,41 +425,25 @@ bool IsOpen(const OutputFile& file) {
 }
 
 int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
-  std::string_view all(reinterpret_cast<const char*>(bytes), size);
-  int injected = faults::Take(faults::Operation::kFileWrite);
-  if (injected == faults::kHold) {
-    if (int error = io::WriteAll(file.descriptor.get(), all.substr(0, size / 2)); error != 0) {
-      return error;
-    }
-    faults::Hold();
-    return io::WriteAll(file.descriptor.get(), all.substr(size / 2));
-  }
-  if (injected > 0) return injected;
-  if (injected == faults::kShort) {
-    (void)io::WriteAll(file.descriptor.get(), all.substr(0, size / 2));
-    return ENOSPC;
-  }
-  return io::WriteAll(file.descriptor.get(), all);
+  return io::WriteAll(file.descriptor.get(),
+                      std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 int Close(OutputFile& file) {
   if (!file.descriptor.valid()) return 0;
-  int error = faults::InjectedError(faults::Operation::kOutputClose, EIO);
-  if (file.temporary.empty()) {
-    int close_error = file.descriptor.Close();
-    return error != 0 ? error : close_error;
-  }
+  if (file.temporary.empty()) return file.descriptor.Close();
   int descriptor = file.descriptor.get();
-  if (error == 0 && ::fsync(descriptor) != 0) error = errno;
+  int error = sys::calls.fsync(descriptor) != 0 ? errno : 0;
   // Only the complete, synced image gets the mode of the file it replaces;
   // until now it was its owner's alone.
   if (error == 0 && file.replaces_existing) {
-    error = UnlessUnstorable(::fchown(descriptor, file.owner, file.group));  // root's alone
+    error =
+        UnlessUnstorable(sys::calls.fchown(descriptor, file.owner, file.group));  // root's alone
   }
-  if (error == 0) error = UnlessUnstorable(::fchmod(descriptor, file.mode));
+  if (error == 0) error = UnlessUnstorable(sys::calls.fchmod(descriptor, file.mode));
   if (int close_error = file.descriptor.Close(); error == 0) error = close_error;
-  if (error == 0 && ::renameat(file.directory.get(), CName(file.temporary).chars,
-                               file.directory.get(), CName(file.name).chars) != 0) {
+  if (error == 0 && sys::calls.renameat(file.directory.get(), CName(file.temporary).chars,
+                                        file.directory.get(), CName(file.name).chars) != 0) {
     error = errno;
   }
   if (error != 0) {
@@ -465,12 +464,12 @@ int Close(OutputFile& file) {
 
 int SyncDirectories() {
   int first_error = 0;
-  for (std::size_t i = 0; i < pending_count; ++i) {
-    int error = SyncDirectory(pending_syncs[i].directory.get());
+  for (std::size_t i = 0; i < state.pending_count; ++i) {
+    int error = SyncDirectory(state.pending_syncs[i].directory.get());
     if (first_error == 0) first_error = error;
-    pending_syncs[i].directory.Reset();
+    state.pending_syncs[i].directory.Reset();
   }
-  pending_count = 0;
+  state.pending_count = 0;
   return first_error;
 }
 

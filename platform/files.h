@@ -46,8 +46,9 @@ struct InputFile {
   std::size_t next = 0;  // first unread byte in buffer
   std::size_t end = 0;   // bytes in buffer
   bool physical_end = false;
-  bool text_end = false;  // a Ctrl-Z has been reached (text reading only)
-  bool regular = false;   // a regular file: it never makes a read wait
+  bool text_end = false;   // a Ctrl-Z has been reached (text reading only)
+  bool line_read = false;  // a text line has been read: no byte-order mark comes now
+  bool regular = false;    // a regular file: it never makes a read wait
   // What the text reading (ReadLine) has passed since the open, for a check
   // of the file: the bytes of its lines and line ends, and whether a line
   // ended in a carriage return, in a line feed alone, or held a NUL byte.
@@ -74,7 +75,8 @@ int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std:
 // line feed, the first Ctrl-Z or the end of the file, at most kLineCapacity of
 // them (the rest of a longer line is passed over). Then passes the line end:
 // a carriage return and one line feed directly after it, or a line feed
-// alone. A Ctrl-Z ends the file.
+// alone. A Ctrl-Z ends the file. The first line of a file begins after a
+// UTF-8 byte-order mark (EF BB BF), if the file starts with one.
 int ReadLine(InputFile& file, FixedText<kLineCapacity>& line);
 // The next text line as ReadLine would read it, without taking it: the file
 // is read on into the buffer until it holds the line's end (or the buffer is

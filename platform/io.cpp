@@ -11,67 +11,61 @@
 #include <cerrno>
 
 #include "platform/signals.h"
+#include "platform/system_calls.h"
+#include "platform/terminal_state.h"
 
 namespace platform::io {
 namespace {
 
 constexpr std::uint8_t kCtrlC = 3;
 
-// The terminal's input during waits, and the keys read from it there.
-int watched = -1;
-bool watched_gone = false;  // it hung up or failed: not polled again
-std::uint8_t typed[256];
-std::size_t typed_count = 0;
-std::size_t typed_next = 0;
-
-void (*suspend_hook)() = nullptr;
-void (*resume_hook)() = nullptr;
-void (*resized_hook)() = nullptr;
-bool in_job_control = false;  // the hooks' own writes do not act on it again
-
 void ReadWatchedInput() {
   std::uint8_t bytes[64];
-  ssize_t count = ::read(watched, bytes, sizeof bytes);
+  ssize_t count = sys::calls.read(terminal::state.watched, bytes, sizeof bytes);
   if (count <= 0) {
     if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      watched_gone = true;
+      terminal::state.watched_gone = true;
     }
     return;
   }
-  if (typed_next == typed_count) typed_next = typed_count = 0;
+  if (terminal::state.typed_next == terminal::state.typed_count)
+    terminal::state.typed_next = terminal::state.typed_count = 0;
   for (ssize_t i = 0; i < count; ++i) {
     if (bytes[i] == kCtrlC) {
       // Ctrl-Break: what came after it is not wanted any more.
       signals::Raise(SIGINT);
       return;
     }
-    if (typed_count < sizeof typed) typed[typed_count++] = bytes[i];
+    if (terminal::state.typed_count < terminal::state.typed.size())
+      terminal::state.typed[terminal::state.typed_count++] = bytes[i];
   }
 }
 
 // A stop, a continue or a resize has come that a wait answers.
 bool JobControlToDo() {
-  return signals::JobControlNoted() || (resized_hook != nullptr && signals::ResizePending());
+  return signals::JobControlNoted() ||
+         (terminal::state.resized_hook != nullptr && signals::ResizePending());
 }
 
 void ActOnJobControl() {
-  in_job_control = true;
+  terminal::state.in_job_control = true;
   if (signals::TakeStopRequest()) {
-    if (suspend_hook != nullptr) suspend_hook();
+    if (terminal::state.suspend_hook != nullptr) terminal::state.suspend_hook();
     signals::StopProcess();
     (void)signals::TakeContinued();  // our own continuation is answered here
-    if (resume_hook != nullptr) resume_hook();
+    if (terminal::state.resume_hook != nullptr) terminal::state.resume_hook();
   } else if (signals::TakeContinued()) {
-    if (resume_hook != nullptr) resume_hook();
+    if (terminal::state.resume_hook != nullptr) terminal::state.resume_hook();
   }
   // The hook takes the resize up, whatever it draws.
-  if (resized_hook != nullptr && signals::ResizePending()) resized_hook();
-  in_job_control = false;
+  if (terminal::state.resized_hook != nullptr && signals::ResizePending())
+    terminal::state.resized_hook();
+  terminal::state.in_job_control = false;
 }
 
 timespec Now() {
   timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  sys::calls.clock_gettime(CLOCK_MONOTONIC, &now);
   return now;
 }
 
@@ -82,13 +76,13 @@ long MillisecondsBetween(const timespec& from, const timespec& to) {
 }  // namespace
 
 void Descriptor::Reset(int descriptor) {
-  if (descriptor_ >= 0 && descriptor_ != descriptor) ::close(descriptor_);
+  if (descriptor_ >= 0 && descriptor_ != descriptor) sys::calls.close(descriptor_);
   descriptor_ = descriptor;
 }
 
 int Descriptor::Close() {
   if (descriptor_ < 0) return 0;
-  int result = ::close(descriptor_) == 0 ? 0 : errno;
+  int result = sys::calls.close(descriptor_) == 0 ? 0 : errno;
   descriptor_ = -1;
   return result;
 }
@@ -97,7 +91,7 @@ int Wait(int descriptor, short events, int timeout_ms) {
   if (descriptor < 0) return EBADF;
   timespec start = Now();
   for (;;) {
-    if (!in_job_control && !signals::Interrupted() && JobControlToDo()) {
+    if (!terminal::state.in_job_control && !signals::Interrupted() && JobControlToDo()) {
       ActOnJobControl();
       continue;
     }
@@ -106,19 +100,19 @@ int Wait(int descriptor, short events, int timeout_ms) {
     sigset_t before;
     sigset_t held = signals::Handled();
     sigaddset(&held, SIGWINCH);
-    ::pthread_sigmask(SIG_BLOCK, &held, &before);
+    sys::calls.pthread_sigmask(SIG_BLOCK, &held, &before);
     bool ending = signals::Interrupted();
-    if (!ending && !in_job_control && JobControlToDo()) {
-      ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!ending && !terminal::state.in_job_control && JobControlToDo()) {
+      sys::calls.pthread_sigmask(SIG_SETMASK, &before, nullptr);
       continue;
     }
-    pollfd ready_set[2] = {{descriptor, events, 0}, {watched, POLLIN, 0}};
+    pollfd ready_set[2] = {{descriptor, events, 0}, {terminal::state.watched, POLLIN, 0}};
     nfds_t count = 1;
     // The keyboard is watched also while its terminal is waited on for room
     // to write (a stopped terminal), or Ctrl-C would not be seen; a wait for
     // a key on it reads the key itself.
-    bool watching = !ending && watched >= 0 && !watched_gone &&
-                    (watched != descriptor || (events & POLLIN) == 0);
+    bool watching = !ending && terminal::state.watched >= 0 && !terminal::state.watched_gone &&
+                    (terminal::state.watched != descriptor || (events & POLLIN) == 0);
     if (watching) count = 2;
     timespec limit{};
     timespec* use_limit = nullptr;
@@ -131,9 +125,9 @@ int Wait(int descriptor, short events, int timeout_ms) {
       limit.tv_nsec = (left % 1000) * 1000000L;
       use_limit = &limit;
     }
-    int ready = ::ppoll(ready_set, count, use_limit, &before);
+    int ready = sys::calls.ppoll(ready_set, count, use_limit, &before);
     int error = errno;
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    sys::calls.pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (ready < 0) {
       if (error == EINTR) continue;  // an ending signal is seen at the top
       return error;
@@ -151,7 +145,7 @@ int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
     if (signals::Interrupted()) return EINTR;
     if (int error = Wait(descriptor, POLLIN); error != 0) return error;
     if (signals::Interrupted()) return EINTR;
-    ssize_t count = ::read(descriptor, buffer, size);
+    ssize_t count = sys::calls.read(descriptor, buffer, size);
     if (count >= 0) {
       got = static_cast<std::size_t>(count);
       return 0;
@@ -166,8 +160,8 @@ int WriteAll(int descriptor, std::string_view bytes) {
   if (bytes.empty()) return 0;
   if (descriptor < 0) return EBADF;
   struct stat info;
-  bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-  int flags = ::fcntl(descriptor, F_GETFL);
+  bool regular = sys::calls.fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  int flags = sys::calls.fcntl(descriptor, F_GETFL, 0);
   bool non_blocking = flags >= 0 && (flags & O_NONBLOCK) != 0;
   // A blocking pipe or terminal that we do not own (standard error): wait
   // until it has room, then write no more than it takes without blocking.
@@ -178,7 +172,7 @@ int WriteAll(int descriptor, std::string_view bytes) {
       if (int error = Wait(descriptor, POLLOUT); error != 0) return error;
       if (chunk > PIPE_BUF) chunk = PIPE_BUF;
     }
-    ssize_t written = ::write(descriptor, bytes.data(), chunk);
+    ssize_t written = sys::calls.write(descriptor, bytes.data(), chunk);
     if (written < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         if (int error = Wait(descriptor, POLLOUT); error != 0) return error;
@@ -194,21 +188,21 @@ int WriteAll(int descriptor, std::string_view bytes) {
 }
 
 void WatchInput(int descriptor) {
-  watched = descriptor;
-  watched_gone = false;
-  typed_count = typed_next = 0;
+  terminal::state.watched = descriptor;
+  terminal::state.watched_gone = false;
+  terminal::state.typed_count = terminal::state.typed_next = 0;
 }
 
 bool TakeTypedAhead(std::uint8_t& byte) {
-  if (typed_next == typed_count) return false;
-  byte = typed[typed_next++];
+  if (terminal::state.typed_next == terminal::state.typed_count) return false;
+  byte = terminal::state.typed[terminal::state.typed_next++];
   return true;
 }
 
 void SetJobControl(void (*suspend)(), void (*resume)(), void (*resized)()) {
-  suspend_hook = suspend;
-  resume_hook = resume;
-  resized_hook = resized;
+  terminal::state.suspend_hook = suspend;
+  terminal::state.resume_hook = resume;
+  terminal::state.resized_hook = resized;
 }
 
 }  // namespace platform::io

@@ -19,6 +19,11 @@
 
 namespace platform::io {
 
+// The descriptors the process starts with.
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
 // An open descriptor, closed when its owner goes.
 class Descriptor {
  public:

@@ -6,9 +6,10 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/faults.h"
 #include "platform/signals.h"
+#include "platform/system_calls.h"
 #include "platform/terminal.h"
+#include "platform/terminal_state.h"
 
 namespace platform::keyboard {
 namespace {
@@ -16,10 +17,12 @@ namespace {
 constexpr std::uint8_t kCtrlH = 8;
 constexpr std::uint8_t kBackspaceCode = 8;
 
+// The tables hold their texts themselves (no pointers), so that they are
+// constant data.
 struct KnownKey {
-  const char* terminfo_name;
+  char terminfo_name[8];
   std::uint8_t scan_code;
-  std::array<const char*, 4> xterm;  // the common forms, normal and application mode
+  char xterm[4][8];  // the common forms, normal and application mode; empty: none
 };
 
 constexpr KnownKey kKnownKeys[] = {
@@ -50,18 +53,17 @@ constexpr KnownKey kKnownKeys[] = {
 // The keypad in application mode (as a terminal may have been left): its
 // keys are the characters on them, and its Enter is Enter.
 struct KeypadKey {
-  const char* terminfo_name;  // or null
+  char terminfo_name[8];  // or empty
   std::uint8_t character;
-  const char* xterm;
+  char xterm[8];
 };
 
 constexpr KeypadKey kKeypadKeys[] = {
-    {"kent", 13, "\x1bOM"},   {nullptr, '0', "\x1bOp"}, {nullptr, '1', "\x1bOq"},
-    {nullptr, '2', "\x1bOr"}, {nullptr, '3', "\x1bOs"}, {nullptr, '4', "\x1bOt"},
-    {nullptr, '5', "\x1bOu"}, {nullptr, '6', "\x1bOv"}, {nullptr, '7', "\x1bOw"},
-    {nullptr, '8', "\x1bOx"}, {nullptr, '9', "\x1bOy"}, {nullptr, '.', "\x1bOn"},
-    {nullptr, '-', "\x1bOm"}, {nullptr, '+', "\x1bOk"}, {nullptr, '*', "\x1bOj"},
-    {nullptr, '/', "\x1bOo"}, {nullptr, ',', "\x1bOl"}, {nullptr, '=', "\x1bOX"},
+    {"kent", 13, "\x1bOM"}, {"", '0', "\x1bOp"}, {"", '1', "\x1bOq"}, {"", '2', "\x1bOr"},
+    {"", '3', "\x1bOs"},    {"", '4', "\x1bOt"}, {"", '5', "\x1bOu"}, {"", '6', "\x1bOv"},
+    {"", '7', "\x1bOw"},    {"", '8', "\x1bOx"}, {"", '9', "\x1bOy"}, {"", '.', "\x1bOn"},
+    {"", '-', "\x1bOm"},    {"", '+', "\x1bOk"}, {"", '*', "\x1bOj"}, {"", '/', "\x1bOo"},
+    {"", ',', "\x1bOl"},    {"", '=', "\x1bOX"},
 };
 
 void AddSequence(KeyTable& table, std::string_view bytes, std::uint8_t code, bool scan_code) {
@@ -195,49 +197,39 @@ void FeedCharacter(const KeyTable& table, KeyDecoder& decoder, std::uint8_t byte
   }
 }
 
-// Keys from the terminal: the decoder, and the codes of a key not yet
-// handed out (the scan code after its 0).
-KeyTable terminal_keys;
-bool terminal_keys_built = false;
-KeyDecoder decoder;
-std::array<std::uint8_t, 2> queued{};
-std::size_t queued_next = 0;
-std::size_t queued_count = 0;
-
-bool scripted = false;
-std::span<const std::uint8_t> script;
-std::size_t script_next = 0;
+// Keys from the terminal, decoded with the terminal's state: its key table,
+// its decoder and the codes of a key not yet handed out.
 
 int ReadTerminalKey(std::uint8_t& code) {
-  if (!terminal_keys_built) {
-    BuildKeyTable(terminal_keys, terminal::EraseCharacter(), terminal::Utf8Input());
-    terminal_keys_built = true;
+  if (!terminal::state.keys_built) {
+    BuildKeyTable(terminal::state.keys, terminal::EraseCharacter(), terminal::Utf8Input());
+    terminal::state.keys_built = true;
   }
   for (;;) {
-    if (queued_next < queued_count) {
-      code = queued[queued_next++];
+    if (terminal::state.queued_next < terminal::state.queued_count) {
+      code = terminal::state.queued[terminal::state.queued_next++];
       return 0;
     }
-    bool in_sequence = !decoder.pending.empty();
+    bool in_sequence = !terminal::state.decoder.pending.empty();
     std::uint8_t byte = 0;
     bool got = false;
     if (int error = terminal::ReadByte(in_sequence ? kSequenceWaitMs : -1, byte, got); error != 0)
       return error;
-    console::ActOnSignals();
+    if (signals::Pending() != 0) return EINTR;
     if (!got && !in_sequence) continue;
-    DecodeStep step =
-        got ? FeedByte(terminal_keys, decoder, byte) : TimeOut(terminal_keys, decoder);
+    DecodeStep step = got ? FeedByte(terminal::state.keys, terminal::state.decoder, byte)
+                          : TimeOut(terminal::state.keys, terminal::state.decoder);
     if (step.ctrl_break) {
       signals::Raise(SIGINT);
-      console::ActOnSignals();
+      return EINTR;
     }
     if (step.bell) {
       if (int error = console::WriteCharacter('\a'); error != 0) return error;
       if (int error = console::Flush(); error != 0) return error;
     }
-    queued = step.codes;
-    queued_count = step.count;
-    queued_next = 0;
+    terminal::state.queued = step.codes;
+    terminal::state.queued_count = step.count;
+    terminal::state.queued_next = 0;
   }
 }
 
@@ -252,12 +244,12 @@ void BuildKeyTable(KeyTable& table, std::uint8_t erase, bool utf8) {
     AddSequence(table, terminal::TerminfoString(key.terminfo_name), key.scan_code, true);
   }
   for (const KeypadKey& key : kKeypadKeys) {
-    if (key.terminfo_name != nullptr)
+    if (key.terminfo_name[0] != '\0')
       AddSequence(table, terminal::TerminfoString(key.terminfo_name), key.character, false);
   }
   for (const KnownKey& key : kKnownKeys) {
     for (const char* sequence : key.xterm) {
-      if (sequence != nullptr) AddSequence(table, sequence, key.scan_code, true);
+      if (sequence[0] != '\0') AddSequence(table, sequence, key.scan_code, true);
     }
   }
   for (const KeypadKey& key : kKeypadKeys) AddSequence(table, key.xterm, key.character, false);
@@ -323,26 +315,21 @@ DecodeStep TimeOut(const KeyTable& table, KeyDecoder& decoder) {
 }
 
 void UseTerminal() {
-  scripted = false;
+  terminal::state.script = -1;
 }
 
-void UseScript(std::span<const std::uint8_t> keys) {
-  scripted = true;
-  script = keys;
-  script_next = 0;
+void UseScript(int descriptor) {
+  terminal::state.script = descriptor;
 }
 
 int ReadKey(std::uint8_t& code) {
-  console::ActOnSignals();
+  if (signals::Pending() != 0) return EINTR;
   if (int error = console::Flush(); error != 0) return error;
-  if (int injected = faults::Take(faults::Operation::kKeyRead); injected != 0) {
-    return injected < 0 ? EIO : injected;
-  }
-  if (scripted) {
-    if (script_next >= script.size()) signals::Raise(SIGINT);
-    console::ActOnSignals();
-    code = script[script_next++];
-    return 0;
+  if (terminal::state.script >= 0) {
+    ssize_t count = sys::calls.read(terminal::state.script, &code, 1);
+    if (count < 0) return errno;
+    // No key will come, as from a terminal that hung up.
+    return count == 0 ? EIO : 0;
   }
   return ReadTerminalKey(code);
 }

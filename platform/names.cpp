@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files_state.h"
+#include "platform/system_calls.h"
+
 namespace platform::files {
 namespace {
 
@@ -18,9 +21,6 @@ constexpr std::string_view kLinkedFileText = "has more than one link in a shared
 constexpr std::string_view kNoFileNameText = "no file name";
 constexpr std::string_view kTerminalOutputText =
     "standard output is a terminal, which takes no image; redirect it or name a file";
-
-// The names of the last ambiguous name, for its message.
-FixedText<200> several_match_text;
 
 char FoldCase(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -64,7 +64,7 @@ bool IsShared(const struct stat& directory) {
 }
 
 bool BelongsToUserOrOwnerOf(const struct stat& entry, const struct stat& directory) {
-  return entry.st_uid == ::geteuid() || entry.st_uid == directory.st_uid;
+  return entry.st_uid == sys::calls.geteuid() || entry.st_uid == directory.st_uid;
 }
 
 // The refusal of an ambiguous name: the first names that match, in the order
@@ -77,12 +77,12 @@ int SeveralMatch(std::array<Name, 6>& shown, std::size_t listed, std::size_t cou
       shown[j] = earlier;
     }
   }
-  several_match_text.Assign("several files match: ");
+  state.several_match_text.Assign("several files match: ");
   for (std::size_t i = 0; i < listed; ++i) {
-    if (i > 0) several_match_text.Append(", ");
-    several_match_text.Append(shown[i].view());
+    if (i > 0) state.several_match_text.Append(", ");
+    state.several_match_text.Append(shown[i].view());
   }
-  if (counted > listed) several_match_text.Append(", ...");
+  if (counted > listed) state.several_match_text.Append(", ...");
   return kErrorSeveralMatch;
 }
 
@@ -91,20 +91,21 @@ int SeveralMatch(std::array<Name, 6>& shown, std::size_t listed, std::size_t cou
 int FindCaseVariant(int directory, const struct stat& directory_info, std::string_view part,
                     Name& name, struct stat& info, bool& exists) {
   exists = false;
-  int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int listing = sys::calls.openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (listing < 0) return 0;  // an unreadable directory offers no variants
-  DIR* stream = ::fdopendir(listing);
+  DIR* stream = sys::calls.fdopendir(listing);
   if (stream == nullptr) {
-    ::close(listing);
+    sys::calls.close(listing);
     return 0;
   }
   std::array<Name, 6> shown;  // the first few that count, for the message
   std::size_t counted = 0;
-  while (const dirent* entry = ::readdir(stream)) {
+  while (const dirent* entry = sys::calls.readdir(stream)) {
     std::string_view candidate(entry->d_name);
     if (!SameIgnoringCase(candidate, part)) continue;
     struct stat candidate_info;
-    if (::fstatat(directory, entry->d_name, &candidate_info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (sys::calls.fstatat(directory, entry->d_name, &candidate_info, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
     if (!BelongsToUserOrOwnerOf(candidate_info, directory_info)) continue;
     if (counted == 0) {
       name.Assign(candidate);
@@ -113,17 +114,17 @@ int FindCaseVariant(int directory, const struct stat& directory_info, std::strin
     if (counted < shown.size()) shown[counted] = Name(candidate);
     ++counted;
   }
-  ::closedir(stream);
+  sys::calls.closedir(stream);
   if (counted == 1) exists = true;
   if (counted <= 1) return 0;
   return SeveralMatch(shown, std::min(counted, shown.size()), counted);
 }
 
 int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info) {
-  int descriptor = ::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int descriptor = sys::calls.openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (descriptor < 0) return errno;
   directory.Reset(descriptor);
-  return ::fstat(descriptor, &info) == 0 ? 0 : errno;
+  return sys::calls.fstat(descriptor, &info) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -131,7 +132,7 @@ int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct st
 std::string_view ErrorText(int error) {
   switch (error) {
     case kErrorSeveralMatch:
-      return several_match_text.view();
+      return state.several_match_text.view();
     case kErrorOthersFile:
       return kOthersFileText;
     case kErrorLinkedFile:
@@ -161,7 +162,7 @@ bool Found::InSharedDirectory() const {
 }
 
 bool Found::BelongsToUser() const {
-  return info.st_uid == ::geteuid();
+  return info.st_uid == sys::calls.geteuid();
 }
 
 int Find(std::string_view name_given, Found& found, NameRules rules) {
@@ -219,7 +220,8 @@ int Find(std::string_view name_given, Found& found, NameRules rules) {
     }
     Name name(part);
     struct stat info {};
-    bool exists = ::fstatat(directory.get(), CName(name).chars, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    bool exists =
+        sys::calls.fstatat(directory.get(), CName(name).chars, &info, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) return errno;
     if (!exists && !exact) {
       if (int error = FindCaseVariant(directory.get(), directory_info, part, name, info, exists);
@@ -253,12 +255,13 @@ int Find(std::string_view name_given, Found& found, NameRules rules) {
       if (IsShared(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info)) {
         return kErrorOthersFile;
       }
-      if (last && IsShared(directory_info) && info.st_uid != ::geteuid()) {
+      if (last && IsShared(directory_info) && info.st_uid != sys::calls.geteuid()) {
         found.through_others_link = true;
       }
       if (++links > kMostLinks) return ELOOP;
       char target[PATH_MAX];
-      ssize_t length = ::readlinkat(directory.get(), CName(name).chars, target, sizeof target);
+      ssize_t length =
+          sys::calls.readlinkat(directory.get(), CName(name).chars, target, sizeof target);
       if (length < 0) return errno;
       if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
       if (length == 0) return ENOENT;

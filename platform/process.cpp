@@ -2,20 +2,24 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
-#include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/system_calls.h"
+
 namespace platform {
 
-void PrepareProcess() {
-  ::prctl(PR_SET_DUMPABLE, 0);
+void MakeUndumpable() {
+  sys::calls.prctl(PR_SET_DUMPABLE, 0);
+}
+
+void OpenClosedStandardDescriptors() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-    if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
-      int null = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    if (sys::calls.fcntl(descriptor, F_GETFD, 0) == -1 && errno == EBADF) {
+      int null = sys::calls.open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY, 0);
       if (null >= 0 && null != descriptor) {
-        ::dup2(null, descriptor);
-        ::close(null);
+        sys::calls.dup2(null, descriptor);
+        sys::calls.close(null);
       }
     }
   }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system_calls.h"
+
 namespace platform::signals {
 namespace {
 
@@ -20,46 +22,58 @@ constexpr int kCrash[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIG
 // Ignored, so that the operation fails instead of the process ending.
 constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
 
-volatile sig_atomic_t pending = 0;
-volatile sig_atomic_t stop_requested = 0;
-volatile sig_atomic_t continued = 0;
-bool ending = false;
+// What the handlers note, and all that a handler writes.
+struct Noted {
+  volatile sig_atomic_t pending = 0;  // the first ending signal, or 0
+  volatile sig_atomic_t stop_requested = 0;
+  volatile sig_atomic_t continued = 0;
+  volatile sig_atomic_t resized = 0;
+  // What the crash handler undoes is armed once it is complete.
+  volatile sig_atomic_t file_armed = 0;
+  volatile sig_atomic_t terminal_armed = 0;
+};
+Noted noted;
 
-sigset_t handled;
-sigset_t caught;  // handled and the crash signals
-bool sets_made = false;
-bool stop_ignored_at_start = false;
-struct sigaction previous_action[_NSIG];
-
-// What the crash handler undoes, armed once complete.
-volatile sig_atomic_t file_armed = 0;
-int file_directory = -1;
-char file_name[NAME_MAX + 1];
-volatile sig_atomic_t terminal_armed = 0;
-int terminal_descriptor = -1;
-struct termios terminal_settings;
-char terminal_reset[64];
-std::size_t terminal_reset_length = 0;
+// The rest: the signals handled, what was there before, and what the crash
+// handler undoes (written only while its flag is down).
+struct State {
+  bool ending = false;
+  sigset_t handled;
+  sigset_t caught;  // handled and the crash signals
+  bool sets_made = false;
+  bool stop_ignored_at_start = false;
+  struct sigaction previous_action[_NSIG];
+  int file_directory = -1;
+  char file_name[NAME_MAX + 1];
+  int terminal_descriptor = -1;
+  struct termios terminal_settings;
+  char terminal_reset[64];
+  std::size_t terminal_reset_length = 0;
+};
+State state;
 
 extern "C" void NoteSignal(int signal_number) {
-  if (pending == 0) pending = signal_number;
+  if (noted.pending == 0) noted.pending = signal_number;
 }
 
 extern "C" void NoteJobControl(int signal_number) {
   if (signal_number == SIGTSTP) {
-    stop_requested = 1;
+    noted.stop_requested = 1;
   } else {
-    continued = 1;
+    noted.continued = 1;
   }
 }
 
 // Only async-signal-safe calls here.
 extern "C" void OnCrash(int signal_number, siginfo_t* info, void*) {
   int saved_errno = errno;
-  if (file_armed) (void)::unlinkat(file_directory, file_name, 0);
-  if (terminal_armed) {
-    (void)::write(terminal_descriptor, terminal_reset, terminal_reset_length);
-    (void)::tcsetattr(terminal_descriptor, TCSANOW, &terminal_settings);
+  if (noted.file_armed) (void)sys::calls.unlinkat(state.file_directory, state.file_name, 0);
+  if (noted.terminal_armed) {
+    // Should the reset not be written, there is nothing a crash handler can
+    // do about it; the terminal's settings are put back all the same.
+    (void)sys::calls.write(state.terminal_descriptor, state.terminal_reset,
+                           state.terminal_reset_length);
+    (void)sys::calls.tcsetattr(state.terminal_descriptor, TCSANOW, &state.terminal_settings);
   }
   // Sent by another process (or by abort): ended by the default action at
   // once. A real fault happens again when the handler returns, and meets the
@@ -70,16 +84,16 @@ extern "C" void OnCrash(int signal_number, siginfo_t* info, void*) {
     then.sa_handler = SIG_DFL;
     sigemptyset(&then.sa_mask);
   } else {
-    then = previous_action[signal_number];
+    then = state.previous_action[signal_number];
   }
-  (void)::sigaction(signal_number, &then, nullptr);
-  if (sent) (void)::raise(signal_number);  // delivered when the handler returns
+  (void)sys::calls.sigaction(signal_number, &then, nullptr);
+  if (sent) (void)sys::calls.raise(signal_number);  // delivered when the handler returns
   errno = saved_errno;
 }
 
 bool IgnoredNow(int signal_number) {
   struct sigaction current {};
-  ::sigaction(signal_number, nullptr, &current);
+  sys::calls.sigaction(signal_number, nullptr, &current);
   return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
 }
 
@@ -88,9 +102,9 @@ void Catch(int signal_number, void (*handler)(int)) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a waiting call returns at once
-  ::sigaction(signal_number, &action, &previous_action[signal_number]);
-  sigaddset(&handled, signal_number);
-  sigaddset(&caught, signal_number);
+  sys::calls.sigaction(signal_number, &action, &state.previous_action[signal_number]);
+  sigaddset(&state.handled, signal_number);
+  sigaddset(&state.caught, signal_number);
 }
 
 // Installs the action, unless the signal was ignored when the program
@@ -98,21 +112,21 @@ void Catch(int signal_number, void (*handler)(int)) {
 // for an ignored one; Install holds the signals back meanwhile, and setting
 // SIG_IGN again discards one that came in between.
 bool CatchUnlessIgnored(int signal_number, const struct sigaction& action) {
-  struct sigaction& previous = previous_action[signal_number];
-  ::sigaction(signal_number, &action, &previous);
+  struct sigaction& previous = state.previous_action[signal_number];
+  sys::calls.sigaction(signal_number, &action, &previous);
   if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) {
-    ::sigaction(signal_number, &previous, nullptr);
+    sys::calls.sigaction(signal_number, &previous, nullptr);
     return false;
   }
-  sigaddset(&caught, signal_number);
+  sigaddset(&state.caught, signal_number);
   return true;
 }
 
 void MakeSets() {
-  if (sets_made) return;
-  sigemptyset(&handled);
-  sigemptyset(&caught);
-  sets_made = true;
+  if (state.sets_made) return;
+  sigemptyset(&state.handled);
+  sigemptyset(&state.caught);
+  state.sets_made = true;
 }
 
 }  // namespace
@@ -122,17 +136,17 @@ void Install() {
   sigset_t everything;
   sigset_t before;
   sigfillset(&everything);
-  ::pthread_sigmask(SIG_BLOCK, &everything, &before);
-  stop_ignored_at_start = IgnoredNow(SIGTSTP);
+  sys::calls.pthread_sigmask(SIG_BLOCK, &everything, &before);
+  state.stop_ignored_at_start = IgnoredNow(SIGTSTP);
   struct sigaction note {};
   note.sa_handler = NoteSignal;
   sigemptyset(&note.sa_mask);
   note.sa_flags = 0;  // no SA_RESTART: a waiting call returns at once
   for (int signal_number : kEnding) {
-    if (CatchUnlessIgnored(signal_number, note)) sigaddset(&handled, signal_number);
+    if (CatchUnlessIgnored(signal_number, note)) sigaddset(&state.handled, signal_number);
   }
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    if (CatchUnlessIgnored(signal_number, note)) sigaddset(&handled, signal_number);
+    if (CatchUnlessIgnored(signal_number, note)) sigaddset(&state.handled, signal_number);
   }
   struct sigaction crash {};
   crash.sa_sigaction = OnCrash;
@@ -142,35 +156,43 @@ void Install() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  for (int signal_number : kIgnored) ::sigaction(signal_number, &ignore, nullptr);
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  for (int signal_number : kIgnored) sys::calls.sigaction(signal_number, &ignore, nullptr);
+  sys::calls.pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 int Pending() {
-  return pending;
+  return noted.pending;
+}
+
+int TakeEnding() {
+  int signal_number = noted.pending;
+  if (signal_number == 0) return 0;
+  Clear();
+  MarkEnding();
+  return signal_number;
 }
 
 void Clear() {
-  pending = 0;
-  stop_requested = 0;
-  continued = 0;
-  ending = false;
+  noted.pending = 0;
+  noted.stop_requested = 0;
+  noted.continued = 0;
+  state.ending = false;
 }
 
 void MarkEnding() {
-  ending = true;
+  state.ending = true;
 }
 
 bool Ending() {
-  return ending;
+  return state.ending;
 }
 
 void ClearEnding() {
-  ending = false;
+  state.ending = false;
 }
 
 bool Interrupted() {
-  return pending != 0 || ending;
+  return noted.pending != 0 || state.ending;
 }
 
 void Raise(int signal_number) {
@@ -179,29 +201,29 @@ void Raise(int signal_number) {
 
 const sigset_t& Handled() {
   MakeSets();
-  return handled;
+  return state.handled;
 }
 
 void CatchJobControl() {
   MakeSets();
-  if (sigismember(&handled, SIGCONT)) return;
-  if (!stop_ignored_at_start && !IgnoredNow(SIGTSTP)) Catch(SIGTSTP, NoteJobControl);
+  if (sigismember(&state.handled, SIGCONT)) return;
+  if (!state.stop_ignored_at_start && !IgnoredNow(SIGTSTP)) Catch(SIGTSTP, NoteJobControl);
   Catch(SIGCONT, NoteJobControl);
 }
 
 bool JobControlNoted() {
-  return stop_requested != 0 || continued != 0;
+  return noted.stop_requested != 0 || noted.continued != 0;
 }
 
 bool TakeStopRequest() {
-  if (stop_requested == 0) return false;
-  stop_requested = 0;
+  if (noted.stop_requested == 0) return false;
+  noted.stop_requested = 0;
   return true;
 }
 
 bool TakeContinued() {
-  if (continued == 0) return false;
-  continued = 0;
+  if (noted.continued == 0) return false;
+  noted.continued = 0;
   return true;
 }
 
@@ -210,56 +232,57 @@ void StopProcess() {
   by_default.sa_handler = SIG_DFL;
   sigemptyset(&by_default.sa_mask);
   struct sigaction ours {};
-  ::sigaction(SIGTSTP, &by_default, &ours);
+  sys::calls.sigaction(SIGTSTP, &by_default, &ours);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigset_t before;
-  ::pthread_sigmask(SIG_UNBLOCK, &stop, &before);
-  ::raise(SIGTSTP);  // the process stops here until SIGCONT
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  ::sigaction(SIGTSTP, &ours, nullptr);
+  sys::calls.pthread_sigmask(SIG_UNBLOCK, &stop, &before);
+  sys::calls.raise(SIGTSTP);  // the process stops here until SIGCONT
+  sys::calls.pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  sys::calls.sigaction(SIGTSTP, &ours, nullptr);
 }
 
 HeldBack::HeldBack() {
   MakeSets();
-  ::pthread_sigmask(SIG_BLOCK, &caught, &before_);
+  sys::calls.pthread_sigmask(SIG_BLOCK, &state.caught, &before_);
 }
 
 HeldBack::~HeldBack() {
-  ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  sys::calls.pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 void SetEmergencyFile(int directory, std::string_view name) {
-  file_armed = 0;
+  noted.file_armed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   std::size_t length = name.size() < NAME_MAX ? name.size() : NAME_MAX;
-  std::memcpy(file_name, name.data(), length);
-  file_name[length] = '\0';
-  file_directory = directory;
+  std::memcpy(state.file_name, name.data(), length);
+  state.file_name[length] = '\0';
+  state.file_directory = directory;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  file_armed = 1;
+  noted.file_armed = 1;
 }
 
 void ClearEmergencyFile() {
-  file_armed = 0;
+  noted.file_armed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 void SetEmergencyTerminal(int descriptor, const termios& settings, std::string_view reset_bytes) {
-  terminal_armed = 0;
+  noted.terminal_armed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  terminal_descriptor = descriptor;
-  terminal_settings = settings;
-  terminal_reset_length =
-      reset_bytes.size() < sizeof terminal_reset ? reset_bytes.size() : sizeof terminal_reset;
-  std::memcpy(terminal_reset, reset_bytes.data(), terminal_reset_length);
+  state.terminal_descriptor = descriptor;
+  state.terminal_settings = settings;
+  state.terminal_reset_length = reset_bytes.size() < sizeof state.terminal_reset
+                                    ? reset_bytes.size()
+                                    : sizeof state.terminal_reset;
+  std::memcpy(state.terminal_reset, reset_bytes.data(), state.terminal_reset_length);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  terminal_armed = 1;
+  noted.terminal_armed = 1;
 }
 
 void ClearEmergencyTerminal() {
-  terminal_armed = 0;
+  noted.terminal_armed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
@@ -268,10 +291,8 @@ void ClearEmergencyTerminal() {
 namespace platform::signals {
 namespace {
 
-volatile sig_atomic_t resized = 0;
-
 extern "C" void NoteResize(int) {
-  resized = 1;
+  noted.resized = 1;
 }
 
 }  // namespace
@@ -282,16 +303,16 @@ void WatchResize() {
   sigemptyset(&action.sa_mask);
   // Reads and writes go on; ppoll is never restarted, so the key wait wakes.
   action.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &action, nullptr);
+  sys::calls.sigaction(SIGWINCH, &action, nullptr);
 }
 
 bool ResizePending() {
-  return resized != 0;
+  return noted.resized != 0;
 }
 
 bool TakeResize() {
-  if (resized == 0) return false;
-  resized = 0;
+  if (noted.resized == 0) return false;
+  noted.resized = 0;
   return true;
 }
 

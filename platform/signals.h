@@ -28,9 +28,15 @@
 
 namespace platform::signals {
 
+// Ctrl-C, read as a key or sent: the run ends with "^C" and 255.
+inline constexpr int kCtrlBreak = SIGINT;
+
 void Install();
 // The first ending signal caught and not yet acted on, or 0.
 int Pending();
+// The run ends on the noted signal: returns it (0 when none is noted),
+// forgets the noted signals and marks the run as ending (MarkEnding).
+int TakeEnding();
 // Forgets every noted signal, and that the run is ending.
 void Clear();
 // The run ends on a signal that has been acted on: from now on no wait

@@ -1,7 +1,6 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,36 +9,21 @@
 
 #include "platform/fixed_text.h"
 #include "platform/io.h"
+#include "platform/system_calls.h"
+#include "platform/terminal_state.h"
+
+// Last: it defines macros named after the capabilities (bell, lines).
+#include <term.h>
 
 namespace platform::terminal {
+
+State state;
+
 namespace {
-
-int descriptor = -1;
-
-// A capability longer than this is not taken from terminfo: the draw buffer
-// is sized for sequences of at most this length.
-constexpr std::size_t kCapabilityLimit = 31;
-
-struct Capabilities {
-  bool loaded = false;
-  bool from_terminfo = false;
-  // Sequences without parameters, padding removed.
-  FixedText<kCapabilityLimit> bold;
-  FixedText<kCapabilityLimit> attributes_off;
-  FixedText<kCapabilityLimit> clear_line_end;
-  FixedText<kCapabilityLimit> clear_all;
-  // Parameterised ones: the terminfo template for tiparm, or null for the
-  // xterm form.
-  const char* cup_template = nullptr;
-  const char* hpa_template = nullptr;
-};
-
-Capabilities caps;
-bool terminfo_set_up = false;
 
 // The terminfo string, or null when terminfo is not in use or lacks it.
 const char* RawTerminfoString(const char* name) {
-  if (!caps.from_terminfo) return nullptr;
+  if (!state.caps.from_terminfo) return nullptr;
   char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1) || value[0] == '\0') return nullptr;
   if (std::strlen(value) > kCapabilityLimit) return nullptr;
@@ -74,7 +58,7 @@ void TakeSequence(FixedText<kCapabilityLimit>& into, const char* name, std::stri
 }
 
 void EnsureLoaded() {
-  if (!caps.loaded) LoadCapabilities(true);
+  if (!state.caps.loaded) LoadCapabilities(true);
 }
 
 // Expands a parameterised capability; the xterm form when terminfo has none.
@@ -94,51 +78,56 @@ std::string_view Expand(const char* terminfo_template, const char* xterm_format,
 }  // namespace
 
 bool Open() {
-  if (descriptor >= 0) return true;
+  if (state.descriptor >= 0) return true;
   // Our own open file description, so it can be made non-blocking without
   // touching the descriptors the program shares with its parent: every wait
   // on the terminal happens in ppoll, where a signal ends it.
-  descriptor = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  return descriptor >= 0;
+  state.descriptor = sys::calls.open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+  return state.descriptor >= 0;
 }
 
 bool IsOpen() {
-  return descriptor >= 0;
+  return state.descriptor >= 0;
 }
 
 int Descriptor() {
-  return descriptor;
+  return state.descriptor;
+}
+
+bool IsTerminal(int descriptor_of_process) {
+  return sys::calls.isatty(descriptor_of_process) == 1;
 }
 
 void Close() {
   LeaveScreenMode();
-  if (descriptor >= 0) ::close(descriptor);
-  descriptor = -1;
+  if (state.descriptor >= 0) sys::calls.close(state.descriptor);
+  state.descriptor = -1;
 }
 
 int WriteAll(std::string_view bytes) {
-  return descriptor < 0 ? EBADF : io::WriteAll(descriptor, bytes);
+  return state.descriptor < 0 ? EBADF : io::WriteAll(state.descriptor, bytes);
 }
 
 void LoadCapabilities(bool use_terminfo) {
-  caps = Capabilities{};
-  caps.loaded = true;
+  state.caps = Capabilities{};
+  state.caps.loaded = true;
   if (use_terminfo) {
     // Read afresh each time, for the terminal TERM names now.
-    if (terminfo_set_up) del_curterm(cur_term);
+    if (state.terminfo_set_up) del_curterm(cur_term);
     int error = 0;
     // Only the terminal's description is wanted; the descriptor merely lets
     // terminfo look at the terminal.
-    terminfo_set_up =
-        setupterm(nullptr, descriptor >= 0 ? descriptor : STDOUT_FILENO, &error) == 0;  // OK
-    caps.from_terminfo = terminfo_set_up;
+    state.terminfo_set_up =
+        setupterm(nullptr, state.descriptor >= 0 ? state.descriptor : STDOUT_FILENO, &error) ==
+        0;  // OK
+    state.caps.from_terminfo = state.terminfo_set_up;
   }
-  TakeSequence(caps.bold, "bold", "\x1b[1m");
-  TakeSequence(caps.attributes_off, "sgr0", "\x1b[0m");
-  TakeSequence(caps.clear_line_end, "el", "\x1b[K");
-  TakeSequence(caps.clear_all, "clear", "\x1b[H\x1b[2J");
-  caps.cup_template = RawTerminfoString("cup");
-  caps.hpa_template = RawTerminfoString("hpa");
+  TakeSequence(state.caps.bold, "bold", "\x1b[1m");
+  TakeSequence(state.caps.attributes_off, "sgr0", "\x1b[0m");
+  TakeSequence(state.caps.clear_line_end, "el", "\x1b[K");
+  TakeSequence(state.caps.clear_all, "clear", "\x1b[H\x1b[2J");
+  state.caps.cup_template = RawTerminfoString("cup");
+  state.caps.hpa_template = RawTerminfoString("hpa");
 }
 
 std::string_view TerminfoString(const char* name) {
@@ -149,34 +138,34 @@ std::string_view TerminfoString(const char* name) {
 
 int TerminfoNumber(const char* name) {
   EnsureLoaded();
-  return caps.from_terminfo ? tigetnum(name) : -1;
+  return state.caps.from_terminfo ? tigetnum(name) : -1;
 }
 
 std::string_view BoldOn() {
   EnsureLoaded();
-  return caps.bold.view();
+  return state.caps.bold.view();
 }
 std::string_view ClearLineEnd() {
   EnsureLoaded();
-  return caps.clear_line_end.view();
+  return state.caps.clear_line_end.view();
 }
 std::string_view ClearAll() {
   EnsureLoaded();
-  return caps.clear_all.view();
+  return state.caps.clear_all.view();
 }
 std::string_view AttributesOff() {
   EnsureLoaded();
-  return caps.attributes_off.view();
+  return state.caps.attributes_off.view();
 }
 
 std::string_view ColumnAddress(int column, char* buffer) {
   EnsureLoaded();
-  return Expand(caps.hpa_template, "\x1b[%dG", column - 1, 0, 1, buffer);
+  return Expand(state.caps.hpa_template, "\x1b[%dG", column - 1, 0, 1, buffer);
 }
 
 std::string_view CursorAddress(int column, int line, char* buffer) {
   EnsureLoaded();
-  return Expand(caps.cup_template, "\x1b[%d;%dH", line - 1, column - 1, 2, buffer);
+  return Expand(state.caps.cup_template, "\x1b[%d;%dH", line - 1, column - 1, 2, buffer);
 }
 
 char Glyph(std::uint8_t character) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/drawn_screen.h"
 #include "platform/fixed_text.h"
 #include "platform/screen.h"
 
@@ -19,6 +20,9 @@ bool IsOpen();
 int Descriptor();
 // Closes it again (restoring it first if screen mode was entered).
 void Close();
+// Whether a descriptor of the process leads to a terminal (standard output
+// not redirected to a file or a pipe).
+bool IsTerminal(int descriptor);
 
 // Writes all bytes to the terminal: 0 or the error number.
 int WriteAll(std::string_view bytes);
@@ -77,25 +81,12 @@ int RedrawAll(const Screen& screen);
 // prompt overwrites nothing the program showed. Safe to call more than once.
 void LeaveScreenMode();
 
-// What the terminal shows, as far as the program knows: the cells drawn, the
-// cursor (column 0 when unknown, as after a character in column 80), whether
-// bold is on, and how many of the model's bells have been rung.
-struct DrawnScreen {
-  std::array<ScreenRow, kScreenLines> rows{};
-  int column = 0;
-  int line = 0;
-  bool bold = false;
-  bool attributes_known = true;  // false after a failed write
-  unsigned long bells = 0;
-};
 // A terminal just cleared: blank cells in the normal attribute, the cursor at
 // the top left, no attributes, and the bells of screen counted as rung.
 void ResetDrawn(DrawnScreen& drawn, const Screen& screen);
 // The bytes that bring the terminal from drawn to screen (drawn is updated):
 // the changed cells, the attribute changes and the cursor position, then one
 // bell for each new bell of the model. Empty when nothing changed.
-inline constexpr std::size_t kDrawBufferSize = kScreenLines * kScreenColumns * 80 + 1024;
-using DrawBuffer = FixedText<kDrawBufferSize>;
 std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& buffer);
 // The whole screen drawn again, on a terminal of any state: it is cleared,
 // then what is not blank is drawn; the bells not yet rung follow.

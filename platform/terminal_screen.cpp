@@ -17,21 +17,12 @@
 
 #include "platform/io.h"
 #include "platform/signals.h"
+#include "platform/system_calls.h"
 #include "platform/terminal.h"
+#include "platform/terminal_state.h"
 
 namespace platform::terminal {
 namespace {
-
-bool in_screen_mode = false;
-bool suspended = false;               // left for a stop (SIGTSTP), to be entered again
-bool drawing = false;                 // a drawing is under way (its write may wait)
-bool whole_redraw = false;            // the next drawing draws the whole screen
-const Screen* last_screen = nullptr;  // the model last drawn, for a redraw
-struct termios saved_settings {};
-std::uint8_t erase_character = 127;
-DrawnScreen drawn;
-DrawBuffer draw_buffer;
-bool too_small = false;  // the terminal shows only the line saying so
 
 bool IsBold(const Cell& cell) {
   return (cell.attribute & kIntensityBit) != 0;
@@ -142,7 +133,7 @@ void LeaveAtExit() {
 void TerminalSize(int fd, int& columns, int& lines) {
   struct winsize size {};
   columns = lines = 0;
-  if (::ioctl(fd, TIOCGWINSZ, &size) == 0) {
+  if (sys::calls.ioctl(fd, TIOCGWINSZ, &size) == 0) {
     columns = size.ws_col;
     lines = size.ws_row;
   }
@@ -172,10 +163,10 @@ struct termios RawSettings(const struct termios& settings) {
 int SetSettings(const struct termios& settings) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     // TCSADRAIN keeps keys typed ahead.
-    if (::tcsetattr(Descriptor(), TCSADRAIN, &settings) == 0) return 0;
+    if (sys::calls.tcsetattr(Descriptor(), TCSADRAIN, &settings) == 0) return 0;
     if (errno != EINTR) return errno;
   }
-  return ::tcsetattr(Descriptor(), TCSANOW, &settings) == 0 ? 0 : errno;
+  return sys::calls.tcsetattr(Descriptor(), TCSANOW, &settings) == 0 ? 0 : errno;
 }
 
 // What a crash handler can still do for the terminal.
@@ -185,37 +176,37 @@ void ArmEmergency() {
   reset.Append(AttributesOff());
   reset.Append(CursorAddress(1, kScreenLines, address));
   reset.Append("\r\n");
-  signals::SetEmergencyTerminal(Descriptor(), saved_settings, reset.view());
+  signals::SetEmergencyTerminal(Descriptor(), state.saved_settings, reset.view());
 }
 
 // SIGTSTP: the terminal as it was, then the process stops.
 void Suspend() {
-  if (!in_screen_mode) return;
+  if (!state.in_screen_mode) return;
   LeaveScreenMode();
-  suspended = true;
+  state.suspended = true;
 }
 
 // Continued: raw mode again, and the whole screen drawn again from the model
 // (the shell may have written over it, or reset the terminal).
 void Resume() {
-  if (!in_screen_mode && !suspended) return;
-  if (suspended) {
+  if (!state.in_screen_mode && !state.suspended) return;
+  if (state.suspended) {
     // The settings to go back to at the end are those found now.
-    (void)::tcgetattr(Descriptor(), &saved_settings);
-    suspended = false;
-    in_screen_mode = true;
+    (void)sys::calls.tcgetattr(Descriptor(), &state.saved_settings);
+    state.suspended = false;
+    state.in_screen_mode = true;
     io::WatchInput(Descriptor());
     ArmEmergency();
   }
-  (void)SetSettings(RawSettings(saved_settings));
-  if (last_screen != nullptr) (void)RedrawAll(*last_screen);
+  (void)SetSettings(RawSettings(state.saved_settings));
+  if (state.last_screen != nullptr) (void)RedrawAll(*state.last_screen);
 }
 
 // A resize noted during a wait: the screen is drawn again at once, not only
 // at the next key read.
 void RedrawAfterResize() {
-  if (in_screen_mode && last_screen != nullptr) {
-    (void)DrawChanges(*last_screen);
+  if (state.in_screen_mode && state.last_screen != nullptr) {
+    (void)DrawChanges(*state.last_screen);
   } else {
     (void)signals::TakeResize();  // nothing to draw it on
   }
@@ -336,24 +327,25 @@ std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer) {
 
 ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   columns = lines = 0;
-  if (in_screen_mode) return ScreenModeRefusal::kNone;
-  if (!::isatty(STDIN_FILENO) || !Open()) return ScreenModeRefusal::kNoTerminal;
+  if (state.in_screen_mode) return ScreenModeRefusal::kNone;
+  if (!sys::calls.isatty(STDIN_FILENO) || !Open()) return ScreenModeRefusal::kNoTerminal;
   LoadCapabilities(true);
   TerminalSize(Descriptor(), columns, lines);
   if (columns < kScreenColumns || lines < kScreenLines) return ScreenModeRefusal::kTooSmall;
-  if (::tcgetattr(Descriptor(), &saved_settings) != 0) return ScreenModeRefusal::kNoTerminal;
-  if (SetSettings(RawSettings(saved_settings)) != 0) return ScreenModeRefusal::kNoTerminal;
-  erase_character = saved_settings.c_cc[VERASE] != _POSIX_VDISABLE ? saved_settings.c_cc[VERASE]
-                                                                   : std::uint8_t{127};
-  in_screen_mode = true;
-  too_small = false;
+  if (sys::calls.tcgetattr(Descriptor(), &state.saved_settings) != 0)
+    return ScreenModeRefusal::kNoTerminal;
+  if (SetSettings(RawSettings(state.saved_settings)) != 0) return ScreenModeRefusal::kNoTerminal;
+  state.erase_character = state.saved_settings.c_cc[VERASE] != _POSIX_VDISABLE
+                              ? state.saved_settings.c_cc[VERASE]
+                              : std::uint8_t{127};
+  state.in_screen_mode = true;
+  state.too_small = false;
   signals::WatchResize();
-  static bool handlers_set = false;
-  if (!handlers_set) {
+  if (!state.exit_handlers_set) {
     // Also a crash or an exit that does not unwind leaves the terminal usable.
     std::atexit(LeaveAtExit);
     std::set_terminate(LeaveAndTerminate);
-    handlers_set = true;
+    state.exit_handlers_set = true;
   }
   // Every wait also watches the keyboard, so that Ctrl-C ends it; the other
   // keys typed meanwhile are kept for the next question.
@@ -365,8 +357,8 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   // that the drawing starts from a blank screen with the cursor at the top.
   Screen blank;
   ResetScreen(blank);
-  ResetDrawn(drawn, blank);
-  DrawBuffer& out = draw_buffer;
+  ResetDrawn(state.drawn, blank);
+  DrawBuffer& out = state.draw_buffer;
   out.Clear();
   char address[16];
   out.Append(AttributesOff());
@@ -378,7 +370,7 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
 }
 
 bool InScreenMode() {
-  return in_screen_mode;
+  return state.in_screen_mode;
 }
 
 namespace {
@@ -389,63 +381,63 @@ int Redraw(const Screen& screen) {
   int columns = 0;
   int lines = 0;
   TerminalSize(Descriptor(), columns, lines);
-  too_small = columns < kScreenColumns || lines < kScreenLines;
-  if (too_small) {
-    (void)RenderTooSmall(columns, lines, drawn, draw_buffer);
-    AppendBells(screen, drawn, draw_buffer);
+  state.too_small = columns < kScreenColumns || lines < kScreenLines;
+  if (state.too_small) {
+    (void)RenderTooSmall(columns, lines, state.drawn, state.draw_buffer);
+    AppendBells(screen, state.drawn, state.draw_buffer);
   } else {
-    (void)RenderWhole(screen, drawn, draw_buffer);
+    (void)RenderWhole(screen, state.drawn, state.draw_buffer);
   }
-  int error = WriteAll(draw_buffer.view());
-  if (error != 0) ForgetDrawn(drawn);
+  int error = WriteAll(state.draw_buffer.view());
+  if (error != 0) ForgetDrawn(state.drawn);
   return error;
 }
 
 }  // namespace
 
 int DrawChanges(const Screen& screen) {
-  if (!in_screen_mode) return 0;
-  last_screen = &screen;
+  if (!state.in_screen_mode) return 0;
+  state.last_screen = &screen;
   // A resize, or a continue after a stop, asks for the whole screen.
-  if (signals::TakeResize()) whole_redraw = true;
-  if (drawing) return 0;  // a drawing under way takes it up when it is done
-  drawing = true;
+  if (signals::TakeResize()) state.whole_redraw = true;
+  if (state.drawing) return 0;  // a drawing under way takes it up when it is done
+  state.drawing = true;
   int error = 0;
   for (;;) {
-    if (std::exchange(whole_redraw, false)) {
+    if (std::exchange(state.whole_redraw, false)) {
       error = Redraw(screen);
-    } else if (too_small) {
-      // Nothing is drawn until the terminal is large enough; the bells ring.
-      draw_buffer.Clear();
-      AppendBells(screen, drawn, draw_buffer);
-      error = draw_buffer.empty() ? 0 : WriteAll(draw_buffer.view());
+    } else if (state.too_small) {
+      // Nothing is state.drawn until the terminal is large enough; the bells ring.
+      state.draw_buffer.Clear();
+      AppendBells(screen, state.drawn, state.draw_buffer);
+      error = state.draw_buffer.empty() ? 0 : WriteAll(state.draw_buffer.view());
     } else {
-      std::string_view bytes = RenderChanges(screen, drawn, draw_buffer);
+      std::string_view bytes = RenderChanges(screen, state.drawn, state.draw_buffer);
       error = bytes.empty() ? 0 : WriteAll(bytes);
-      if (error != 0) ForgetDrawn(drawn);
+      if (error != 0) ForgetDrawn(state.drawn);
     }
-    if (signals::TakeResize()) whole_redraw = true;
-    if (error != 0 || !whole_redraw || !in_screen_mode) break;
+    if (signals::TakeResize()) state.whole_redraw = true;
+    if (error != 0 || !state.whole_redraw || !state.in_screen_mode) break;
   }
-  drawing = false;
+  state.drawing = false;
   return error;
 }
 
 int RedrawAll(const Screen& screen) {
-  whole_redraw = true;
+  state.whole_redraw = true;
   return DrawChanges(screen);
 }
 
 void LeaveScreenMode() {
-  if (!in_screen_mode) return;
-  in_screen_mode = false;
+  if (!state.in_screen_mode) return;
+  state.in_screen_mode = false;
   io::WatchInput(-1);
   FixedText<64> out;
   char line_end[32];
   out.Append(AttributesOff());
-  out.Append(LineEndOnLeaving(drawn, line_end));
+  out.Append(LineEndOnLeaving(state.drawn, line_end));
   (void)WriteAll(out.view());
-  (void)SetSettings(saved_settings);
+  (void)SetSettings(state.saved_settings);
   signals::ClearEmergencyTerminal();
 }
 
@@ -461,7 +453,7 @@ int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
     int error = io::Wait(Descriptor(), POLLIN, timeout_ms);
     if (error == ETIMEDOUT) return 0;
     if (error != 0) return error;
-    ssize_t count = ::read(Descriptor(), &byte, 1);
+    ssize_t count = sys::calls.read(Descriptor(), &byte, 1);
     if (count == 1) {
       got = true;
       return 0;
@@ -477,11 +469,11 @@ int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
 }
 
 std::uint8_t EraseCharacter() {
-  return erase_character;
+  return state.erase_character;
 }
 
 bool Utf8Input() {
-  if (in_screen_mode && (saved_settings.c_iflag & IUTF8) != 0) return true;
+  if (state.in_screen_mode && (state.saved_settings.c_iflag & IUTF8) != 0) return true;
   // The locale's character set, as the C library would choose it.
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);

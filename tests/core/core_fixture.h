@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/end.h"
 #include "examples/image_generator.h"
 #include "image/firmware_image.h"
 #include "image/settings.h"
 #include "platform/console.h"
-#include "platform/faults.h"
-#include "platform/process.h"
 #include "profiles/firmware_profile.h"
 #include "tests/core/expected_layout.h"
+#include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/this_profile.h"
 
@@ -45,7 +45,7 @@ struct Loaded {
 };
 
 inline Loaded StartWith(const examples::ImageBytes& bytes) {
-  platform::faults::Disarm();
+  testing_support::faults::Disarm();
   platform::console::Prepare(platform::console::Output::kModelOnly);
   Loaded loaded{bytes, {}};
   loaded.settings = image::StartSettings(loaded.image, ThisProfile());
@@ -57,7 +57,7 @@ inline Loaded StartWith(const examples::ImageBytes& bytes) {
 inline int EndCode(const std::function<void()>& operation) {
   try {
     operation();
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const driver::ProgramEnd& end) {
     return end.exit_code;
   }
   return -1;
