@@ -63,10 +63,10 @@
 #include "image/firmware_image.h"
 #include "image/settings.h"
 #include "patchfile/reader.h"
-#include "platform/exit_codes.h"
-#include "platform/files.h"
-#include "platform/io.h"
-#include "platform/signals.h"
+#include "platform/files/files.h"
+#include "platform/process/exit_codes.h"
+#include "platform/process/signals.h"
+#include "platform/terminal/io.h"
 #include "profiles/releases.h"
 
 namespace command {

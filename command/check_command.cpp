@@ -9,8 +9,8 @@
 #include "command/operations.h"
 #include "command/output.h"
 #include "command/subcommands.h"
-#include "platform/exit_codes.h"
-#include "platform/io.h"
+#include "platform/process/exit_codes.h"
+#include "platform/terminal/io.h"
 #include "profiles/releases.h"
 
 namespace command {

@@ -8,11 +8,11 @@
 #include "command/help.h"
 #include "command/run.h"
 #include "command/subcommands.h"
-#include "platform/exit_codes.h"
-#include "platform/files.h"
-#include "platform/io.h"
-#include "platform/process.h"
-#include "platform/signals.h"
+#include "platform/files/files.h"
+#include "platform/process/exit_codes.h"
+#include "platform/process/process.h"
+#include "platform/process/signals.h"
+#include "platform/terminal/io.h"
 
 namespace command {
 namespace {

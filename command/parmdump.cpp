@@ -8,9 +8,9 @@
 #include "command/entry.h"
 #include "command/operations.h"
 #include "command/run.h"
-#include "platform/exit_codes.h"
-#include "platform/files.h"
-#include "platform/io.h"
+#include "platform/files/files.h"
+#include "platform/process/exit_codes.h"
+#include "platform/terminal/io.h"
 #include "profiles/releases.h"
 
 namespace {

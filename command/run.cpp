@@ -4,10 +4,10 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/exit_codes.h"
-#include "platform/io.h"
-#include "platform/signals.h"
-#include "platform/terminal.h"
+#include "platform/process/exit_codes.h"
+#include "platform/process/signals.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
 
 namespace command {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/files.h"
-#include "platform/fixed_text.h"
+#include "platform/files/files.h"
+#include "platform/text/fixed_text.h"
 
 namespace command {
 

@@ -10,10 +10,10 @@
 #include "command/output.h"
 #include "command/subcommands.h"
 #include "patchfile/summary.h"
-#include "platform/console.h"
-#include "platform/exit_codes.h"
-#include "platform/io.h"
-#include "platform/terminal.h"
+#include "platform/console/console.h"
+#include "platform/process/exit_codes.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
 
 namespace command {
 

@@ -1,7 +1,7 @@
 #include "driver/end.h"
 
-#include "platform/console.h"
-#include "platform/signals.h"
+#include "platform/console/console.h"
+#include "platform/process/signals.h"
 
 namespace driver {
 

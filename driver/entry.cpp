@@ -5,12 +5,12 @@
 
 #include "driver/halt.h"
 #include "driver/program.h"
-#include "platform/files.h"
-#include "platform/fixed_text.h"
-#include "platform/io.h"
-#include "platform/process.h"
-#include "platform/signals.h"
-#include "platform/terminal.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "platform/process/signals.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
+#include "platform/text/fixed_text.h"
 
 namespace driver {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "driver/end.h"
 #include "image/failures.h"
-#include "platform/console.h"
-#include "platform/exit_codes.h"
-#include "platform/fixed_text.h"
+#include "platform/console/console.h"
+#include "platform/process/exit_codes.h"
+#include "platform/text/fixed_text.h"
 
 namespace driver {
 

@@ -25,19 +25,10 @@ namespace process_tests {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::Eventually;
 using testing_support::ExitCodeOf;
 using testing_support::StartProcess;
 using testing_support::WaitWithin;
-
-bool Eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // A field of /proc/PID/status ("SigCgt"), or empty.
 std::string StatusField(pid_t pid, const std::string& field) {

@@ -29,8 +29,8 @@
 
 #include <string_view>
 
-#include "platform/fixed_text.h"
-#include "platform/io.h"
+#include "platform/terminal/io.h"
+#include "platform/text/fixed_text.h"
 
 namespace platform::files {
 

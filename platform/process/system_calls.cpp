@@ -1,4 +1,4 @@
-#include "platform/system_calls.h"
+#include "platform/process/system_calls.h"
 
 #include <fcntl.h>
 #include <pthread.h>

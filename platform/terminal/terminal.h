@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/drawn_screen.h"
-#include "platform/fixed_text.h"
-#include "platform/screen.h"
+#include "platform/terminal/drawn_screen.h"
+#include "platform/text/fixed_text.h"
+#include "platform/text/screen.h"
 
 namespace platform::terminal {
 

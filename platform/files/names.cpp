@@ -1,4 +1,4 @@
-#include "platform/names.h"
+#include "platform/files/names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/files_state.h"
-#include "platform/system_calls.h"
+#include "platform/files/files_state.h"
+#include "platform/process/system_calls.h"
+#include "platform/text/ascii.h"
 
 namespace platform::files {
 namespace {
@@ -22,14 +23,10 @@ constexpr std::string_view kNoFileNameText = "no file name";
 constexpr std::string_view kTerminalOutputText =
     "standard output is a terminal, which takes no image; redirect it or name a file";
 
-char FoldCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (UpperCase(a[i]) != UpperCase(b[i])) return false;
   }
   return true;
 }
@@ -40,7 +37,7 @@ bool ListedBefore(const Name& a, const Name& b) {
   std::string_view x = a.view();
   std::string_view y = b.view();
   for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
-    if (FoldCase(x[i]) != FoldCase(y[i])) return FoldCase(x[i]) < FoldCase(y[i]);
+    if (UpperCase(x[i]) != UpperCase(y[i])) return UpperCase(x[i]) < UpperCase(y[i]);
   }
   if (x.size() != y.size()) return x.size() < y.size();
   for (std::size_t i = 0; i < x.size(); ++i) {

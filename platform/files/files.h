@@ -26,9 +26,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/fixed_text.h"
-#include "platform/io.h"
-#include "platform/names.h"
+#include "platform/files/names.h"
+#include "platform/terminal/io.h"
+#include "platform/text/fixed_text.h"
 
 namespace platform::files {
 

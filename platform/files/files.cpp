@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/files_state.h"
-#include "platform/signals.h"
-#include "platform/system_calls.h"
+#include "platform/files/files_state.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
 
 namespace platform::files {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/fixed_text.h"
-#include "platform/io.h"
-#include "platform/system_calls.h"
-#include "platform/terminal_state.h"
+#include "platform/process/system_calls.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal_state.h"
+#include "platform/text/fixed_text.h"
 
 // Last: it defines macros named after the capabilities (bell, lines).
 #include <term.h>

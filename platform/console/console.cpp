@@ -1,15 +1,15 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/fixed_text.h"
-#include "platform/io.h"
-#include "platform/signals.h"
-#include "platform/system_calls.h"
-#include "platform/terminal.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
+#include "platform/text/fixed_text.h"
 
 namespace platform::console {
 namespace {

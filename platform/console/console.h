@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/text/screen.h"
 
 namespace platform::console {
 
