@@ -58,6 +58,9 @@ const std::string kExitLine = "(Exit if only <CR>)";
 std::string Usage() {
   return std::string("usage: parmpatch-") + (Routes() ? "i" : "e") + " [PATCHFILE OUTPUT]...";
 }
+std::string SeeTheManual() {
+  return std::string("see man parmpatch-") + (Routes() ? "i" : "e");
+}
 
 class InTmux : public ::testing::Test {
  protected:
@@ -476,13 +479,13 @@ TEST_F(InTmux, RefusedWithOneLineWhenTheTerminalWillNotDo) {
     for (const std::string& text : c.says)
       EXPECT_NE(joined[0].find(text), std::string::npos) << joined[0];
     EXPECT_EQ(TrimRight(joined[1]), Usage());
-    EXPECT_EQ(TrimRight(joined[2]), "see man parmpatch");
+    EXPECT_EQ(TrimRight(joined[2]), SeeTheManual());
   }
   // Without any terminal, as from cron.
   auto run = testing_support::RunProcess(Program(), {}, dir_.path());
   EXPECT_EQ(run.exit_code, 64);
   EXPECT_NE(run.err.find("automatic mode"), std::string::npos) << run.err;
-  EXPECT_TRUE(run.err.ends_with("\n" + Usage() + "\nsee man parmpatch\n")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\n" + Usage() + "\n" + SeeTheManual() + "\n")) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
 }
 
@@ -500,7 +503,7 @@ TEST_F(InTmux, HelpAndVersionAnswerWithoutTheScreen) {
     std::string last_line;
   };
   const std::vector<Case> cases = {
-      {"--help", Usage(), "see man parmpatch"},
+      {"--help", Usage(), SeeTheManual()},
       {"--version", name + " (parmpatch) 3.2",
        "There is NO WARRANTY, to the extent permitted by law."},
   };
