@@ -554,7 +554,9 @@ TEST_F(InTmux, HelpAndVersionAnswerWithoutTheScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
-    Pane pane(dir_.path(), c.argument);
+    TempDir dir;  // a pane of its own, as every case of a table has
+    std::filesystem::copy_file(dir_ / ImageName(), dir / ImageName());
+    Pane pane(dir.path(), c.argument);
     EXPECT_EQ(pane.ExitCode(), 0) << pane.Dump();
     pane.ExpectTerminalAsBefore();
     std::vector<std::string> lines;
