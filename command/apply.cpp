@@ -111,11 +111,13 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
       run.input, settings, profile, [&](const patchfile::WalkedLine& line) {
         if (!line.effect.fault) return patchfile::AfterLine::kGoOn;
         ++faults;
-        dump::TextLine text(run.program);
+        // The name as given, of any length, and the reason.
+        platform::FixedText<files::Path::kCapacity + patchfile::FaultText::kCapacity + 64> text(
+            run.program);
         text.Append(": ");
         text.Append(shown);
         text.Append(':');
-        dump::AppendNumber(text, line.number);
+        text.Append(std::to_string(line.number));
         text.Append(": ");
         text.Append(patchfile::FaultReason(line.line, *line.effect.fault, profile).view());
         errors.Line(text.view());
