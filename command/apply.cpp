@@ -99,14 +99,14 @@ const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
 // every fault of every file is told at once.
 bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
                    const profiles::FirmwareProfile& profile, dump::Output& errors, int& faults) {
-  std::string_view shown = ShownName(name);
+  std::string_view shown = ShownName(run, name);
   auto refuse = [&](int error) {
     if (error == EINTR) ActOnSignals();
     (void)errors.Flush();
     Say(run, shown, ": ", files::ErrorText(error));
     return false;
   };
-  if (int error = OpenInput(name, run.input); error != 0) return refuse(error);
+  if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
   patchfile::WalkOutcome walked = patchfile::WalkPatchFile(
       run.input, settings, profile, [&](const patchfile::WalkedLine& line) {
         if (!line.effect.fault) return patchfile::AfterLine::kGoOn;
@@ -166,7 +166,7 @@ int Apply(Run& run, const ApplyOptions& options) {
   const profiles::FirmwareProfile& profile = *loaded.profile;
   if (const profiles::FirmwareProfile* asked = ReleaseAskedFor(options);
       asked != nullptr && asked != &profile) {
-    Say(run, ShownName(options.image), ": release ", profile.release, ", not ", asked->release,
+    Say(run, ShownName(run, options.image), ": release ", profile.release, ", not ", asked->release,
         " as --release asks");
     return exit_codes::kDataError;
   }
@@ -186,7 +186,7 @@ int Apply(Run& run, const ApplyOptions& options) {
 
   image::FirmwareImage patched = loaded.image;
   image::ApplySettings(settings, profile, patched);
-  dump::DumpText changes = dump::DiffSettings(loaded.image, patched, profile);
+  dump::DumpText changes = dump::DiffSettings({loaded.image, profile}, {patched, profile});
   if (options.dry_run) {
     dump::Output out(STDOUT_FILENO);
     WriteChanges(changes, out);

@@ -6,6 +6,7 @@
 
 #include "command/dump.h"
 #include "patchfile/reader.h"
+#include "profiles/releases.h"
 
 namespace dump {
 namespace {
@@ -139,39 +140,89 @@ void ExamineForCheck(const patchfile::WalkedLine& walked, const profiles::Firmwa
 
 }  // namespace
 
-CheckFindings CheckPatchFile(platform::files::InputFile& file,
-                             const profiles::FirmwareProfile& profile, std::string_view name,
+CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckRequest& request,
                              Output& out) {
+  const profiles::FirmwareProfile& profile = request.profile;
   CheckFindings findings;
   SetAt set_at;
+  unsigned setting_lines = 0;
+  bool nul_reported = false;
   image::Settings scratch;  // what the lines set is not kept
   patchfile::WalkOutcome walked =
       patchfile::WalkPatchFile(file, scratch, profile, [&](const patchfile::WalkedLine& line) {
-        ExamineForCheck(line, profile, name, out, set_at, findings);
+        if (request.file_findings && file.seen.nul && !nul_reported) {
+          nul_reported = true;
+          ++findings.mistyped;
+          Report(out, request.name, line.number, "holds a NUL byte, which a text never does",
+                 line.line);
+        }
+        ExamineForCheck(line, profile, request.name, out, set_at, findings);
+        if (!line.skipped && !line.effect.fault &&
+            (line.effect.keyword != nullptr || line.effect.parameter != 0)) {
+          ++setting_lines;
+        }
         return patchfile::AfterLine::kGoOn;
       });
-  if (walked.io_failure) findings.io_error = walked.io_failure->error;
+  if (walked.io_failure) {
+    findings.io_error = walked.io_failure->error;
+    return findings;
+  }
+  auto whole_file = [&](std::string_view what) {
+    TextLine text;
+    AppendShown(text, request.name);
+    text.Append(": ");
+    text.Append(what);
+    out.Line(text.view());
+  };
+  if (!request.file_findings) {
+    // parmdump's check as it has always been
+  } else if (file.seen.bytes == 0) {
+    ++findings.mistyped;
+    whole_file("is empty");
+  } else if (setting_lines == 0) {
+    ++findings.mistyped;
+    whole_file("no line sets anything");
+  }
+  if (file.seen.line_feed_alone && !file.seen.carriage_return) {
+    whole_file("its lines end in line feeds alone; the patchers read them as line ends");
+  }
+  if (request.for_patchers) {
+    for (std::size_t i = 0; i < patchfile::kKeywords.size(); ++i) {
+      const patchfile::Keyword& keyword = patchfile::kKeywords[i];
+      if (set_at.keywords[i] != 0 || (keyword.routes_only && !profile.has_ziel_digi)) continue;
+      std::string_view written = keyword.setting == patchfile::Setting::kSsid   ? "SSID 0"
+                                 : keyword.setting == patchfile::Setting::kZiel ? "ZIEL4-0"
+                                 : keyword.setting == patchfile::Setting::kDigi ? "DIGI1-0"
+                                                                                : "";
+      if (written.empty()) continue;
+      ++findings.mistyped;
+      TextLine what("no line sets ");
+      what.Append(keyword.word);
+      what.Append("; ");
+      what.Append(profile.program_name);
+      what.Append(" writes ");
+      what.Append(written);
+      what.Append(" there");
+      whole_file(what.view());
+    }
+  }
   return findings;
 }
 
-int EndsLinesInLineFeedsAlone(platform::files::InputFile& file, bool& line_feeds_alone) {
-  namespace files = platform::files;
-  bool line_feed = false;
-  bool carriage_return = false;
-  std::uint8_t buffer[4096];
-  for (;;) {
-    std::size_t got = 0;
-    if (int error = files::ReadBytes(file, buffer, sizeof buffer, got); error != 0) return error;
-    std::size_t end = 0;
-    while (end < got && buffer[end] != files::kControlZ) ++end;
-    for (std::size_t i = 0; i < end; ++i) {
-      carriage_return = carriage_return || buffer[i] == '\r';
-      line_feed = line_feed || buffer[i] == '\n';
+const profiles::FirmwareProfile* ReleaseOfDump(std::string_view first_line) {
+  constexpr std::string_view kBefore = ": settings of firmware release ";
+  constexpr std::string_view kAfter = ", to be applied with ";
+  if (!first_line.starts_with("; ")) return nullptr;
+  std::size_t at = first_line.rfind(kBefore);
+  if (at == std::string_view::npos) return nullptr;
+  std::string_view rest = first_line.substr(at + kBefore.size());
+  for (const profiles::FirmwareProfile* profile : profiles::kReleases) {
+    if (rest.starts_with(profile->release) &&
+        rest.substr(profile->release.size()).starts_with(kAfter)) {
+      return profile;
     }
-    if (end < got || got < sizeof buffer) break;
   }
-  line_feeds_alone = line_feed && !carriage_return;
-  return files::Close(file);
+  return nullptr;
 }
 
 }  // namespace dump

@@ -29,6 +29,9 @@ void GiveHelpAndVersion(CLI::App& app) {
 void AddSubcommands(CLI::App& app, Run& run) {
   AddApplyCommand(app, run);
   AddDumpCommand(app, run);
+  AddDiffCommand(app, run);
+  AddShowCommand(app, run);
+  AddCheckCommand(app, run);
 }
 
 // A text on standard output (--help, --version): exit code 0, or 74 when it
@@ -92,9 +95,7 @@ int RunCommand(Run& run, int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return ParseEnd(run, app, error);
   }
-  int exit_code = run.action(run);
-  ActOnSignals();  // a signal that came at the very end is still answered
-  return exit_code;
+  return run.action(run);
 }
 
 }  // namespace
@@ -108,12 +109,18 @@ CLI::App* AddSubcommand(CLI::App& app, const std::string& name, const std::strin
 }
 
 int ProgramMain(int argc, char** argv) {
+  return ProgramMain(argc, argv, "parmpatch", RunCommand);
+}
+
+int ProgramMain(int argc, char** argv, std::string_view program, CommandLine command_line) {
   platform::PrepareProcess();
   platform::signals::Install();
   Run run;
+  run.program = program;
   int exit_code = 0;
   try {
-    exit_code = RunCommand(run, argc, argv);
+    exit_code = command_line(run, argc, argv);
+    ActOnSignals();  // a signal that came at the very end is still answered
   } catch (const platform::ProgramEnd& end) {
     exit_code = end.exit_code;
   }

@@ -13,11 +13,12 @@ namespace command {
 
 inline constexpr std::string_view kStandardInputName = "-";
 
-// Opens the input: 0 or the error number (see platform::files::ErrorText).
-int OpenInput(std::string_view name, platform::files::InputFile& file);
+// Opens the input by the run's rules: 0 or the error number (see
+// platform::files::ErrorText).
+int OpenInput(const Run& run, std::string_view name, platform::files::InputFile& file);
 
 // How an input is named in messages: "standard input" for "-".
-std::string_view ShownName(std::string_view name);
+std::string_view ShownName(const Run& run, std::string_view name);
 
 struct LoadedImage {
   image::FirmwareImage image{};

@@ -1,33 +1,24 @@
 // parmdump: reads a firmware image's settings back. It writes nothing but
-// standard output and standard error, and never an image.
+// standard output and standard error, and never an image. Its command line
+// is parmdump's own (DOS names, as the patchers take them); what it does is
+// the parmpatch command's dump, diff, show and check.
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <string>
 #include <string_view>
 
-#include "command/check.h"
-#include "command/diff.h"
-#include "command/dump.h"
-#include "command/output.h"
-#include "image/firmware_image.h"
-#include "patchfile/summary.h"
-#include "platform/console.h"
+#include "command/entry.h"
+#include "command/operations.h"
+#include "command/run.h"
+#include "platform/exit_codes.h"
 #include "platform/files.h"
-#include "platform/terminal.h"
 #include "profiles/releases.h"
 
 namespace {
 
 namespace files = platform::files;
 
-constexpr int kExitDiffers = 1;
-constexpr int kExitMistyped = 1;
-constexpr int kExitUsage = 64;
-constexpr int kExitDataError = 65;
-constexpr int kExitNoInput = 66;
-constexpr int kExitIoError = 74;
+constexpr int kExitUsage = platform::exit_codes::kUsage;
 
 constexpr std::string_view kUsage =
     "usage: parmdump [--password] IMAGE\n"
@@ -57,155 +48,20 @@ constexpr std::string_view kHelp =
     "66 a file cannot be opened or read, 74 standard output cannot be written.\n"
     "See man parmdump.\n";
 
-// One line on standard error.
-template <typename... Parts>
-void Say(const Parts&... parts) {
-  platform::FixedText<4200> line("parmdump: ");
-  (line.Append(std::string_view(parts)), ...);
-  line.Append('\n');
-  (void)files::WriteAll(STDERR_FILENO, line.view());
-}
-
-int Usage(std::string_view problem) {
-  Say(problem);
+int Usage(const command::Run& run, std::string_view problem) {
+  command::Say(run, problem);
   (void)files::WriteAll(STDERR_FILENO, kUsage);
   return kExitUsage;
 }
 
-// Ends with the first failed write of standard output, if any.
-int Finish(dump::Output& out, int exit_code) {
-  if (int error = out.Flush(); error != 0) {
-    Say("cannot write standard output: ", std::strerror(error));
-    return kExitIoError;
-  }
-  return exit_code;
-}
-
-struct LoadedImage {
-  image::FirmwareImage image{};
-  const profiles::FirmwareProfile* profile = nullptr;
-};
-
-// A file that cannot be opened or read: the reason (the system's, or the file
-// layer's own, such as several files matching the name) and the exit code.
-int RefuseFile(std::string_view what, std::string_view name, int error) {
-  Say(what, name, ": ", files::ErrorText(error));
-  return kExitNoInput;
-}
-
-// 0, or the exit code after the reason has been said.
-int Load(std::string_view name, LoadedImage& loaded) {
-  static files::InputFile file;
-  if (int error = files::OpenRead(name, file); error != 0) {
-    return RefuseFile("cannot open ", name, error);
-  }
-  if (image::IoResult failed = image::ReadImage(file, loaded.image)) {
-    files::Release(file);
-    return RefuseFile("cannot read ", name, failed->error);
-  }
-  for (const profiles::FirmwareProfile* profile : profiles::kReleases) {
-    if (!image::HasSignon(loaded.image, profile->signon)) continue;
-    if (loaded.profile != nullptr) {
-      Say(name, ": holds the signons of both releases; which one it is cannot be told");
-      return kExitDataError;
-    }
-    loaded.profile = profile;
-  }
-  if (loaded.profile == nullptr) {
-    Say(name, ": no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000");
-    return kExitDataError;
-  }
-  return 0;
-}
-
-int Dump(std::string_view name, bool with_password) {
-  LoadedImage loaded;
-  if (int code = Load(name, loaded); code != 0) return code;
-  dump::DumpText text = dump::DumpSettings(loaded.image, *loaded.profile, name, with_password);
-  dump::Output out(STDOUT_FILENO);
-  for (std::size_t i = 0; i < text.count; ++i) out.Line(text.lines[i].view(), dump::kPatchLineEnd);
-  return Finish(out, 0);
-}
-
-int Diff(std::string_view old_name, std::string_view new_name) {
-  LoadedImage old_image;
-  LoadedImage new_image;
-  if (int code = Load(old_name, old_image); code != 0) return code;
-  if (int code = Load(new_name, new_image); code != 0) return code;
-  if (old_image.profile != new_image.profile) {
-    Say(old_name, " is release ", old_image.profile->release, ", ", new_name, " is release ",
-        new_image.profile->release, ": their settings lie at other offsets");
-    return kExitDataError;
-  }
-  dump::DumpText diff = dump::DiffSettings(old_image.image, new_image.image, *old_image.profile);
-  dump::Output out(STDOUT_FILENO);
-  for (std::size_t i = 0; i < diff.count; ++i) out.Line(diff.lines[i].view());
-  return Finish(out, diff.count == 0 ? 0 : kExitDiffers);
-}
-
-int Summary(std::string_view name) {
-  LoadedImage loaded;
-  if (int code = Load(name, loaded); code != 0) return code;
-  namespace console = platform::console;
-  const profiles::FirmwareProfile& profile = *loaded.profile;
-  image::Settings settings = dump::SettingsAfterOwnDump(loaded.image, profile);
-  // The screen of interactive mode at its second question, in a screen model.
-  console::Prepare(console::Output::kModelOnly);
-  console::HighIntensity();
-  (void)console::Write(profile.banner);
-  (void)console::EndLine();
-  console::NormalIntensity();
-  (void)patchfile::ShowSummary(settings, profile);
-  const platform::Screen& screen = console::Model();
-  dump::Output out(STDOUT_FILENO);
-  for (int line = 1; line < screen.line; ++line) {
-    platform::FixedText<platform::kScreenColumns> text;
-    for (const platform::Cell& cell : screen.rows[line - 1]) {
-      text.Append(platform::terminal::Glyph(cell.character));
-    }
-    out.Line(dump::TrimmedRight(text.view()));
-  }
-  return Finish(out, 0);
-}
-
-int Check(std::string_view name, const profiles::FirmwareProfile& profile) {
-  static files::InputFile file;
-  if (int error = files::OpenRead(name, file); error != 0) {
-    return RefuseFile("cannot open ", name, error);
-  }
-  bool line_feeds_alone = false;
-  if (int error = dump::EndsLinesInLineFeedsAlone(file, line_feeds_alone); error != 0) {
-    files::Release(file);
-    return RefuseFile("cannot read ", name, error);
-  }
-  if (int error = files::OpenRead(name, file); error != 0) {
-    return RefuseFile("cannot open ", name, error);
-  }
-  dump::Output out(STDOUT_FILENO);
-  dump::CheckFindings findings = dump::CheckPatchFile(file, profile, name, out);
-  if (findings.io_error != 0) {
-    files::Release(file);
-    (void)out.Flush();
-    return RefuseFile("cannot read ", name, findings.io_error);
-  }
-  if (line_feeds_alone) {
-    dump::TextLine note;
-    dump::AppendShown(note, name);
-    note.Append(": its lines end in line feeds alone; the patchers read them as line ends");
-    out.Line(note.view());
-  }
-  int exit_code = findings.refused > 0 ? kExitDataError : findings.mistyped > 0 ? kExitMistyped : 0;
-  return Finish(out, exit_code);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+// parmdump's command line onto the parmpatch command's operations.
+int RunParmdump(command::Run& run, int argc, char** argv) {
+  run.parmdump_rules = true;
   std::string_view arguments[8];
   int count = argc - 1;
-  if (count > 8) return Usage("too many arguments");
+  if (count > 8) return Usage(run, "too many arguments");
   for (int i = 0; i < count; ++i) arguments[i] = argv[i + 1];
-  if (count == 0) return Usage("no image given");
+  if (count == 0) return Usage(run, "no image given");
   std::string_view first = arguments[0];
   if (first == "--help" || first == "-h") {
     (void)files::WriteAll(STDOUT_FILENO, kUsage);
@@ -217,15 +73,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (first == "--diff") {
-    if (count != 3) return Usage("--diff takes two images");
-    return Diff(arguments[1], arguments[2]);
+    if (count != 3) return Usage(run, "--diff takes two images");
+    return command::DiffImages(run, arguments[1], arguments[2], false);
   }
   if (first == "--summary") {
-    if (count != 2) return Usage("--summary takes one image");
-    return Summary(arguments[1]);
+    if (count != 2) return Usage(run, "--summary takes one image");
+    return command::ShowImage(run, arguments[1], command::ShowForm::kSummary, false);
   }
   if (first == "--check") {
-    const profiles::FirmwareProfile* profile = &profiles::kRelease122i;
+    const profiles::FirmwareProfile* profile = &profiles::kRelease122i;  // unless told
     int at = 1;
     if (count == 4 && arguments[1] == "--release") {
       if (arguments[2] == "i") {
@@ -233,18 +89,25 @@ int main(int argc, char** argv) {
       } else if (arguments[2] == "e") {
         profile = &profiles::kRelease122e;
       } else {
-        return Usage("--release takes i or e");
+        return Usage(run, "--release takes i or e");
       }
       at = 3;
     }
-    if (count != at + 1) return Usage("--check takes one patch control file");
-    return Check(arguments[at], *profile);
+    if (count != at + 1) return Usage(run, "--check takes one patch control file");
+    std::string name(arguments[at]);
+    return command::CheckFiles(run, std::span<const std::string>(&name, 1), profile, false);
   }
   bool with_password = first == "--password";
   int at = with_password ? 1 : 0;
-  if (count != at + 1) return Usage("one image, please");
+  if (count != at + 1) return Usage(run, "one image, please");
   if (arguments[at].starts_with("-") && arguments[at].size() > 1) {
-    return Usage("unknown option");
+    return Usage(run, "unknown option");
   }
-  return Dump(arguments[at], with_password);
+  return command::DumpImage(run, arguments[at], with_password, {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return command::ProgramMain(argc, argv, "parmdump", RunParmdump);
 }

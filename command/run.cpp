@@ -32,9 +32,18 @@ void ActOnSignals() {
   End(platform::exit_codes::kSignalBase + signal_number);
 }
 
-void RefuseFile(const Run& run, std::string_view name, int error, int exit_code) {
+void SayRefused(const Run& run, std::string_view name, int error, FileStep step) {
   if (error == EINTR) ActOnSignals();
-  Say(run, name, ": ", platform::files::ErrorText(error));
+  if (run.parmdump_rules) {
+    Say(run, step == FileStep::kOpen ? "cannot open " : "cannot read ", name, ": ",
+        platform::files::ErrorText(error));
+  } else {
+    Say(run, name, ": ", platform::files::ErrorText(error));
+  }
+}
+
+void RefuseFile(const Run& run, std::string_view name, int error, int exit_code, FileStep step) {
+  SayRefused(run, name, error, step);
   End(exit_code);
 }
 

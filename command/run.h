@@ -24,7 +24,13 @@ struct Run {
   // What the chosen subcommand does once the command line is read; its
   // result is the exit code.
   std::function<int(Run&)> action;
+  // parmdump's rules, for its own command line: DOS names (no "-" for
+  // standard input), and "cannot open NAME: reason" for a refused file.
+  bool parmdump_rules = false;
 };
+
+// The step at which a file was refused, for parmdump's messages.
+enum class FileStep : unsigned char { kOpen, kRead };
 
 // One line on standard error: "parmpatch: " and the parts, which the caller
 // makes printable (names from the command line as they are).
@@ -41,10 +47,13 @@ void Say(const Run& run, const Parts&... parts) {
 // Called after a platform operation returned EINTR.
 void ActOnSignals();
 
-// "parmpatch: NAME: reason" for a file that cannot be opened or read, the
-// reason being the system's or the file layer's own; ends the run with
-// exit_code (a signal that interrupted the operation ends it as the signal).
-[[noreturn]] void RefuseFile(const Run& run, std::string_view name, int error, int exit_code);
+// "parmpatch: NAME: reason" for a file that cannot be opened, read or
+// written, the reason being the system's or the file layer's own (a signal
+// that interrupted the operation ends the run as the signal does).
+void SayRefused(const Run& run, std::string_view name, int error, FileStep step);
+// The same, and the run ends with exit_code.
+[[noreturn]] void RefuseFile(const Run& run, std::string_view name, int error, int exit_code,
+                             FileStep step = FileStep::kOpen);
 
 // The exit code of a subcommand whose standard output has been flushed with
 // flush_error: exit_code, or 74 after saying why standard output could not

@@ -39,5 +39,8 @@ CLI::App* AddSubcommand(CLI::App& app, const std::string& name, const std::strin
 
 void AddDumpCommand(CLI::App& app, Run& run);
 void AddApplyCommand(CLI::App& app, Run& run);
+void AddDiffCommand(CLI::App& app, Run& run);
+void AddShowCommand(CLI::App& app, Run& run);
+void AddCheckCommand(CLI::App& app, Run& run);
 
 }  // namespace command

@@ -1,7 +1,9 @@
 #include "platform/console.h"
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/faults.h"
@@ -16,6 +18,7 @@ namespace {
 
 Output output = Output::kModelOnly;
 int plain_descriptor = 2;
+bool plain_is_terminal = false;  // plain_descriptor is a terminal
 Screen screen;
 
 // Bytes for the terminal, gathered during one console operation and written
@@ -28,6 +31,12 @@ void Queue(std::string_view bytes) {
   pending_bytes.Append(bytes);
 }
 
+// A terminal that has gone away (its window closed, the connection dropped)
+// answers every write with EIO, some devices with ENXIO.
+bool TerminalGone(int error) {
+  return error == EIO || error == ENXIO;
+}
+
 int FlushPendingToTerminal() {
   int error = pending_bytes.empty() ? 0 : terminal::WriteAll(pending_bytes.view());
   pending_bytes.Clear();
@@ -37,6 +46,11 @@ int FlushPendingToTerminal() {
 int FlushPlainRows() {
   int error = pending_bytes.empty() ? 0 : io::WriteAll(plain_descriptor, pending_bytes.view());
   pending_bytes.Clear();
+  // Nothing can show the screen any more; the run goes on without it.
+  if (plain_is_terminal && TerminalGone(error)) {
+    output = Output::kModelOnly;
+    return 0;
+  }
   return error;
 }
 
@@ -52,6 +66,28 @@ int QueuePlainRow(const ScreenRow& row) {
   if (pending_bytes.size() + text.size() > pending_bytes.kCapacity) error = FlushPlainRows();
   Queue(text.view());
   return error;
+}
+
+bool RowHolds(const ScreenRow& row) {
+  return std::any_of(row.begin(), row.end(),
+                     [](const Cell& cell) { return cell.character != ' '; });
+}
+
+// Automatic mode on a terminal: what is pending goes out. A terminal that has
+// gone away is dropped and the run goes on as it does without one: the
+// screen goes on as plain text, from the line the write failed on (finished:
+// that line, when the write ended it).
+int FlushStream(const ScreenRow* finished) {
+  int error = FlushPendingToTerminal();
+  if (!TerminalGone(error)) return error;
+  output = Output::kPlainText;
+  bold_shown = false;
+  if (finished != nullptr) {
+    plain_line_dirty = false;
+    return QueuePlainRow(*finished);
+  }
+  plain_line_dirty = RowHolds(screen.rows[screen.line - 1]);
+  return 0;
 }
 
 void StreamCharacter(std::uint8_t character, int column_before) {
@@ -101,7 +137,9 @@ int Put(std::uint8_t character) {
       return 0;
     case Output::kTerminalStream:
       StreamCharacter(character, column_before);
-      return 0;
+      // Each line goes out as it ends, so that none is lost when the
+      // terminal goes away.
+      return screen.left_line ? FlushStream(&screen.left_row) : 0;
     case Output::kModelOnly:
     case Output::kTerminalScreen:
       return 0;
@@ -119,7 +157,7 @@ int WriteText(std::string_view text) {
     if (error != 0 && result == 0) result = error;
   }
   if (output == Output::kTerminalStream) {
-    int error = FlushPendingToTerminal();
+    int error = FlushStream(nullptr);
     if (error != 0 && result == 0) result = error;
   }
   return result;
@@ -130,6 +168,7 @@ int WriteText(std::string_view text) {
 void Prepare(Output chosen, int plain_fd) {
   output = chosen;
   plain_descriptor = plain_fd;
+  plain_is_terminal = ::isatty(plain_fd) == 1;
   signals::ClearEnding();
   ResetScreen(screen);
   pending_bytes.Clear();
@@ -138,23 +177,19 @@ void Prepare(Output chosen, int plain_fd) {
 }
 
 void Finish() {
-  switch (output) {
-    case Output::kPlainText:
-      if (plain_line_dirty) (void)QueuePlainRow(screen.rows[screen.line - 1]);
-      plain_line_dirty = false;
-      (void)FlushPlainRows();
-      break;
-    case Output::kTerminalStream:
-      if (bold_shown) Queue(terminal::AttributesOff());
-      bold_shown = false;
-      (void)FlushPendingToTerminal();
-      break;
-    case Output::kTerminalScreen:
-      (void)Flush();
-      terminal::LeaveScreenMode();
-      break;
-    case Output::kModelOnly:
-      break;
+  if (output == Output::kTerminalStream) {
+    if (bold_shown) Queue(terminal::AttributesOff());
+    bold_shown = false;
+    (void)FlushStream(nullptr);  // may turn to plain text
+  }
+  if (output == Output::kPlainText) {
+    if (plain_line_dirty) (void)QueuePlainRow(screen.rows[screen.line - 1]);
+    plain_line_dirty = false;
+    (void)FlushPlainRows();
+  }
+  if (output == Output::kTerminalScreen) {
+    (void)Flush();
+    terminal::LeaveScreenMode();
   }
 }
 

@@ -8,6 +8,14 @@
 //   at Flush and Finish.
 // - kTerminalStream: automatic mode on a terminal. Characters go straight to
 //   the terminal as they are written, high intensity as bold.
+//
+// Automatic mode outlives its terminal (a window closed, a connection
+// dropped under nohup): a terminal that has gone away (a write fails with EIO
+// or ENXIO) is dropped and the run goes on. kTerminalStream turns into
+// kPlainText from the line the failed write was on; plain text whose
+// descriptor is a terminal that has gone away is no longer shown at all.
+// Interactive mode (kTerminalScreen) cannot go on without its terminal: there
+// a failed write is reported as any other.
 // - kTerminalScreen: interactive mode. The terminal shows the model in its
 //   top-left 80x25 area; what changed is drawn before every key read.
 //

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -105,6 +106,29 @@ int CreateTemporary(OutputFile& file) {
   return EEXIST;
 }
 
+// The error of a change of mode or owner, unless the file system cannot
+// store the mode or owner (FAT answers ENOSYS or EPERM) or the user may not
+// give it (another owner): the file then stays as the file system gives it,
+// created 0600.
+int UnlessUnstorable(int result) {
+  static constexpr int kUnstorable[] = {EPERM, ENOSYS, ENOTSUP, EOPNOTSUPP};
+  if (result == 0) return 0;
+  int error = errno;
+  return std::find(std::begin(kUnstorable), std::end(kUnstorable), error) != std::end(kUnstorable)
+             ? 0
+             : error;
+}
+
+// An output name needs a name before its extension in its last part:
+// "dir\" and "" become "dir\.bin" and ".bin", which DOS cannot create
+// either ("." and ".." stand for directories).
+bool HasFileName(std::string_view dos_name) {
+  std::size_t separator = dos_name.find_last_of("\\/");
+  std::string_view last =
+      separator == std::string_view::npos ? dos_name : dos_name.substr(separator + 1);
+  return !last.starts_with('.') || last == "." || last == "..";
+}
+
 void RemoveTemporary(OutputFile& file) {
   if (file.temporary.empty()) return;
   (void)::unlinkat(file.directory.get(), CName(file.temporary).chars, 0);
@@ -164,6 +188,7 @@ int TakeForReading(io::Descriptor opened, InputFile& file) {
   file.next = file.end = 0;
   file.physical_end = false;
   file.text_end = false;
+  file.seen = {};
   return 0;
 }
 
@@ -226,6 +251,8 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
     std::size_t room = line.kCapacity - line.size();
     // Beyond the capacity the rest of a long line is passed over.
     line.Append(std::string_view(reinterpret_cast<const char*>(start), stop < room ? stop : room));
+    file.seen.nul = file.seen.nul || std::memchr(start, 0, stop) != nullptr;
+    file.seen.bytes += stop;
     file.next += stop;
     if (stop == available) continue;  // the line goes on in the next buffer
     std::uint8_t byte = file.buffer[file.next];
@@ -234,14 +261,49 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
       break;
     }
     ++file.next;
+    ++file.seen.bytes;
     if (byte == '\r') {
+      file.seen.carriage_return = true;
       bool have = false;
       if (int error = Peek(file, byte, have); error != 0) return error;
-      if (have && byte == '\n') ++file.next;
+      if (have && byte == '\n') {
+        ++file.next;
+        ++file.seen.bytes;
+      }
+    } else {
+      file.seen.line_feed_alone = true;
     }
     break;
   }
   return 0;
+}
+
+int PeekLine(InputFile& file, FixedText<kLineCapacity>& line) {
+  line.Clear();
+  if (file.text_end) return 0;
+  if (file.next == file.end) {
+    if (int error = Fill(file); error != 0) return error;
+  }
+  for (;;) {
+    const std::uint8_t* start = file.buffer + file.next;
+    std::size_t available = file.end - file.next;
+    std::size_t stop = LineStop(start, available);
+    if (stop < available || file.physical_end || file.end == sizeof file.buffer) {
+      line.Append(std::string_view(reinterpret_cast<const char*>(start),
+                                   stop < line.kCapacity ? stop : line.kCapacity));
+      return 0;
+    }
+    // More of the line is still to come: read it in after what is there.
+    std::size_t got = 0;
+    if (signals::Interrupted()) return EINTR;
+    if (int error = io::ReadSome(file.descriptor.get(), file.buffer + file.end,
+                                 sizeof file.buffer - file.end, got);
+        error != 0) {
+      return error;
+    }
+    if (got == 0) file.physical_end = true;
+    file.end += got;
+  }
 }
 
 int AtEndOfFile(InputFile& file, bool& at_end) {
@@ -273,13 +335,21 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
   Abandon(file);
   file = OutputFile{};
   if (signals::Pending() != 0) return EINTR;
+  if (rules == NameRules::kDos && !HasFileName(name)) return kErrorNoFileName;
   Found found;
   if (int error = Find(name, found, rules); error != 0) return error;
+  if (found.through_others_link) return kErrorOthersFile;
   if (found.exists) {
     if (S_ISDIR(found.info.st_mode)) return EISDIR;
-    // Nobody else may have put the file there for the program to fill.
-    if (found.InSharedDirectory() && !found.BelongsToUserOrDirectoryOwner()) {
-      return kErrorOthersFile;
+    // In a directory that others may write, only an output of the user's own
+    // is trusted: nobody else may have put it there for the program to fill,
+    // and its mode, copied onto the image, is the user's choice. That of the
+    // directory's owner would hand the image to the owner (a drop box); a
+    // hard link to the user's file elsewhere, put there by another user,
+    // would give it that file's mode.
+    if (found.InSharedDirectory()) {
+      if (!found.BelongsToUser()) return kErrorOthersFile;
+      if (S_ISREG(found.info.st_mode) && found.info.st_nlink > 1) return kErrorLinkedFile;
     }
   }
   file.name = found.name;
@@ -369,9 +439,9 @@ int Close(OutputFile& file) {
   // Only the complete, synced image gets the mode of the file it replaces;
   // until now it was its owner's alone.
   if (error == 0 && file.replaces_existing) {
-    (void)::fchown(descriptor, file.owner, file.group);  // possible only for root
+    error = UnlessUnstorable(::fchown(descriptor, file.owner, file.group));  // root's alone
   }
-  if (error == 0 && ::fchmod(descriptor, file.mode) != 0) error = errno;
+  if (error == 0) error = UnlessUnstorable(::fchmod(descriptor, file.mode));
   if (int close_error = file.descriptor.Close(); error == 0) error = close_error;
   if (error == 0 && ::renameat(file.directory.get(), CName(file.temporary).chars,
                                file.directory.get(), CName(file.name).chars) != 0) {

@@ -8,7 +8,9 @@
 // of the image; at the close it is synced, given the mode (and, for root, the
 // owner) of the file it replaces and renamed over the output name, so the
 // output name holds either its earlier content or the complete new file,
-// never a part. The directory is synced once for all the outputs of a run.
+// never a part. A file system that cannot store a mode or an owner (FAT)
+// leaves the file as it gives it. The directory is synced once for all the
+// outputs of a run.
 //
 // Nothing here waits in a way that a signal cannot end (see io.h): an
 // operation interrupted by Ctrl-Break or an ending signal returns EINTR, and
@@ -46,6 +48,15 @@ struct InputFile {
   bool physical_end = false;
   bool text_end = false;  // a Ctrl-Z has been reached (text reading only)
   bool regular = false;   // a regular file: it never makes a read wait
+  // What the text reading (ReadLine) has passed since the open, for a check
+  // of the file: the bytes of its lines and line ends, and whether a line
+  // ended in a carriage return, in a line feed alone, or held a NUL byte.
+  struct TextSeen {
+    std::size_t bytes = 0;
+    bool carriage_return = false;
+    bool line_feed_alone = false;
+    bool nul = false;
+  } seen;
 };
 
 // Opens an existing file for reading, its name read by the rules given. A
@@ -65,6 +76,10 @@ int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std:
 // a carriage return and one line feed directly after it, or a line feed
 // alone. A Ctrl-Z ends the file.
 int ReadLine(InputFile& file, FixedText<kLineCapacity>& line);
+// The next text line as ReadLine would read it, without taking it: the file
+// is read on into the buffer until it holds the line's end (or the buffer is
+// full, or the file ends).
+int PeekLine(InputFile& file, FixedText<kLineCapacity>& line);
 // True when no character is left or the next one is a Ctrl-Z.
 int AtEndOfFile(InputFile& file, bool& at_end);
 int Close(InputFile& file);
@@ -88,9 +103,13 @@ struct OutputFile {
 // file (a device, a pipe) is opened and written in place; a FIFO without a
 // reader is refused (ENXIO). A symbolic link is followed, also when its
 // target does not exist yet: the target is written, and the link stays a
-// link. In a shared directory an existing file, FIFO or device that belongs
-// neither to the running user nor to the directory's owner is refused
-// (kErrorOthersFile). The name is taken by the rules given (names.h).
+// link. In a shared directory an existing output is taken only when it is the
+// running user's own: a file, FIFO, device or symbolic link of another user,
+// the directory's owner included, is refused (kErrorOthersFile), and so is a
+// regular file with more than one link (kErrorLinkedFile). A name with
+// nothing before its extension in its last part (".bin", "dir\.bin") is
+// refused (kErrorNoFileName). The name is taken by the rules given (names.h);
+// a Linux name is never refused for having no name before its extension.
 int Create(std::string_view name, OutputFile& file, NameRules rules = NameRules::kDos);
 // Standard output as the output, written in place (a pipe, or a file the
 // shell opened); refused when it is a terminal (kErrorTerminalOutput). Its

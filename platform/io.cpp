@@ -114,7 +114,11 @@ int Wait(int descriptor, short events, int timeout_ms) {
     }
     pollfd ready_set[2] = {{descriptor, events, 0}, {watched, POLLIN, 0}};
     nfds_t count = 1;
-    bool watching = !ending && watched >= 0 && !watched_gone && watched != descriptor;
+    // The keyboard is watched also while its terminal is waited on for room
+    // to write (a stopped terminal), or Ctrl-C would not be seen; a wait for
+    // a key on it reads the key itself.
+    bool watching = !ending && watched >= 0 && !watched_gone &&
+                    (watched != descriptor || (events & POLLIN) == 0);
     if (watching) count = 2;
     timespec limit{};
     timespec* use_limit = nullptr;

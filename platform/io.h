@@ -3,7 +3,8 @@
 //
 // No call here waits in a way that a signal cannot end: a descriptor that may
 // block (a FIFO, a pipe, a device, a terminal) is waited on in ppoll together
-// with the handled signals and, in interactive mode, the terminal's input.
+// with the handled signals and, in interactive mode, the terminal's input
+// (also while the terminal itself is waited on to take output).
 // An ending signal (Ctrl-C read from the terminal included) makes the wait
 // and the operation return EINTR, which the caller passes up so that the run
 // ends; a signal that does not end the run (SIGWINCH, SIGCONT) lets the wait

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel allows
 constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
+constexpr std::string_view kLinkedFileText = "has more than one link in a shared directory";
+constexpr std::string_view kNoFileNameText = "no file name";
 constexpr std::string_view kTerminalOutputText =
     "standard output is a terminal, which takes no image; redirect it or name a file";
 
@@ -132,6 +134,10 @@ std::string_view ErrorText(int error) {
       return several_match_text.view();
     case kErrorOthersFile:
       return kOthersFileText;
+    case kErrorLinkedFile:
+      return kLinkedFileText;
+    case kErrorNoFileName:
+      return kNoFileNameText;
     case kErrorTerminalOutput:
       return kTerminalOutputText;
     default:
@@ -154,20 +160,19 @@ bool Found::InSharedDirectory() const {
   return IsShared(directory_info);
 }
 
-bool Found::BelongsToUserOrDirectoryOwner() const {
-  return BelongsToUserOrOwnerOf(info, directory_info);
+bool Found::BelongsToUser() const {
+  return info.st_uid == ::geteuid();
 }
 
 int Find(std::string_view name_given, Found& found, NameRules rules) {
   found = Found{};
   if (name_given.empty()) return ENOENT;
   if (name_given.size() >= Path::kCapacity) return ENAMETOOLONG;
-  const bool dos = rules == NameRules::kDos;
+  const bool linux_name = rules == NameRules::kLinux;
   // What is left to walk, "/" between the parts. Its first exact_bytes come
-  // from a link's target: those parts are taken as spelled, as are all the
-  // parts of a Linux name.
+  // from a link's target: those parts are taken as spelled.
   Path remaining;
-  for (char c : name_given) remaining.Append(dos && c == '\\' ? '/' : c);
+  for (char c : name_given) remaining.Append(c == '\\' && !linux_name ? '/' : c);
   std::size_t exact_bytes = 0;
   io::Descriptor directory;
   struct stat directory_info {};
@@ -195,7 +200,7 @@ int Find(std::string_view name_given, Found& found, NameRules rules) {
     std::string_view after = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
     bool last = after.find_first_not_of('/') == std::string_view::npos;
     std::size_t consumed = skipped + part.size();
-    bool exact = !dos || exact_bytes > skipped;
+    bool exact = linux_name || exact_bytes > skipped;
     exact_bytes = exact_bytes > consumed ? exact_bytes - consumed : 0;
     at += consumed;
     if (part.size() > NAME_MAX) return ENAMETOOLONG;
@@ -247,6 +252,9 @@ int Find(std::string_view name_given, Found& found, NameRules rules) {
     if (S_ISLNK(info.st_mode)) {
       if (IsShared(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info)) {
         return kErrorOthersFile;
+      }
+      if (last && IsShared(directory_info) && info.st_uid != ::geteuid()) {
+        found.through_others_link = true;
       }
       if (++links > kMostLinks) return ELOOP;
       char target[PATH_MAX];

@@ -12,11 +12,16 @@
 //   name is ambiguous then too.
 // - In a shared directory (sticky, writable by its group or by others, as
 //   /tmp) a symbolic link is followed only when it belongs to the running
-//   user or to the directory's owner.
+//   user or to the directory's owner; Found tells when the name itself was
+//   such a link of the directory's owner (an output must not follow it).
 // - Symbolic links are followed here, part by part, relative to the
 //   directory that holds them; the parts of a link's target are taken as
 //   they are spelled. No whole path is handed to the system, so names below
 //   directories deeper than PATH_MAX work.
+//
+// A Linux name is taken exactly as given: "/" alone separates, "\" is a
+// character of the name, and only the entry of exactly that spelling
+// matches. The rules of shared directories hold for it all the same.
 #pragma once
 
 #include <limits.h>
@@ -35,11 +40,13 @@ using Name = FixedText<NAME_MAX>;
 // The file layer's own reasons for refusing a name, beside the errno values.
 inline constexpr int kErrorSeveralMatch = 0x1001;  // "several files match: ..."
 inline constexpr int kErrorOthersFile = 0x1002;  // "belongs to another user in a shared directory"
-inline constexpr int kErrorTerminalOutput = 0x1003;  // "standard output is a terminal"
+inline constexpr int kErrorLinkedFile = 0x1003;  // "has more than one link in a shared directory"
+inline constexpr int kErrorNoFileName = 0x1004;  // "no file name"
+inline constexpr int kErrorTerminalOutput = 0x1005;  // "standard output is a terminal"
 
 // Why an open or a create was refused, for the message: the system's text for
 // an errno value, the names that matched for kErrorSeveralMatch (those of the
-// last refusal), or the text of kErrorOthersFile or kErrorTerminalOutput.
+// last refusal), or the text of one of the other refusals.
 std::string_view ErrorText(int error);
 
 // A NUL-terminated copy of one name, for the system calls.
@@ -59,17 +66,20 @@ struct Found {
   Name name;            // as spelled on disk, or as given when it does not exist
   bool exists = false;  // "." when the name stands for the directory itself
   struct stat info {};  // the entry itself, when it exists (a link is followed)
+  // The name, in a shared directory, was a symbolic link of another user (the
+  // directory's owner: any other user's is refused) and was followed.
+  bool through_others_link = false;
 
   bool InSharedDirectory() const;
-  // The entry belongs to the running user or to the directory's owner.
-  bool BelongsToUserOrDirectoryOwner() const;
+  // The entry belongs to the running user.
+  bool BelongsToUser() const;
 };
 
-// How a name is read. kDos: as above. kLinux: exactly as given, as the
-// parmpatch command takes its arguments: only "/" separates, a part matches
-// only the entry of exactly its spelling, and "\" is a character like any
-// other. The rules for links in shared directories are the same in both.
-enum class NameRules : unsigned char { kDos, kLinux };
+// How a name given by the user is taken.
+enum class NameRules : unsigned char {
+  kDos,    // "\" separates too; another letter case may match
+  kLinux,  // exactly as given
+};
 
 // Finds the entry that a name stands for. A symbolic link as the last part is
 // followed too, also one whose target does not exist yet: that target is then

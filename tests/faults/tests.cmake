@@ -19,6 +19,7 @@ gtest_discover_tests(faults-process-tests TEST_PREFIX "faults." DISCOVERY_TIMEOU
 # terminal (tmux).
 add_executable(faults-terminal-tests ${CMAKE_CURRENT_LIST_DIR}/terminal_faults_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_signals_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_output_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/profile_122i.cpp)
 target_link_libraries(faults-terminal-tests PRIVATE parmpatch_test_support GTest::gtest_main)
 gtest_discover_tests(faults-terminal-tests TEST_PREFIX "faults.tmux." DISCOVERY_TIMEOUT 60

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/process/process_fixture.h"
+#include "tests/support/fat_mount.h"
 
 namespace process_tests {
 namespace {
@@ -55,7 +56,8 @@ TEST_P(Saving, ASymbolicLinkIsFollowedAndStaysALink) {
   EXPECT_EQ(fs::read_symlink(dir() / "link.bin"), "real/target.bin");
   std::vector<std::uint8_t> saved = Read("real/target.bin");
   ASSERT_EQ(saved.size(), 32768u);
-  EXPECT_EQ(std::string(saved.begin() + expected::kMyid, saved.begin() + expected::kMyid + 6), "QX1AAA");
+  EXPECT_EQ(std::string(saved.begin() + expected::kMyid, saved.begin() + expected::kMyid + 6),
+            "QX1AAA");
   EXPECT_EQ(Mode(dir() / "real/target.bin"), 0644u);
   EXPECT_FALSE(HasTemporaryFile(Listing()));
   EXPECT_EQ(Listing(dir() / "real"), (std::set<std::string>{"target.bin"}));
@@ -189,6 +191,46 @@ TEST_P(Saving, AnOutputBelowADirectoryDeeperThanPathMaxIsReplaced) {
     ASSERT_EQ(::rmdir(level.c_str()), 0);
   }
   ASSERT_EQ(::chdir(outside.c_str()), 0);
+}
+
+// A FAT file system (a USB stick, an SD card) cannot store a mode or an
+// owner: the saves go on, of a new image and over an earlier one, and give
+// the bytes saved elsewhere.
+TEST_P(Saving, ASaveOntoFatGivesTheSameBytesAsElsewhere) {
+  WriteImage(15);
+  Write("p.txt", "MYID=QX1FAT\r\nPWRD=" + std::string(80, 'F') + "\r\n");
+  testing_support::FatMount fat(dir() / "FAT");
+  if (!fat.mounted()) GTEST_SKIP() << fat.reason();
+  Write("FAT/OLD.bin", "an earlier image");
+  auto result = Run({"p.txt", "FAT\\NEW", "p.txt", "FAT\\OLD", "p.txt", "HERE"});
+  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  std::vector<std::uint8_t> here = Read("HERE.bin");
+  ASSERT_EQ(here.size(), 32768u);
+  EXPECT_EQ(Read("FAT/NEW.bin"), here);
+  EXPECT_EQ(Read("FAT/OLD.bin"), here);
+  EXPECT_EQ(Listing(dir() / "FAT"), (std::set<std::string>{"NEW.bin", "OLD.bin"}));
+}
+
+// An output name with nothing before its extension, which DOS cannot create
+// either, is refused before anything is saved (before, "\" saved a hidden
+// "/.bin" in the root directory).
+TEST_P(Saving, AnOutputNameWithNoFileNameIsRefused) {
+  WriteImage(16);
+  Write("p.txt", "");
+  fs::create_directory(dir() / "dir");
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ".bin"}, {"dir\\", "dir\\.bin"}, {"\\", "\\.bin"}, {"dir\\.BIN", "dir\\.BIN"}};
+  std::set<std::string> before = Listing();
+  for (const auto& [argument, shown] : cases) {
+    SCOPED_TRACE(shown);
+    auto result = Run({"p.txt", argument});
+    EXPECT_EQ(result.exit_code, 73) << result.err;
+    EXPECT_TRUE(result.err.ends_with(std::string("cannot create ") + shown + ": no file name\n"))
+        << result.err;
+    EXPECT_EQ(result.err.find("saving: "), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(Listing(), before);
+  EXPECT_TRUE(fs::is_empty(dir() / "dir"));
 }
 
 TEST_P(Saving, AnOddLastArgumentIsIgnored) {

@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 const std::string kUsersPassword(80, 'U');
 const std::string kOthersPassword(80, 'X');
 const std::string kPlanted = "planted by another user";
+const std::string kOwners = "the drop box owner's";
 
 struct Runner {
   const char* name;
@@ -63,6 +64,19 @@ class SharedDirectory : public ProcessTest {
     fs::rename(dir() / release().image_name, shared() / release().image_name);
     Own(release().image_name, runner.uid);
     Plant("node.txt", "MYID=QX1NOD\r\nPWRD=" + kUsersPassword + "\r\n", runner.uid);
+  }
+
+  // Prepare, and a drop box "drop" of the other user's in the shared
+  // directory, beside a directory "owners" of that user's (0755) with a file
+  // of its own, 0666.
+  void PrepareDropBox(const Runner& runner) {
+    Prepare(runner);
+    for (const char* name : {"drop", "owners"}) {
+      fs::create_directory(shared() / name);
+      Own(name, other());
+    }
+    ::chmod((shared() / "drop").c_str(), 01777);
+    Plant("owners/out.bin", kOwners, other(), 0666);
   }
 
   void Own(const fs::path& name, uid_t owner) const {
@@ -277,6 +291,86 @@ TEST_P(SharedDirectory, AnotherUsersExactNameBesideTheUsersOwnIsAmbiguous) {
     auto alone = RunAs(runner, {"NODE.TXT", "OUT"});
     EXPECT_EQ(alone.exit_code, 0) << alone.err;
     EXPECT_EQ(Password("OUT.bin"), kOthersPassword);
+  }
+}
+
+// A drop box: a sticky directory that others may write, offered by the other
+// user (mkdir drop; chmod 1777 drop). What its owner put there under the
+// output's name is refused as any other user's entry is: its mode would be
+// copied onto the image (root's save would even be given to it). Nothing of
+// the image reaches the owner. The runner's own file there is replaced and
+// keeps its mode; a new one is the runner's, 0600.
+TEST_P(SharedDirectory, TheDirectoryOwnersOutputInADropBoxIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a file", [&] { Plant("drop/NODE.bin", kOwners, other(), 0666); }},
+      {"a FIFO", [&] { PlantFifo("drop/NODE.bin", other()); }},
+      {"a device", [&] { PlantDevice("drop/NODE.bin", other()); }},
+      {"a link to the owner's file in a directory of the owner's",
+       [&] { PlantLink("drop/NODE.bin", shared() / "owners" / "out.bin", other()); }},
+  };
+  for (const Runner& runner : Runners()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(runner.name) + ", " + c.name);
+      PrepareDropBox(runner);
+      c.plant();
+      std::set<std::string> before = Listing(shared() / "drop");
+      int reader = fs::is_fifo(fs::symlink_status(shared() / "drop/NODE.bin"))
+                       ? ::open((shared() / "drop/NODE.bin").c_str(), O_RDONLY | O_NONBLOCK)
+                       : -1;
+      auto result = RunAs(runner, {"node.txt", "drop\\NODE"});
+      EXPECT_EQ(result.exit_code, 73);
+      EXPECT_TRUE(result.err.ends_with(
+          "cannot create drop\\NODE.bin: belongs to another user in a shared directory\n"))
+          << result.err;
+      EXPECT_EQ(Listing(shared() / "drop"), before);
+      if (reader >= 0) {
+        char byte;
+        EXPECT_LE(::read(reader, &byte, 1), 0) << "the owner's FIFO received the image";
+        ::close(reader);
+      }
+      EXPECT_TRUE(testing_support::ReadText(shared() / "owners/out.bin") == kOwners)
+          << "the image reached the owner's file";
+      EXPECT_EQ(Listing(shared() / "owners"), (std::set<std::string>{"out.bin"}));
+    }
+    SCOPED_TRACE(std::string(runner.name) + ", the runner's own file and a new one");
+    PrepareDropBox(runner);
+    Plant("drop/NODE.bin", "the runner's earlier image", runner.uid, 0640);
+    auto result = RunAs(runner, {"node.txt", "drop\\NODE", "node.txt", "drop\\NOD2"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(Password("drop/NODE.bin"), kUsersPassword);
+    EXPECT_EQ(StatOf(shared() / "drop/NODE.bin").mode, 0640u);
+    EXPECT_EQ(StatOf(shared() / "drop/NOD2.bin").owner, runner.uid);
+    EXPECT_EQ(StatOf(shared() / "drop/NOD2.bin").mode, 0600u);
+  }
+}
+
+// With fs.protected_hardlinks=0 another user may link a file of the runner's
+// (0644, elsewhere on the same file system) into the shared directory under
+// the output's name: its mode would make the image readable by everyone. A
+// regular file with more than one link is refused there.
+TEST_P(SharedDirectory, AHardLinkedOutputIsRefused) {
+  for (const Runner& runner : Runners()) {
+    SCOPED_TRACE(runner.name);
+    Prepare(runner);
+    const fs::path elsewhere = dir() / "public.bin";
+    testing_support::WriteFile(elsewhere, "the runner's public file");
+    ASSERT_EQ(::chown(elsewhere.c_str(), runner.uid, runner.uid), 0);
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0644), 0);
+    ASSERT_EQ(::link(elsewhere.c_str(), (shared() / "NODE1.bin").c_str()), 0);
+    std::set<std::string> before = Listing(shared());
+    auto result = RunAs(runner, {"node.txt", "NODE1"});
+    EXPECT_EQ(result.exit_code, 73);
+    EXPECT_TRUE(result.err.ends_with(
+        "cannot create NODE1.bin: has more than one link in a shared directory\n"))
+        << result.err;
+    EXPECT_EQ(Listing(shared()), before);
+    EXPECT_EQ(testing_support::ReadText(elsewhere), "the runner's public file");
+    EXPECT_EQ(StatOf(elsewhere).mode, 0644u);
+    fs::remove(elsewhere);
   }
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/this_profile.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/in_process.h"
+#include "tests/support/this_profile.h"
 #include "tests/terminal/screen_expectations.h"
 
 namespace {
@@ -217,6 +217,20 @@ TEST_F(Interactive, OutputNamesAndTheCycle) {
     EXPECT_EQ(ScreenLine(run.screen, 24), std::string(kPatchPrompt) + "^C");
   }
   EXPECT_EQ(Files(), (std::vector<std::string>{std::string(ThisRelease().image_name), "P.TXT"}));
+}
+
+// An output name with nothing before its extension ("dir\" becomes
+// "DIR\.BIN") cannot be created: the bell, and the question again.
+TEST_F(Interactive, AnOutputNameWithNoFileNameRingsAndAsksAgain) {
+  Write("P.TXT", "ALIA=HILL\r\n");
+  std::filesystem::create_directory(dir_ / "DIR");
+  auto clean = RunInProcess({}, Keys("p.txt\r\r"));
+  auto refused = RunInProcess({}, Keys("p.txt\rdir\\\r\r"));
+  EXPECT_EQ(clean.exit_code, 0);
+  EXPECT_EQ(refused.exit_code, 0);
+  EXPECT_EQ(refused.screen.bells, clean.screen.bells + 1);
+  EXPECT_EQ(ScreenLine(refused.screen, 25), kExitLine);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "DIR"));
 }
 
 // Names are found without regard to case, and an output that matches an

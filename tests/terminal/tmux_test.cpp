@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fat_mount.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/terminal/screen_expectations.h"
@@ -152,6 +153,29 @@ TEST_F(InTmux, MissingNameRingsAndAsksAgain) {
   pane.Key("Enter");
   EXPECT_EQ(pane.ExitCode(), 0);
   pane.ExpectTerminalAsBefore();
+}
+
+// A FAT file system (a USB stick, an SD card) cannot store a mode or an
+// owner: the save onto it goes on and gives the bytes saved elsewhere.
+TEST_F(InTmux, ASaveOntoFatGivesTheSameBytesAsElsewhere) {
+  testing_support::FatMount fat(dir_ / "FAT");
+  if (!fat.mounted()) GTEST_SKIP() << fat.reason();
+  WriteFile(dir_ / "patch.txt", FullPatchFile());
+  Pane pane(dir_.path(), "");
+  for (const char* output : {"fat\\out", "out"}) {
+    SCOPED_TRACE(output);
+    ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+    pane.Answer("patch.txt");
+    ASSERT_TRUE(pane.WaitForLine(24, TrimRight(OutputPrompt())));
+    pane.Answer(output);
+  }
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+  pane.Key("Enter");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+  auto saved = ReadFile(dir_ / "OUT.BIN");
+  EXPECT_EQ(saved.size(), 32768u);
+  EXPECT_EQ(ReadFile(dir_ / "FAT" / "OUT.BIN"), saved);
 }
 
 // The terminal's keys: Backspace, a cursor key and a function key, a lone
