@@ -157,8 +157,9 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckReques
                  line.line);
         }
         ExamineForCheck(line, profile, request.name, out, set_at, findings);
-        if (!line.skipped && !line.effect.fault &&
-            (line.effect.keyword != nullptr || line.effect.parameter != 0)) {
+        // A refused line counts too: it is a setting, and refused already.
+        if (!line.skipped && (line.effect.fault || line.effect.keyword != nullptr ||
+                              line.effect.parameter != 0)) {
           ++setting_lines;
         }
         return patchfile::AfterLine::kGoOn;

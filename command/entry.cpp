@@ -34,18 +34,13 @@ void AddSubcommands(CLI::App& app, Run& run) {
   AddCheckCommand(app, run);
 }
 
-// A text on standard output (--help, --version): exit code 0, or 74 when it
-// cannot be written.
-int WriteOut(const Run& run, std::string_view text) {
-  return Finish(run, files::WriteAll(STDOUT_FILENO, text), exit_codes::kSuccess);
-}
-
 // What CLI11 says of a command line it refuses, as our line says it.
 std::string Problem(const CLI::App& app, const CLI::ParseError& error) {
   std::string what = error.what();
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     // "The following argument(s) was/were not expected: A B"
-    std::string arguments = what.substr(what.find(": ") + 2);
+    std::size_t colon = what.find(": ");
+    std::string arguments = colon == std::string::npos ? what : what.substr(colon + 2);
     std::string first = arguments.substr(0, arguments.find(' '));
     if (first.size() > 1 && first[0] == '-') return "unknown option '" + first + "'";
     return "unexpected argument '" + first + "'";
@@ -58,32 +53,43 @@ std::string Problem(const CLI::App& app, const CLI::ParseError& error) {
     }
     return "'" + left.front() + "' is no parmpatch command";
   }
-  if (!what.empty() && what[0] >= 'A' && what[0] <= 'Z' && what.size() > 1 && what[1] >= 'a' &&
-      what[1] <= 'z') {
+  if (what.size() > 1 && what[0] >= 'A' && what[0] <= 'Z' && what[1] >= 'a' && what[1] <= 'z') {
     what[0] = static_cast<char>(what[0] - 'A' + 'a');
   }
   return what;
 }
 
-// The end of a command line that CLI11 did not run: --help, --version, or
-// wrong usage.
-int ParseEnd(const Run& run, const CLI::App& app, const CLI::ParseError& error) {
+// What a command line that CLI11 does not run asks for: --help, --version,
+// or it is wrong.
+ParsedLine ParseEnd(const Run& run, const CLI::App& app, const CLI::ParseError& error) {
+  ParsedLine parsed;
   if (dynamic_cast<const CLI::CallForHelp*>(&error) != nullptr ||
       dynamic_cast<const CLI::CallForAllHelp*>(&error) != nullptr) {
-    return WriteOut(run, app.help());
+    parsed.out = app.help();
+  } else if (dynamic_cast<const CLI::CallForVersion*>(&error) != nullptr) {
+    parsed.out = std::string(error.what()) + "\n";
+  } else {
+    std::string program(run.program);
+    parsed.err = program + ": " + Problem(app, error) + "\n" + program + ": try '" + program +
+                 " --help' for more information\n";
+    parsed.exit_code = exit_codes::kUsage;
   }
-  if (dynamic_cast<const CLI::CallForVersion*>(&error) != nullptr) {
-    return WriteOut(run, std::string(error.what()) + "\n");
-  }
-  Say(run, Problem(app, error));
-  Say(run, "try '", run.program, " --help' for more information");
-  return exit_codes::kUsage;
+  return parsed;
 }
 
 int RunCommand(Run& run, int argc, char** argv) {
+  ParsedLine parsed = ReadCommandLine(run, argc, argv);
+  if (parsed.run) return run.action(run);
+  if (!parsed.err.empty()) (void)files::WriteAll(STDERR_FILENO, parsed.err);
+  return Finish(run, files::WriteAll(STDOUT_FILENO, parsed.out), parsed.exit_code);
+}
+
+}  // namespace
+
+ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv) {
   CLI::App app(
-      "Reads, checks and compares the settings of Korvix node firmware images (releases 1.22i "
-      "and 1.22e, told by their signon) and of patch control files.",
+      "Applies patch control files to Korvix node firmware images (releases 1.22i and 1.22e, "
+      "told by their signon), and reads, checks and compares their settings.",
       std::string(run.program));
   app.formatter_fn(
       [](const CLI::App* shown, std::string, CLI::AppFormatMode) { return HelpText(*shown); });
@@ -95,10 +101,10 @@ int RunCommand(Run& run, int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     return ParseEnd(run, app, error);
   }
-  return run.action(run);
+  ParsedLine parsed;
+  parsed.run = true;
+  return parsed;
 }
-
-}  // namespace
 
 CLI::App* AddSubcommand(CLI::App& app, const std::string& name, const std::string& summary,
                         const std::string& details) {

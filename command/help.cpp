@@ -73,11 +73,9 @@ std::string CommandName(const CLI::App& app) {
 std::string VersionText() {
   std::string text = "parmpatch (parmpatch) ";
   text += profiles::kPackageVersion;
-  text +=
-      "\nCopyright (C) 2026 parmpatch maintainers\n"
-      "License: MIT <https://opensource.org/licenses/MIT>\n"
-      "This is free software: you are free to change and redistribute it.\n"
-      "There is NO WARRANTY, to the extent permitted by law.";
+  text += '\n';
+  text += profiles::kVersionNotice;
+  text.pop_back();  // the caller ends the text
   return text;
 }
 

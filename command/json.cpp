@@ -38,7 +38,12 @@ nlohmann::json SettingValue(const Keyword& keyword, std::string_view bytes) {
     }
     case ValueForm::kPassword:
       return Latin1ToUtf8(bytes);
-    case ValueForm::kConnectText:
+    case ValueForm::kConnectText: {
+      // The blank before the zero byte is the text's end, not the text.
+      std::string_view text = patchfile::ShownText(bytes);
+      if (text.ends_with(' ')) text.remove_suffix(1);
+      return Latin1ToUtf8(text);
+    }
     case ValueForm::kQuitText:
       return Latin1ToUtf8(patchfile::ShownText(bytes));
     case ValueForm::kCommandText:

@@ -11,8 +11,9 @@
 namespace command {
 
 // Texts are what the image holds: a call sign without the blanks after it,
-// CTXT, QTXT and CMDT up to their zero byte (CMDT without its blanks, its
-// line breaks as carriage returns), ZIEL and DIGI as "CALL-SSID". A byte
+// CTXT, QTXT and CMDT as a line writes them (up to their zero byte; CTXT
+// without the blank before it, CMDT without its blanks, its line breaks as
+// carriage returns), ZIEL and DIGI as "CALL-SSID". A byte
 // outside ASCII stands for the character of the same number (Latin-1), so
 // that the text is valid UTF-8. An SSID byte that is no SSID is null.
 std::string SettingsJson(const image::FirmwareImage& image,

@@ -487,3 +487,40 @@ TEST_F(InTmux, RefusedWithOneLineWhenTheTerminalWillNotDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// --help and --version as the only argument answer in a terminal too, as
+// text, instead of opening the screen of interactive mode.
+TEST_F(InTmux, HelpAndVersionAnswerWithoutTheScreen) {
+  const std::string name = std::string("parmpatch-") + (Routes() ? "i" : "e");
+  struct Case {
+    std::string argument;
+    std::string first_line;
+    std::string last_line;
+  };
+  const std::vector<Case> cases = {
+      {"--help", Usage(), "see man parmpatch"},
+      {"--version", name + " (parmpatch) 3.2",
+       "There is NO WARRANTY, to the extent permitted by law."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    Pane pane(dir_.path(), c.argument);
+    EXPECT_EQ(pane.ExitCode(), 0) << pane.Dump();
+    pane.ExpectTerminalAsBefore();
+    std::vector<std::string> lines;
+    EXPECT_TRUE(testing_support::Eventually([&] {
+      lines = pane.Lines();
+      while (!lines.empty() && lines.back().empty()) lines.pop_back();
+      return !lines.empty() && lines.back() == c.last_line;
+    })) << pane.Dump();
+    ASSERT_GE(lines.size(), 2u) << pane.Dump();
+    EXPECT_EQ(lines.front(), c.first_line) << pane.Dump();
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find("Enter Patch Control File Name"), std::string::npos) << pane.Dump();
+    }
+  }
+}
+
+}  // namespace
