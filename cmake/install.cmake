@@ -1,6 +1,6 @@
-# Installing: the programs, their manual pages, the README and the example
-# patch control files (cmake --install BUILD [--prefix DIR]); and the static
-# linking of the programs.
+# Installing: the programs, their manual pages, the README, NEWS and LICENSE,
+# the example images and patch control files (cmake --install BUILD [--prefix
+# DIR]); and the static linking of the programs.
 include(GNUInstallDirs)
 include(CheckLinkerFlag)
 
@@ -8,7 +8,16 @@ if(PARMPATCH_MANPAGES)
   add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../man ${CMAKE_BINARY_DIR}/man)
 endif()
 
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/../README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The Debian package leaves LICENSE out: its copyright file holds the licence.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../README.md
+              ${CMAKE_CURRENT_LIST_DIR}/../NEWS
+              ${CMAKE_CURRENT_LIST_DIR}/../LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../examples/KX122I.BIN
+              ${CMAKE_CURRENT_LIST_DIR}/../examples/NODE122I.TXT
+              ${CMAKE_CURRENT_LIST_DIR}/../examples/KX122E.BIN
+              ${CMAKE_CURRENT_LIST_DIR}/../examples/NODE122E.TXT
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The bash completion of parmpatch, where bash-completion looks for it: its
 # completionsdir, taken relative to the data directory under the install
@@ -35,9 +44,6 @@ if(completions_dir STREQUAL "")
 endif()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../command/parmpatch.bash
         DESTINATION ${completions_dir} RENAME parmpatch)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/../examples/NODE122I.TXT
-              ${CMAKE_CURRENT_LIST_DIR}/../examples/NODE122E.TXT
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 if(PARMPATCH_STATIC)
   # A static PIE keeps address space randomisation.

@@ -50,8 +50,6 @@
 // OUTPUT: reason"; a missing directory is not made); 74 the output cannot
 // be written, synced or renamed, or standard output fails; 128 + n when
 // signal n ends the run, quietly (an unfinished output is removed).
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <memory>
@@ -66,9 +64,10 @@
 #include "image/firmware_image.h"
 #include "image/settings.h"
 #include "patchfile/reader.h"
-#include "platform/exit_codes.h"
-#include "platform/files.h"
-#include "platform/signals.h"
+#include "platform/files/files.h"
+#include "platform/process/exit_codes.h"
+#include "platform/process/signals.h"
+#include "platform/terminal/io.h"
 #include "profiles/releases.h"
 
 namespace command {
@@ -175,7 +174,7 @@ int Apply(Run& run, const ApplyOptions& options) {
   // Every file is read, and every faulty line of each reported, before
   // anything is written.
   image::Settings settings = image::ImageSettings(loaded.image, profile);
-  dump::Output errors(STDERR_FILENO);
+  dump::Output errors(platform::io::kStandardError);
   int faults = 0;
   bool all_read = true;
   for (const std::string& name : options.patch_files) {
@@ -189,7 +188,7 @@ int Apply(Run& run, const ApplyOptions& options) {
   image::ApplySettings(settings, profile, patched);
   dump::DumpText changes = dump::DiffSettings({loaded.image, profile}, {patched, profile});
   if (options.dry_run) {
-    dump::Output out(STDOUT_FILENO);
+    dump::Output out(platform::io::kStandardOutput);
     WriteChanges(changes, out);
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }

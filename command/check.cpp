@@ -6,6 +6,7 @@
 
 #include "command/dump.h"
 #include "patchfile/reader.h"
+#include "platform/text/ascii.h"
 #include "profiles/releases.h"
 
 namespace dump {
@@ -24,8 +25,8 @@ TextLine ShownLine(const Line& line) {
   return shown;
 }
 
-void Report(Output& out, std::string_view name, unsigned number, std::string_view what,
-            const Line& line) {
+// "NAME:LINE: what", without the line end.
+void WriteFinding(Output& out, std::string_view name, unsigned number, std::string_view what) {
   TextLine text;
   AppendShown(text, name);
   char at[16];
@@ -33,6 +34,11 @@ void Report(Output& out, std::string_view name, unsigned number, std::string_vie
   text.Append(at);
   text.Append(what);
   out.Write(text.view());
+}
+
+void Report(Output& out, std::string_view name, unsigned number, std::string_view what,
+            const Line& line) {
+  WriteFinding(out, name, number, what);
   out.Write(": ");
   out.Line(ShownLine(line).view());
 }
@@ -66,11 +72,9 @@ std::string_view SkippedSetting(const Line& line, const profiles::FirmwareProfil
     }
     return {};
   }
-  if (text[0] >= 'a' && text[0] <= 'z') {
+  if (platform::IsLowerCase(text[0])) {
     Line upper(text.substr(0, 4));
-    for (std::size_t i = 0; i < upper.size(); ++i) {
-      if (upper[i] >= 'a' && upper[i] <= 'z') upper[i] = static_cast<char>(upper[i] - 32);
-    }
+    for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = platform::UpperCase(upper[i]);
     if (BeginsLikeASetting(upper.view(), profile)) {
       return "passed over as a comment because it begins with a lower-case letter";
     }
@@ -138,6 +142,34 @@ void ExamineForCheck(const patchfile::WalkedLine& walked, const profiles::Firmwa
   earlier = number;
 }
 
+// The lines after the Ctrl-Z that ended the file and that hold more than
+// blanks and control characters: what the patchers never read. The file
+// stands at the Ctrl-Z; read to its physical end.
+int CountLinesNotRead(platform::files::InputFile& file, unsigned& lines) {
+  namespace files = platform::files;
+  lines = 0;
+  bool at_control_z = true;
+  bool holds_text = false;
+  std::uint8_t buffer[4096];
+  for (;;) {
+    std::size_t got = 0;
+    if (int error = files::ReadBytes(file, buffer, sizeof buffer, got); error != 0) return error;
+    for (std::size_t i = at_control_z ? 1 : 0; i < got; ++i) {
+      std::uint8_t byte = buffer[i];
+      if (byte == '\r' || byte == '\n') {
+        if (holds_text) ++lines;
+        holds_text = false;
+      } else if (byte > ' ' && byte != 127) {
+        holds_text = true;
+      }
+    }
+    at_control_z = false;
+    if (got < sizeof buffer) break;
+  }
+  if (holds_text) ++lines;
+  return 0;
+}
+
 }  // namespace
 
 CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckRequest& request,
@@ -157,17 +189,39 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckReques
                  line.line);
         }
         ExamineForCheck(line, profile, request.name, out, set_at, findings);
+        // A Ctrl-Z that the line read ended it; one that the end-of-file
+        // test meets begins the next line. The lines after it are never read
+        // by the patchers.
+        bool control_z_in_line = file.text_end;
+        bool at_end = false;
+        if ((findings.io_error = platform::files::AtEndOfFile(file, at_end)) != 0) {
+          return patchfile::AfterLine::kStop;
+        }
+        if (at_end && file.text_end) {
+          unsigned not_read = 0;
+          if ((findings.io_error = CountLinesNotRead(file, not_read)) != 0) {
+            return patchfile::AfterLine::kStop;
+          }
+          if (not_read > 0) {
+            ++findings.mistyped;
+            TextLine what("Ctrl-Z: the file ends here; ");
+            AppendNumber(what, not_read);
+            what.Append(not_read == 1 ? " line after it is not read"
+                                      : " lines after it are not read");
+            WriteFinding(out, request.name, control_z_in_line ? line.number : line.number + 1,
+                         what.view());
+            out.Line("");
+          }
+        }
         // A refused line counts too: it is a setting, and refused already.
-        if (!line.skipped && (line.effect.fault || line.effect.keyword != nullptr ||
-                              line.effect.parameter != 0)) {
+        if (!line.skipped &&
+            (line.effect.fault || line.effect.keyword != nullptr || line.effect.parameter != 0)) {
           ++setting_lines;
         }
         return patchfile::AfterLine::kGoOn;
       });
-  if (walked.io_failure) {
-    findings.io_error = walked.io_failure->error;
-    return findings;
-  }
+  if (walked.io_failure) findings.io_error = walked.io_failure->error;
+  if (findings.io_error != 0) return findings;
   auto whole_file = [&](std::string_view what) {
     TextLine text;
     AppendShown(text, request.name);

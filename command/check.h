@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "command/output.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "profiles/firmware_profile.h"
 
 namespace dump {

@@ -1,7 +1,5 @@
 // parmpatch check [--release i|e] [--for-patchers] FILE...: the findings of
 // patch control files before a flash.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
@@ -11,7 +9,8 @@
 #include "command/operations.h"
 #include "command/output.h"
 #include "command/subcommands.h"
-#include "platform/exit_codes.h"
+#include "platform/process/exit_codes.h"
+#include "platform/terminal/io.h"
 #include "profiles/releases.h"
 
 namespace command {
@@ -73,7 +72,7 @@ int CheckFiles(Run& run, std::span<const std::string> names,
     Say(run, "standard input can be checked only once");
     return exit_codes::kUsage;
   }
-  dump::Output out(STDOUT_FILENO);
+  dump::Output out(platform::io::kStandardOutput);
   int exit_code = exit_codes::kSuccess;
   for (const std::string& name : names) {
     exit_code = std::max(exit_code, CheckOne(run, name, release, for_patchers, out));

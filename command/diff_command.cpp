@@ -1,7 +1,5 @@
 // parmpatch diff OLD NEW: the settings in which two images differ, also
 // across the two releases.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <memory>
 
@@ -10,7 +8,8 @@
 #include "command/operations.h"
 #include "command/output.h"
 #include "command/subcommands.h"
-#include "platform/exit_codes.h"
+#include "platform/process/exit_codes.h"
+#include "platform/terminal/io.h"
 
 namespace command {
 
@@ -34,7 +33,7 @@ int DiffImages(Run& run, std::string_view old_name, std::string_view new_name,
   }
   dump::DumpText diff = dump::DiffSettings({old_image.image, *old_image.profile},
                                            {new_image.image, *new_image.profile});
-  dump::Output out(STDOUT_FILENO);
+  dump::Output out(platform::io::kStandardOutput);
   for (std::size_t i = 0; i < diff.count; ++i) out.Line(diff.lines[i].view());
   return Finish(run, out.Flush(), diff.count == 0 ? exit_codes::kSuccess : exit_codes::kFindings);
 }

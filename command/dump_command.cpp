@@ -1,7 +1,5 @@
 // parmpatch dump [--password] [-o FILE] IMAGE: the image's settings as a
 // patch control file that the release's patcher applies.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <memory>
 
@@ -10,7 +8,8 @@
 #include "command/operations.h"
 #include "command/output.h"
 #include "command/subcommands.h"
-#include "platform/exit_codes.h"
+#include "platform/process/exit_codes.h"
+#include "platform/terminal/io.h"
 
 namespace command {
 
@@ -58,8 +57,26 @@ int DumpImage(Run& run, std::string_view image_name, bool with_password, std::st
     }
     return SaveText(run, output, all, with_password);
   }
-  dump::Output out(STDOUT_FILENO);
+  dump::Output out(platform::io::kStandardOutput);
   for (std::size_t i = 0; i < text.count; ++i) out.Line(text.lines[i].view(), dump::kPatchLineEnd);
+  if (std::size_t shown = out.ShownAsQuestionMarks(); shown > 0) {
+    // What the terminal shows is not what the image holds: the comment says
+    // where the exact form is to be had.
+    dump::TextLine note("; ");
+    dump::AppendNumber(note, static_cast<unsigned>(shown));
+    note.Append(shown == 1 ? " byte outside printable ASCII is"
+                           : " bytes outside printable ASCII are");
+    note.Append(" shown as \"?\" on the terminal; the exact form needs ");
+    if (run.parmdump_rules) {
+      note.Append("a redirect to a file: ");
+      note.Append(with_password ? "(umask 077; parmdump --password IMAGE > FILE)"
+                                : "parmdump IMAGE > FILE");
+    } else {
+      note.Append(with_password ? "parmpatch dump --password -o FILE IMAGE"
+                                : "parmpatch dump -o FILE IMAGE");
+    }
+    out.Line(note.view(), dump::kPatchLineEnd);
+  }
   return Finish(run, out.Flush(), exit_codes::kSuccess);
 }
 

@@ -1,7 +1,5 @@
 #include "command/entry.h"
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
@@ -10,9 +8,11 @@
 #include "command/help.h"
 #include "command/run.h"
 #include "command/subcommands.h"
-#include "platform/exit_codes.h"
-#include "platform/files.h"
-#include "platform/signals.h"
+#include "platform/files/files.h"
+#include "platform/process/exit_codes.h"
+#include "platform/process/process.h"
+#include "platform/process/signals.h"
+#include "platform/terminal/io.h"
 
 namespace command {
 namespace {
@@ -80,8 +80,8 @@ ParsedLine ParseEnd(const Run& run, const CLI::App& app, const CLI::ParseError& 
 int RunCommand(Run& run, int argc, char** argv) {
   ParsedLine parsed = ReadCommandLine(run, argc, argv);
   if (parsed.run) return run.action(run);
-  if (!parsed.err.empty()) (void)files::WriteAll(STDERR_FILENO, parsed.err);
-  return Finish(run, files::WriteAll(STDOUT_FILENO, parsed.out), parsed.exit_code);
+  if (!parsed.err.empty()) (void)files::WriteAll(platform::io::kStandardError, parsed.err);
+  return Finish(run, files::WriteAll(platform::io::kStandardOutput, parsed.out), parsed.exit_code);
 }
 
 }  // namespace
@@ -119,7 +119,10 @@ int ProgramMain(int argc, char** argv) {
 }
 
 int ProgramMain(int argc, char** argv, std::string_view program, CommandLine command_line) {
-  platform::PrepareProcess();
+  // With --password the node's password passes through memory: no core file
+  // may hold it, and no other process of the user may read it.
+  platform::MakeUndumpable();
+  platform::OpenClosedStandardDescriptors();
   platform::signals::Install();
   Run run;
   run.program = program;
@@ -127,7 +130,7 @@ int ProgramMain(int argc, char** argv, std::string_view program, CommandLine com
   try {
     exit_code = command_line(run, argc, argv);
     ActOnSignals();  // a signal that came at the very end is still answered
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const RunEnd& end) {
     exit_code = end.exit_code;
   }
   // Whatever ended the run: an unfinished output never reaches its name and

@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "platform/exit_codes.h"
+#include "platform/process/exit_codes.h"
 #include "profiles/firmware_profile.h"
 
 namespace command {

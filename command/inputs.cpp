@@ -1,6 +1,6 @@
 #include "command/inputs.h"
 
-#include "platform/exit_codes.h"
+#include "platform/process/exit_codes.h"
 #include "profiles/releases.h"
 
 namespace command {

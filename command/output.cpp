@@ -1,10 +1,26 @@
 #include "command/output.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/terminal/terminal.h"
 
 namespace dump {
 
+Output::Output(int descriptor)
+    : descriptor_(descriptor), to_terminal_(platform::terminal::IsTerminal(descriptor)) {}
+
 void Output::Write(std::string_view bytes) {
+  if (!to_terminal_) {
+    Put(bytes);
+    return;
+  }
+  for (char c : bytes) {
+    char shown = platform::terminal::Glyph(static_cast<std::uint8_t>(c));
+    if (shown != c) ++shown_as_question_marks_;
+    Put(std::string_view(&shown, 1));
+  }
+}
+
+void Output::Put(std::string_view bytes) {
   while (!bytes.empty()) {
     if (pending_.full()) Flush();
     std::size_t room = pending_.kCapacity - pending_.size();

@@ -2,16 +2,15 @@
 // standard output and standard error, and never an image. Its command line
 // is parmdump's own (DOS names, as the patchers take them); what it does is
 // the parmpatch command's dump, diff, show and check.
-#include <unistd.h>
-
 #include <string>
 #include <string_view>
 
 #include "command/entry.h"
 #include "command/operations.h"
 #include "command/run.h"
-#include "platform/exit_codes.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/process/exit_codes.h"
+#include "platform/terminal/io.h"
 #include "profiles/releases.h"
 
 namespace {
@@ -40,9 +39,13 @@ constexpr std::string_view kHelp =
     "                           when no setting differs, 1 when one does\n"
     "  --summary IMAGE          the settings summary of interactive mode, as text\n"
     "  --check PATCHFILE        the lines a patcher would refuse, pass over although\n"
-    "                           they look like settings, or read twice; exit 0 when\n"
-    "                           clean, 1 when a line looks mistyped, 65 when refused\n"
+    "                           they look like settings, or read twice, and a Ctrl-Z\n"
+    "                           that hides lines after it; exit 0 when clean, 1 when\n"
+    "                           something looks mistyped, 65 when a line is refused\n"
     "  --release i|e            the release --check reads for (default i)\n"
+    "\n"
+    "On a terminal every byte outside printable ASCII is shown as \"?\"; a dump\n"
+    "into a file or a pipe is exact.\n"
     "\n"
     "Exit codes: 64 wrong usage, 65 no known signon (or two releases to --diff),\n"
     "66 a file cannot be opened or read, 74 standard output cannot be written.\n"
@@ -50,7 +53,7 @@ constexpr std::string_view kHelp =
 
 int Usage(const command::Run& run, std::string_view problem) {
   command::Say(run, problem);
-  (void)files::WriteAll(STDERR_FILENO, kUsage);
+  (void)files::WriteAll(platform::io::kStandardError, kUsage);
   return kExitUsage;
 }
 
@@ -64,12 +67,12 @@ int RunParmdump(command::Run& run, int argc, char** argv) {
   if (count == 0) return Usage(run, "no image given");
   std::string_view first = arguments[0];
   if (first == "--help" || first == "-h") {
-    (void)files::WriteAll(STDOUT_FILENO, kUsage);
-    (void)files::WriteAll(STDOUT_FILENO, kHelp);
+    (void)files::WriteAll(platform::io::kStandardOutput, kUsage);
+    (void)files::WriteAll(platform::io::kStandardOutput, kHelp);
     return 0;
   }
   if (first == "--version") {
-    (void)files::WriteAll(STDOUT_FILENO, "parmdump (parmpatch version V3.2)\n");
+    (void)files::WriteAll(platform::io::kStandardOutput, "parmdump (parmpatch version V3.2)\n");
     return 0;
   }
   if (first == "--diff") {

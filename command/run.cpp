@@ -1,13 +1,13 @@
 #include "command/run.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
-#include "platform/exit_codes.h"
-#include "platform/signals.h"
+#include "platform/process/exit_codes.h"
+#include "platform/process/signals.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
 
 namespace command {
 
@@ -15,12 +15,18 @@ void SayParts(const Run& run, std::initializer_list<std::string_view> parts) {
   platform::FixedText<8192> line(run.program);
   line.Append(": ");
   for (std::string_view part : parts) line.Append(part);
+  // On a terminal as printable ASCII: a file name may hold any byte.
+  if (platform::terminal::IsTerminal(platform::io::kStandardError)) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      line[i] = platform::terminal::Glyph(static_cast<std::uint8_t>(line[i]));
+    }
+  }
   line.Append('\n');
-  (void)platform::files::WriteAll(STDERR_FILENO, line.view());
+  (void)platform::files::WriteAll(platform::io::kStandardError, line.view());
 }
 
 void End(int exit_code) {
-  platform::EndProgram(exit_code);
+  throw RunEnd{exit_code};
 }
 
 void ActOnSignals() {

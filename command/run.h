@@ -1,6 +1,6 @@
 // The state of one run of the parmpatch command, owned by the program entry
 // and passed down by reference. Every end of the run, a normal one included,
-// unwinds to the entry (platform::ProgramEnd), which closes what is open,
+// unwinds to the entry (RunEnd), which closes what is open,
 // removes an unfinished output and syncs the directories of the finished
 // ones.
 #pragma once
@@ -8,9 +8,8 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/files.h"
-#include "platform/fixed_text.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/text/fixed_text.h"
 
 namespace command {
 
@@ -39,6 +38,12 @@ template <typename... Parts>
 void Say(const Run& run, const Parts&... parts) {
   SayParts(run, {std::string_view(parts)...});
 }
+
+// The end of a run before its subcommand returns, thrown to the program
+// entry by End.
+struct RunEnd {
+  int exit_code;
+};
 
 // Ends the run with the exit code: unwinds to the program entry.
 [[noreturn]] void End(int exit_code);

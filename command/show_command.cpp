@@ -1,7 +1,5 @@
 // parmpatch show [--json] [--password] IMAGE: the image's settings, as the
 // summary of interactive mode shows them or as one JSON object.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <memory>
 
@@ -12,9 +10,10 @@
 #include "command/output.h"
 #include "command/subcommands.h"
 #include "patchfile/summary.h"
-#include "platform/console.h"
-#include "platform/exit_codes.h"
-#include "platform/terminal.h"
+#include "platform/console/console.h"
+#include "platform/process/exit_codes.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
 
 namespace command {
 
@@ -55,7 +54,7 @@ struct ShowOptions {
 int ShowImage(Run& run, std::string_view image_name, ShowForm form, bool with_password) {
   LoadedImage loaded;
   LoadImage(run, image_name, loaded);
-  dump::Output out(STDOUT_FILENO);
+  dump::Output out(platform::io::kStandardOutput);
   if (form == ShowForm::kJson) {
     out.Write(SettingsJson(loaded.image, *loaded.profile, with_password));
   } else {

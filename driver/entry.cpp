@@ -1,17 +1,16 @@
 #include "driver/entry.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <span>
 
 #include "driver/halt.h"
 #include "driver/program.h"
-#include "platform/files.h"
-#include "platform/fixed_text.h"
-#include "platform/process.h"
-#include "platform/signals.h"
-#include "platform/terminal.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "platform/process/signals.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
+#include "platform/text/fixed_text.h"
 
 namespace driver {
 namespace {
@@ -62,18 +61,20 @@ bool AnswerAbout(std::string_view argument, const profiles::FirmwareProfile& pro
   } else {
     return false;
   }
-  (void)platform::files::WriteAll(STDOUT_FILENO, text.view());
+  (void)platform::files::WriteAll(platform::io::kStandardOutput, text.view());
   return true;
 }
 
 }  // namespace
 
 int ProgramMain(int argc, char** argv, const profiles::FirmwareProfile& profile) {
-  platform::PrepareProcess();
+  // The node's password passes through memory: no core file may hold it.
+  platform::MakeUndumpable();
   platform::Arguments arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   if (arguments.size() == 1 && AnswerAbout(arguments[0], profile)) return 0;
   const int name_length = static_cast<int>(profile.program_name.size());
   const char* name = profile.program_name.data();
+  platform::OpenClosedStandardDescriptors();
   platform::signals::Install();
   RunOptions options;
   if (arguments.size() < 2) {

@@ -4,8 +4,7 @@
 #include <cstdio>
 
 #include "patchfile/reader.h"
-#include "platform/console.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
 
 namespace driver {
 namespace {
@@ -24,23 +23,23 @@ void ReportError(bool auto_mode, ErrorCode code, std::string_view text) {
   }
   // The writes of the error block are not guarded: should one fail, the
   // program still ends with the error's exit code.
-  (void)console::Write("\n\r");
-  (void)console::Write("Error detected \a");
+  Unguarded(console::Write("\n\r"));
+  Unguarded(console::Write("Error detected \a"));
   platform::FixedText<100> message(entry.message);
   if (!entry.shows_line) message.Append(shown.view());
-  (void)console::Write(message.view());
+  Unguarded(console::Write(message.view()));
   if (entry.shows_line) {
-    (void)console::Write(" in the following line:");
-    (void)console::EndLine();
+    Unguarded(console::Write(" in the following line:"));
+    Unguarded(console::EndLine());
     // No password character reaches the screen, whatever the error.
     patchfile::MaskPassword(shown);
-    (void)console::Write("\n\r");
-    (void)console::Write(shown.view());
-    (void)console::EndLine();
+    Unguarded(console::Write("\n\r"));
+    Unguarded(console::Write(shown.view()));
+    Unguarded(console::EndLine());
   }
-  (void)console::Write("\n\n\rProgram haltet");
-  (void)console::EndLine();
-  platform::EndProgram(entry.exit_code);
+  Unguarded(console::Write("\n\n\rProgram haltet"));
+  Unguarded(console::EndLine());
+  EndProgram(entry.exit_code);
 }
 
 int ErrorNumber(int error) {
@@ -68,9 +67,9 @@ RuntimeErrorLine RuntimeErrorLineFor(int number, Location location) {
   return RuntimeErrorLine(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-platform::ProgramEnd RuntimeErrorEnd(int error, Location location) {
+ProgramEnd RuntimeErrorEnd(int error, Location location) {
   int number = ErrorNumber(error) & 0xFF;
-  return platform::ProgramEnd{number, RuntimeErrorLineFor(number, location)};
+  return ProgramEnd{number, RuntimeErrorLineFor(number, location)};
 }
 
 void StopOnIoError(int error, Location location) {

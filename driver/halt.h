@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "driver/end.h"
 #include "image/failures.h"
-#include "platform/console.h"
-#include "platform/exit_codes.h"
-#include "platform/fixed_text.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/process/exit_codes.h"
+#include "platform/text/fixed_text.h"
 
 namespace driver {
 
@@ -37,8 +37,10 @@ inline constexpr std::string_view kSeeTheManual = "see man parmpatch";
 [[noreturn]] void ReportError(bool auto_mode, ErrorCode code, std::string_view text);
 
 // The error number that the "Runtime error " line shows for a failed
-// operation's errno: 101 for a full disk, 150 for a write-protected one, 152
-// for a missing device or medium, otherwise the errno itself.
+// operation's errno: 101 for a full disk, 150 for a read-only file system
+// (one that turned read-only after the output was created: a read-only one
+// refuses the create itself), 152 for a missing device or medium, otherwise
+// the errno itself.
 int ErrorNumber(int error);
 
 using RuntimeErrorLine = platform::FixedText<64>;
@@ -47,7 +49,7 @@ RuntimeErrorLine RuntimeErrorLineFor(int number, Location location);
 
 // The end of the program with the "Runtime error " line of a failed
 // operation.
-platform::ProgramEnd RuntimeErrorEnd(int error, Location location);
+ProgramEnd RuntimeErrorEnd(int error, Location location);
 
 // Ends the program with the "Runtime error " line. The line itself is written
 // by the program entry, after the terminal has been restored.
@@ -56,7 +58,7 @@ platform::ProgramEnd RuntimeErrorEnd(int error, Location location);
 // Guards one operation: ends the program when it failed. An operation that
 // Ctrl-Break or a signal interrupted (EINTR) ends it as that signal does.
 inline void Guard(int error, Location location) {
-  if (error == EINTR) platform::console::ActOnSignals();
+  if (error == EINTR) ActOnSignals();
   if (error != 0) StopOnIoError(error, location);
 }
 inline void Guard(const image::IoResult& result) {

@@ -9,8 +9,8 @@
 #include "image/settings.h"
 #include "patchfile/reader.h"
 #include "patchfile/summary.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
 
 namespace driver {
 namespace {
@@ -28,13 +28,13 @@ std::string_view Argument(const ProgramState& state, std::size_t number) {
 // system's, or the file layer's own); then the end of the program. An open
 // that a signal interrupted ends the program as that signal does.
 [[noreturn]] void RefuseFile(std::string_view what, std::string_view name, int error, int exit) {
-  if (error == EINTR) console::ActOnSignals();
-  (void)console::Write(what);
-  (void)console::Write(name);
-  (void)console::Write(": ");
-  (void)console::Write(files::ErrorText(error));
-  (void)console::EndLine();
-  platform::EndProgram(exit);
+  if (error == EINTR) ActOnSignals();
+  Unguarded(console::Write(what));
+  Unguarded(console::Write(name));
+  Unguarded(console::Write(": "));
+  Unguarded(console::Write(files::ErrorText(error)));
+  Unguarded(console::EndLine());
+  EndProgram(exit);
 }
 
 // A longer argument would be cut to the name of another file, so that two
@@ -44,16 +44,16 @@ void RefuseLongArguments(const ProgramState& state, std::string_view program_nam
   for (std::size_t number = 1; number <= 2 * pairs; ++number) {
     std::string_view argument = Argument(state, number);
     if (argument.size() <= kFileNameCapacity) continue;
-    (void)console::Write("file name longer than 13 characters: ");
-    (void)console::Write(argument);
-    (void)console::EndLine();
-    (void)console::Write(kUsageStart);
-    (void)console::Write(program_name);
-    (void)console::Write(kUsageArguments);
-    (void)console::EndLine();
-    (void)console::Write(kSeeTheManual);
-    (void)console::EndLine();
-    platform::EndProgram(kExitUsage);
+    Unguarded(console::Write("file name longer than 13 characters: "));
+    Unguarded(console::Write(argument));
+    Unguarded(console::EndLine());
+    Unguarded(console::Write(kUsageStart));
+    Unguarded(console::Write(program_name));
+    Unguarded(console::Write(kUsageArguments));
+    Unguarded(console::EndLine());
+    Unguarded(console::Write(kSeeTheManual));
+    Unguarded(console::EndLine());
+    EndProgram(kExitUsage);
   }
 }
 
@@ -73,8 +73,8 @@ void ShowProgress(const ProgramState& state, std::string_view what, Location loc
 void ShowBanner(const profiles::FirmwareProfile& profile) {
   console::Clear();
   console::HighIntensity();
-  (void)console::Write(profile.banner);
-  (void)console::EndLine();
+  Unguarded(console::Write(profile.banner));
+  Unguarded(console::EndLine());
   console::NormalIntensity();
   console::MoveTo(1, 24);
 }
@@ -85,15 +85,15 @@ void StartMode(Run& run) {
     return;
   }
   run.state.AutoMode = true;
-  (void)console::EndLine();
+  Unguarded(console::EndLine());
   console::HighIntensity();
-  (void)console::Write(run.profile.banner);
-  (void)console::EndLine();
+  Unguarded(console::Write(run.profile.banner));
+  Unguarded(console::EndLine());
   console::LowIntensity();
-  (void)console::Write("\n");
-  (void)console::Write(kAutomaticText);
-  (void)console::Write("\n");
-  (void)console::EndLine();
+  Unguarded(console::Write("\n"));
+  Unguarded(console::Write(kAutomaticText));
+  Unguarded(console::Write("\n"));
+  Unguarded(console::EndLine());
   // Normal intensity is not restored: the rest of the run is low intensity.
 }
 
@@ -108,11 +108,11 @@ void ClearStatusLines(const ProgramState& state) {
 void LoadImage(Run& run) {
   std::string_view name = run.profile.default_image_name;
   // The start-up texts are not guarded.
-  (void)console::Write("reading: ");
-  (void)console::Write(name);
-  (void)console::EndLine();
+  Unguarded(console::Write("reading: "));
+  Unguarded(console::Write(name));
+  Unguarded(console::EndLine());
   if (int error = files::OpenRead(name, run.state.PatchFile); error != 0) {
-    if (error == EINTR) console::ActOnSignals();
+    if (error == EINTR) ActOnSignals();
     ReportError(run.state.AutoMode, ErrorCode::kImageFile, name);
   }
   Guard(image::ReadImage(run.state.PatchFile, run.image));
@@ -123,7 +123,7 @@ void LoadImage(Run& run) {
   Guard(console::EndLine(), Location::kSignonLine);
   Guard(console::Flush(), Location::kSignonLine);
   // Not this release: must not read as success.
-  platform::EndProgram(kExitDataError);
+  EndProgram(kExitDataError);
 }
 
 void ReadPatchFile(Run& run) {

@@ -12,7 +12,7 @@ RunResult RunProgram(const profiles::FirmwareProfile& profile, platform::Argumen
   Run run{.profile = profile, .state = {}, .image = result.image, .settings = result.settings};
   run.state.Arguments = arguments;
   try {
-    platform::console::Prepare(options.screen, options.plain_text_fd);
+    platform::console::Prepare(options.screen, options.plain_text_fd, options.stream_fd);
     StartMode(run);
     LoadImage(run);
     run.settings = image::StartSettings(run.image, profile);
@@ -22,8 +22,8 @@ RunResult RunProgram(const profiles::FirmwareProfile& profile, platform::Argumen
       InteractiveLoop(run);
     }
     // A signal that came during the last save is still answered.
-    platform::console::ActOnSignals();
-  } catch (const platform::ProgramEnd& end) {
+    ActOnSignals();
+  } catch (const ProgramEnd& end) {
     result.exit_code = end.exit_code;
     result.runtime_error_line = end.standard_output_line;
   }
@@ -33,7 +33,7 @@ RunResult RunProgram(const profiles::FirmwareProfile& profile, platform::Argumen
   platform::files::Abandon(run.state.OutputFile);
   platform::files::Release(run.state.PatchFile);
   if (int error = platform::files::SyncDirectories(); error != 0 && result.exit_code == 0) {
-    platform::ProgramEnd end = RuntimeErrorEnd(error, Location::kOutputClose);
+    ProgramEnd end = RuntimeErrorEnd(error, Location::kOutputClose);
     result.exit_code = end.exit_code;
     result.runtime_error_line = end.standard_output_line;
   }

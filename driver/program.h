@@ -5,9 +5,10 @@
 
 #include "image/firmware_image.h"
 #include "image/settings.h"
-#include "platform/console.h"
-#include "platform/fixed_text.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/process/process.h"
+#include "platform/terminal/io.h"
+#include "platform/text/fixed_text.h"
 #include "profiles/firmware_profile.h"
 
 namespace driver {
@@ -15,8 +16,10 @@ namespace driver {
 struct RunOptions {
   // Where the screen goes; the program entry chooses it from the terminal.
   platform::console::Output screen = platform::console::Output::kModelOnly;
-  int plain_text_fd = 2;  // for kPlainText
-  int stdout_fd = 1;      // takes the "Runtime error " line; -1: not written
+  int plain_text_fd = platform::io::kStandardError;  // for kPlainText
+  int stream_fd = -1;                                // for kTerminalStream; -1: the terminal
+  int stdout_fd =
+      platform::io::kStandardOutput;  // takes the "Runtime error " line; -1: not written
 };
 
 struct RunResult {

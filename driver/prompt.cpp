@@ -4,19 +4,15 @@
 
 #include "driver/halt.h"
 #include "driver/modes.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/files/files.h"
+#include "platform/text/ascii.h"
 
 namespace driver {
 namespace {
 
 namespace console = platform::console;
-
-std::uint8_t UpperCase(std::uint8_t code) {
-  return (code >= 'a' && code <= 'z') ? static_cast<std::uint8_t>(code - 'a' + 'A') : code;
-}
 
 void Show(std::string_view text) {
   Guard(console::Write(text), Location::kPromptWrite);
@@ -35,7 +31,7 @@ void ReadName(FileName& name) {
     Guard(console::Flush(), Location::kPromptWrite);
     std::uint8_t key = 0;
     Guard(platform::keyboard::ReadKey(key), Location::kKeyRead);
-    key = UpperCase(key);
+    key = platform::UpperCase(key);
     if (!IsAcceptedKey(key)) {
       Bell();
       continue;
@@ -77,7 +73,7 @@ void PromptFileName(ProgramState& state, int column, int line, std::string_view 
     Guard(console::EndLine(), Location::kPromptWrite);
     // The last character is the Enter itself, or the 13th of a long name.
     state.CurrentFileName.RemoveLast();
-    if (state.CurrentFileName.empty()) platform::EndProgram(0);
+    if (state.CurrentFileName.empty()) EndProgram(0);
     if (kind == FileKind::kOutputFile &&
         state.CurrentFileName.view().find('.') == std::string_view::npos) {
       state.CurrentFileName.Append(".BIN");
@@ -86,7 +82,7 @@ void PromptFileName(ProgramState& state, int column, int line, std::string_view 
     if (error == 0) return;
     // Interrupted by a signal: it ends the program; any other failure asks
     // again.
-    if (error == EINTR) console::ActOnSignals();
+    if (error == EINTR) ActOnSignals();
     Bell();
   }
 }

@@ -22,7 +22,7 @@
 #include "fuzz/harness.h"
 #include "image/settings.h"
 #include "patchfile/reader.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

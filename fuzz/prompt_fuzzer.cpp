@@ -6,18 +6,24 @@
 // The line editor is followed here a second way, key by key: the name it
 // keeps, the bells it rings and the field as the screen shows it. Whatever
 // the keys, the cursor stays on the screen.
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "driver/end.h"
 #include "driver/prompt.h"
 #include "driver/state.h"
 #include "fuzz/harness.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/signals.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
 
 namespace {
 
@@ -87,6 +93,16 @@ std::string FieldOnScreen(std::size_t width) {
   return shown;
 }
 
+// When the keys run out, the user presses Ctrl-C.
+int key_descriptor = -1;
+ssize_t ReadKeys(int descriptor, void* buffer, std::size_t size) {
+  ssize_t count = platform::sys::System().read(descriptor, buffer, size);
+  if (count != 0 || descriptor != key_descriptor) return count;
+  platform::signals::Raise(SIGINT);
+  errno = EINTR;
+  return -1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -95,7 +111,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   platform::signals::Clear();
   platform::console::Prepare(platform::console::Output::kModelOnly);
-  platform::keyboard::UseScript({data, size});
+  // The keys come from a file, one code per byte.
+  static FILE* keys = ::tmpfile();
+  Require(keys != nullptr && ::ftruncate(::fileno(keys), 0) == 0 &&
+              ::pwrite(::fileno(keys), data, size, 0) == static_cast<ssize_t>(size) &&
+              ::lseek(::fileno(keys), 0, SEEK_SET) == 0,
+          "the keys can be written");
+  platform::keyboard::UseScript(::fileno(keys));
+  key_descriptor = ::fileno(keys);
+  platform::sys::calls.read = ReadKeys;
   static driver::ProgramState state;
   state.AutoMode = false;
   int exit_code = -1;
@@ -105,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An existing file was found after all (a name climbing out with "..").
     platform::files::Release(state.PatchFile);
     return 0;
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const driver::ProgramEnd& end) {
     exit_code = end.exit_code;
   }
   platform::keyboard::UseTerminal();

@@ -22,6 +22,7 @@ EXPECTED_SHARED = [
     ("Line", "Sets", "Checked"),
     ("What", "How it works"),
     ("Exit code", "Meaning", "What is shown last"),
+    ("Key", "What it gives at a question"),
 ]
 PARAMETER_HEADER = ("Line", "Name", "Min", "Max")
 EXIT_RANGE = 54

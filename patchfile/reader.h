@@ -12,8 +12,9 @@
 
 #include "image/failures.h"
 #include "image/settings.h"
-#include "platform/files.h"
-#include "platform/fixed_text.h"
+#include "platform/files/files.h"
+#include "platform/text/ascii.h"
+#include "platform/text/fixed_text.h"
 #include "profiles/firmware_profile.h"
 
 namespace patchfile {
@@ -144,14 +145,43 @@ struct LineEffect {
 LineEffect ExamineLine(const Line& line, image::Settings& settings,
                        const profiles::FirmwareProfile& profile);
 
-// A line as the user may see it: no password character. Everything after the
-// first "PWRD" and its separator is shown as "*", wherever PWRD stands (a PWRD
-// line keeps its first five characters, as the error block of error 7 shows).
+// A line as the user may see it: no password character, also not under a
+// mistyped keyword. Everything after a "PWRD" in any letter case and its
+// separator is shown as "*", wherever it stands (a PWRD line keeps its first
+// five characters, as the error block of error 7 shows); and so is every
+// column from 6 on of a line whose value has the shape of a password: a run
+// of kPasswordShape or more characters without a blank ("PASS=" or "PWDR="
+// and the 80 characters).
+inline constexpr std::string_view kPasswordKeyword = "PWRD";
+inline constexpr std::size_t kPasswordShape = 40;
+
+constexpr bool ReadsPasswordKeyword(std::string_view four) {
+  if (four.size() != kPasswordKeyword.size()) return false;
+  for (std::size_t i = 0; i < four.size(); ++i) {
+    if (platform::UpperCase(four[i]) != kPasswordKeyword[i]) return false;
+  }
+  return true;
+}
+
 template <std::size_t N>
 constexpr void MaskPassword(platform::FixedText<N>& text) {
-  std::size_t at = text.view().find("PWRD");
-  if (at == std::string_view::npos) return;
-  for (std::size_t i = at + 5; i < text.size(); ++i) text[i] = '*';
+  std::string_view view = text.view();
+  std::size_t from = view.size();
+  for (std::size_t at = 0; at + kPasswordKeyword.size() <= view.size(); ++at) {
+    if (ReadsPasswordKeyword(view.substr(at, kPasswordKeyword.size()))) {
+      from = at + kPasswordKeyword.size() + 1;
+      break;
+    }
+  }
+  std::size_t run = 0;
+  for (std::size_t i = kValueColumn - 1; i < view.size() && i < from; ++i) {
+    run = view[i] == ' ' ? 0 : run + 1;
+    if (run >= kPasswordShape) {
+      from = kValueColumn - 1;
+      break;
+    }
+  }
+  for (std::size_t i = from; i < text.size(); ++i) text[i] = '*';
 }
 
 struct LineFault {

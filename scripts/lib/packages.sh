@@ -27,4 +27,4 @@ BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libncurses-dev p
   libcli11-dev nlohmann-json3-dev)
 TEST_PACKAGES=(clang tmux time python3 man-db groff-base fusefat dosfstools bash-completion)
 # What building and checking the Debian package needs.
-PACKAGE_PACKAGES=(debhelper dpkg-dev lintian)
+PACKAGE_PACKAGES=(debhelper dpkg-dev lintian autopkgtest)

@@ -7,16 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/end.h"
 #include "examples/image_generator.h"
 #include "image/firmware_image.h"
 #include "image/settings.h"
-#include "platform/console.h"
-#include "platform/faults.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
 #include "profiles/firmware_profile.h"
 #include "tests/core/expected_layout.h"
+#include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/this_profile.h"
+#include "tests/support/work_directory.h"
 
 namespace core_tests {
 
@@ -45,7 +46,7 @@ struct Loaded {
 };
 
 inline Loaded StartWith(const examples::ImageBytes& bytes) {
-  platform::faults::Disarm();
+  testing_support::faults::Disarm();
   platform::console::Prepare(platform::console::Output::kModelOnly);
   Loaded loaded{bytes, {}};
   loaded.settings = image::StartSettings(loaded.image, ThisProfile());
@@ -57,22 +58,13 @@ inline Loaded StartWith(const examples::ImageBytes& bytes) {
 inline int EndCode(const std::function<void()>& operation) {
   try {
     operation();
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const driver::ProgramEnd& end) {
     return end.exit_code;
   }
   return -1;
 }
 
 // A temporary directory that is the current one for the test's lifetime.
-class WorkDir {
- public:
-  WorkDir() : change_(dir_.path()) {}
-  std::filesystem::path operator/(std::string_view name) const { return dir_ / name; }
-  const std::filesystem::path& path() const { return dir_.path(); }
-
- private:
-  testing_support::TempDir dir_;
-  testing_support::ChangeDirectory change_;
-};
+using WorkDir = testing_support::WorkDirectory;
 
 }  // namespace core_tests

@@ -8,11 +8,12 @@
 
 #include "tests/core/core_fixture.h"
 #include "tests/support/in_process.h"
+#include "tests/support/system_call_faults.h"
 
 namespace {
 
 using namespace core_tests;
-using platform::faults::Operation;
+namespace faults = testing_support::faults;
 using testing_support::RunInProcess;
 using testing_support::WriteFile;
 
@@ -46,10 +47,10 @@ TEST(DirectorySync, OncePerRunAndDirectoryOnEveryWayOut) {
     WriteFile(dir / "p.txt", "PA01=5\r\n");
     WriteFile(dir / "bad.txt", "PA34=1\r\n");
     std::filesystem::create_directory(dir / "sub");
-    platform::faults::Disarm();  // counts the calls from here
+    faults::Disarm();  // counts the calls from here
     auto result = RunInProcess(c.arguments);
     EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_EQ(platform::faults::Calls(Operation::kDirectorySync), c.syncs);
+    EXPECT_EQ(faults::Calls(faults::Target::kDirectorySync), c.syncs);
     EXPECT_TRUE(result.runtime_error_line.empty());
   }
 }
@@ -58,12 +59,12 @@ TEST(DirectorySync, InteractiveModeSyncsBeforeTheNextQuestion) {
   WorkDir dir;
   WriteFile(dir / ThisRelease().image_name, AsVector(MakeImage()));
   WriteFile(dir / "P.TXT", "PA01=5\r\n");
-  platform::faults::Disarm();
+  faults::Disarm();
   // Two cycles, then the keys run out at the third question: each save's
   // directory was synced before the question after it.
   auto result = RunInProcess({}, testing_support::Keys("p.txt\rout1\rp.txt\rout2\r"));
   EXPECT_EQ(result.exit_code, 255);
-  EXPECT_EQ(platform::faults::Calls(Operation::kDirectorySync), 2u);
+  EXPECT_EQ(faults::Calls(faults::Target::kDirectorySync), 2u);
 }
 
 }  // namespace

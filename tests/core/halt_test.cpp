@@ -19,7 +19,7 @@ using namespace core_tests;
 std::pair<int, std::string> Stop(int error, driver::Location location) {
   try {
     driver::StopOnIoError(error, location);
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const driver::ProgramEnd& end) {
     return {end.exit_code, std::string(end.standard_output_line.view())};
   }
   return {-1, ""};
@@ -43,7 +43,9 @@ struct BlockCase {
 };
 
 TEST(ErrorBlock, LayoutInBothModes) {
-  const std::string hundred = std::string(80, 'a') + std::string(20, 'b');
+  // Words, not the shape of a password (which would be masked).
+  const std::string hundred = std::string(30, 'a') + " " + std::string(30, 'a') + " " +
+                              std::string(18, 'a') + std::string(20, 'b');
   const std::string image_line =
       "Error detected with reading " + std::string(ThisRelease().image_name);
   const std::vector<BlockCase> cases = {
@@ -114,7 +116,7 @@ TEST(ErrorBlock, LayoutInBothModes) {
        driver::ErrorCode::kValue,
        hundred,
        53,
-       {{6, std::string(80, 'a')},
+       {{6, hundred.substr(0, 80)},
         {7, std::string(20, 'b')},
         {8, ""},
         {9, ""},

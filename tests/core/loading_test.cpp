@@ -7,8 +7,11 @@
 
 #include "tests/core/core_fixture.h"
 #include "tests/support/in_process.h"
+#include "tests/support/system_call_faults.h"
 
 namespace {
+
+namespace faults = testing_support::faults;
 
 using namespace core_tests;
 using testing_support::ReadFile;
@@ -96,12 +99,14 @@ TEST(Loading, ImageFilesOfAnyLengthGiveA32768ByteImageTakenUnchanged) {
     }
     WriteFile(dir / ThisRelease().image_name, file);
     WriteFile(dir / "p.txt", "");
-    platform::faults::Disarm();  // counts the calls from here
+    faults::Disarm();  // counts the calls from here
     auto result = RunInProcess({"p.txt", "OUT"});
     ASSERT_EQ(result.exit_code, 0);
-    // The image is read in one go and written in one go.
-    EXPECT_EQ(platform::faults::Calls(platform::faults::Operation::kFileRead), 1u);
-    EXPECT_EQ(platform::faults::Calls(platform::faults::Operation::kFileWrite), 1u);
+    // The image is read with one read (a shorter file needs a second, which
+    // finds its end) and written with one write; the empty patch control file
+    // takes one read.
+    EXPECT_EQ(faults::Calls(faults::Target::kFileRead), c.length < 32768 ? 3u : 2u);
+    EXPECT_EQ(faults::Calls(faults::Target::kOutputWrite), 1u);
     std::vector<std::uint8_t> loaded(file.begin(),
                                      file.begin() + static_cast<long>(std::min(c.length, 32768ul)));
     std::vector<std::uint8_t> saved = ReadFile(dir / "OUT.bin");

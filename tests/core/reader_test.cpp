@@ -8,7 +8,7 @@
 #include <string>
 
 #include "patchfile/number_reader.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/core/core_fixture.h"
 
 namespace {
@@ -35,6 +35,9 @@ std::string Stored(const image::Settings& settings, std::string_view key) {
   if (key == "DIGI") return std::string(texts.digi.view());
   return std::to_string(settings.value(std::stoi(std::string(key.substr(2)))));
 }
+
+// What Notepad writes at the start of a text file.
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Blanks(std::size_t n) {
   return std::string(n, ' ');
@@ -239,6 +242,20 @@ TEST(Reader, WholeFiles) {
        {{"MYID", "BBBBBB"}}},
       {"duplicate keyword: the earlier is checked", "PA01=0\r\nPA01=5\r\n", 54, {}},
       {"the first faulty line stops", "PA01=5\r\nPA02=x\r\nPA03=z\r\n", 53, {{"PA01", "5"}}},
+      {"a byte-order mark at the start is passed over",
+       kByteOrderMark + "MYID=QX1BOM\r\nALIA=HILL\r\n",
+       0,
+       {{"MYID", "QX1BOM"}, {"ALIA", "HILL  "}}},
+      {"a byte-order mark before a faulty first line", kByteOrderMark + "PA34=1\r\n", 52, {}},
+      {"a byte-order mark alone", kByteOrderMark, 0, {{"MYID", ""}}},
+      {"a byte-order mark on a later line starts a comment",
+       "MYID=QX1AAA\r\n" + kByteOrderMark + "PA34=1\r\n",
+       0,
+       {{"MYID", "QX1AAA"}}},
+      {"a part of a byte-order mark starts a comment",
+       kByteOrderMark.substr(0, 2) + "PA34=1\r\nALIA=HILL\r\n",
+       0,
+       {{"ALIA", "HILL  "}}},
   };
   WorkDir dir;
   for (const Case& c : cases) {
@@ -254,6 +271,9 @@ TEST(Reader, ALongLineIsExaminedAndShownAsItsFirst100Characters) {
   std::string line = "PA99=1 " + std::string(143, 'x');
   ReadBack read = ReadContent(dir, line + "\r\n");
   EXPECT_EQ(read.exit_code, 52);
+  EXPECT_EQ(read.faulty_line.view(), line.substr(0, 100));
+  // A byte-order mark before it takes none of its 100 columns.
+  read = ReadContent(dir, kByteOrderMark + line + "\r\n");
   EXPECT_EQ(read.faulty_line.view(), line.substr(0, 100));
   if (ThisRelease().routes) {
     // The "-" beyond column 100 is never seen: the SSID stays 0 and the call
@@ -272,6 +292,46 @@ TEST(Reader, OnlyRelease122iKnowsZielAndDigi) {
     EXPECT_EQ(Stored(read.settings, "ZIEL"), "QX2DST\x66");
   } else {
     EXPECT_EQ(read.exit_code, 0);
+  }
+}
+
+// What the user is shown of a line: no password character, also under a
+// mistyped keyword or none.
+TEST(Reader, MaskPasswordLeavesNoPasswordCharacterInALine) {
+  const std::string password(80, 'k');
+  const std::string stars(80, '*');
+  struct Case {
+    std::string line;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"PWRD=" + password, "PWRD=" + stars},
+      {"PWRD=" + password.substr(0, 3), "PWRD=***"},
+      // The keyword in any letter case, at the start or after a blank.
+      {"pwrd=abc", "pwrd=***"},
+      {"Pwrd=abc", "Pwrd=***"},
+      {" pWrD=abc", " pWrD=***"},
+      {"SSID=16 Pwrd=abc def", "SSID=16 Pwrd=*******"},
+      // The shape of a password: 40 characters without a blank from column 6.
+      {"PASS=" + password, "PASS=" + stars},
+      {"PWDR=" + password + " the node's", "PWDR=" + stars + std::string(11, '*')},
+      {"PA01=5 " + std::string(40, 'k'), "PA01=" + std::string(42, '*')},
+      {"PA01=" + std::string(20, 'k') + "\t" + std::string(19, 'k'),
+       "PA01=" + std::string(40, '*')},
+      {"PA99=1 " + std::string(93, 'x'), "PA99=" + std::string(95, '*')},
+      // 39 are no password; neither are words, nor columns 1 to 5.
+      {"PASS=" + std::string(39, 'k'), "PASS=" + std::string(39, 'k')},
+      {"PA01=5 " + std::string(39, 'k') + " and more",
+       "PA01=5 " + std::string(39, 'k') + " and more"},
+      {"CMDT=a line of many words, but none of them is very long at all",
+       "CMDT=a line of many words, but none of them is very long at all"},
+      {"PASSWORD" + std::string(36, 'k'), "PASSWORD" + std::string(36, 'k')},
+      {"PASSWORD" + std::string(37, 'k'), "PASSW" + std::string(40, '*')},
+  };
+  for (const Case& c : cases) {
+    patchfile::Line line(c.line);
+    patchfile::MaskPassword(line);
+    EXPECT_EQ(line.view(), c.shown.substr(0, 100)) << c.line;
   }
 }
 

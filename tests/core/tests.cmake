@@ -6,6 +6,7 @@ list(APPEND PARMPATCH_CORE_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/halt_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/directory_sync_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/durability_test.cpp
 )
 
 # The core as a library, with both releases in one process.

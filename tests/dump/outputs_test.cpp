@@ -253,6 +253,7 @@ TEST_P(Checking, FindingsOfAPatchControlFile) {
     std::vector<std::string> lines;  // the findings, "P.TXT:" left out
   };
   const std::string password(80, 'k');
+  const std::string stars(80, '*');
   std::vector<Case> cases = {
       {"a clean file",
        "; node\r\nMYID=QX1NOD\r\nPWRD=" + password + "\r\nPA01=100 nodes\r\n",
@@ -269,6 +270,37 @@ TEST_P(Checking, FindingsOfAPatchControlFile) {
        "PA01=x PWRD=secret\r\n",
        65,
        {"1: refused (exit 53): something wrong with the value after '=': PA01=x PWRD=******"}},
+      {"a password under a mistyped keyword is masked",
+       "pwrd=" + password + "\r\nPwrd=" + password + "\r\nPASS=" + password +
+           "\r\nPWDR=" + password + "\r\n PWRD=" + password + "\r\npwrd=short\r\n",
+       65,
+       {"1: passed over as a comment because it begins with a lower-case letter: pwrd=" + stars,
+        "2: ignored: it begins with no keyword of release " + release_name + ": Pwrd=" + stars,
+        "3: refused (exit 52): number after 'PA'is wrong: PASS=" + stars,
+        "4: ignored: it begins with no keyword of release " + release_name + ": PWDR=" + stars,
+        "5: passed over as a comment because it begins with a blank:  PWRD=" + stars,
+        "6: passed over as a comment because it begins with a lower-case letter: pwrd=*****"}},
+      {"a byte-order mark at the start is passed over, and only there",
+       "\xEF\xBB\xBFPA34=1\r\nMYID=QX1NOD\r\n\xEF\xBB\xBFPA34=1\r\n",
+       65,
+       {"1: refused (exit 52): number after 'PA'is wrong: PA34=1"}},
+      {"a Ctrl-Z before the last line",
+       "MYID=QX1NOD\r\nPA01=5\x1a; the rest\r\nALIA=HILL\r\n \r\n\x1a\r\nPA34=1",
+       1,
+       {"2: Ctrl-Z: the file ends here; 3 lines after it are not read"}},
+      {"a Ctrl-Z at the start of a line",
+       "MYID=QX1NOD\r\n\x1a"
+       "ALIA=HILL\r\n",
+       1,
+       {"2: Ctrl-Z: the file ends here; 1 line after it is not read"}},
+      {"a Ctrl-Z inside the last line",
+       "MYID=QX1\x1aNOD",
+       1,
+       {"1: Ctrl-Z: the file ends here; 1 line after it is not read"}},
+      {"a Ctrl-Z that ends the file, as DOS editors write it",
+       "MYID=QX1NOD\r\n\x1a\r\n \t\x1a\x1a",
+       0,
+       {}},
       {"a keyword mistyped",
        "MYDI=QX1NOD\r\n",
        1,

@@ -1,5 +1,5 @@
-// The save looked at from outside while it is under way: the fault seam holds
-// the write of the image half done, and the test, as a watcher on the same
+// The save looked at from outside while it is under way: the write of the
+// image is held half done at its system call, and the test, as a watcher on the same
 // machine would, looks at the directory meanwhile or changes it. In-process,
 // with each firmware profile.
 #include <gtest/gtest.h>
@@ -12,27 +12,25 @@
 #include <vector>
 
 #include "examples/image_generator.h"
-#include "platform/faults.h"
-#include "tests/support/this_profile.h"
 #include "tests/support/in_process.h"
 #include "tests/support/process.h"
+#include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/this_profile.h"
+#include "tests/support/work_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace faults = platform::faults;
+namespace faults = testing_support::faults;
 using testing_support::ReadFile;
 using testing_support::ReadText;
 using testing_support::WriteFile;
 
 class HeldSave : public ::testing::Test {
  protected:
-  HeldSave() : change_(dir_.path()) {
-    examples::ImageBytes image;
-    examples::GenerateImage(testing_support::ThisProfile(), 21, image);
-    WriteFile(dir_ / testing_support::ThisProfile().default_image_name,
-              std::vector<std::uint8_t>(image.begin(), image.end()));
+  HeldSave() {
+    dir_.WriteImage(21);
     WriteFile(dir_ / "P.TXT", "MYID=QX1HLD\r\nPWRD=" + std::string(80, 'S') + "\r\n");
   }
   ~HeldSave() override { faults::Disarm(); }
@@ -40,14 +38,13 @@ class HeldSave : public ::testing::Test {
   // Runs P.TXT to the output with the first write of the image held; while it
   // is held, watch() runs.
   testing_support::InProcessResult RunHeld(const std::string& output, void (*watch)()) {
-    faults::Arm({faults::Operation::kFileWrite, 1, 0, watch});
+    faults::Arm({faults::Target::kOutputWrite, 1, 0, watch});
     testing_support::InProcessResult result = testing_support::RunInProcess({"P.TXT", output});
     faults::Disarm();
     return result;
   }
 
-  testing_support::TempDir dir_;
-  testing_support::ChangeDirectory change_;
+  testing_support::WorkDirectory dir_;
 };
 
 struct Seen {
@@ -130,7 +127,7 @@ TEST_F(HeldSave, APathSwappedDuringTheSaveCannotRedirectIt) {
 // the complete new image.
 TEST_F(HeldSave, AFailedSyncOfTheDirectoryIsAFailedClose) {
   WriteFile(dir_ / "OUT.bin", "an earlier image");
-  faults::Arm({faults::Operation::kDirectorySync, 1, EIO});
+  faults::Arm({faults::Target::kDirectorySync, 1, EIO});
   testing_support::InProcessResult result = testing_support::RunInProcess({"P.TXT", "OUT"});
   faults::Disarm();
   EXPECT_EQ(result.exit_code, 5);

@@ -52,6 +52,8 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
   const std::string image_name(release().image_name);
   const std::string signon(GetParam().profile->signon);
   const std::string megabyte_of_x(kMegabyte, 'x');
+  std::string megabyte_of_words;
+  while (megabyte_of_words.size() < kMegabyte) megabyte_of_words += "nodes ";
   std::vector<std::uint8_t> image;
   auto with_image = [&]() { image = WriteImage(21); };
   auto patch = [&](std::string text) {
@@ -99,7 +101,8 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
        [&]() {
          std::vector<std::uint8_t> out = saved_image("OUT.bin");
          EXPECT_EQ(Bytes(out, expected::kMyid, 6), "QX1BIG");
-         EXPECT_EQ(WordAt(out, expected::ParamOffset(1)), 7u) << "the line after the 100 MB is read";
+         EXPECT_EQ(WordAt(out, expected::ParamOffset(1)), 7u)
+             << "the line after the 100 MB is read";
        }},
       {"a 1 GB sparse image: only its first 32768 bytes count",
        [&]() {
@@ -120,7 +123,9 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
        {"P.TXT", "OUT"},
        0,
        {"saving: OUT.bin"},
-       [&]() { EXPECT_EQ(Bytes(saved_image("OUT.bin"), expected::kMyid, 6), std::string("\0QX\0\0\0", 6)); }},
+       [&]() {
+         EXPECT_EQ(Bytes(saved_image("OUT.bin"), expected::kMyid, 6), std::string("\0QX\0\0\0", 6));
+       }},
       {"a zero byte as a parameter value",
        patch(std::string("PA01=\0\r\n", 8)),
        {"P.TXT", "OUT"},
@@ -139,11 +144,18 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
          EXPECT_EQ(WordAt(out, expected::ParamOffset(1)), 7u);
        }},
       {"a faulty line of 1 MB is shown as its first 100 characters",
+       patch("PA99=" + megabyte_of_words + "\r\n"),
+       {"P.TXT", "OUT"},
+       52,
+       {"number after 'PA'is wrong in the following line:\n\nPA99=" +
+        megabyte_of_words.substr(0, 75) + "\n" + megabyte_of_words.substr(75, 20) +
+        "\n\n\nProgram haltet"}},
+      {"a faulty line of 1 MB without a blank is masked as a password",
        patch("PA99=" + megabyte_of_x + "\r\n"),
        {"P.TXT", "OUT"},
        52,
-       {"number after 'PA'is wrong in the following line:\n\nPA99=" + std::string(75, 'x') + "\n" +
-        std::string(20, 'x') + "\n\n\nProgram haltet"}},
+       {"number after 'PA'is wrong in the following line:\n\nPA99=" + std::string(75, '*') + "\n" +
+        std::string(20, '*') + "\n\n\nProgram haltet"}},
       {"file names with blanks and quotes are names like any other",
        [&]() {
          image = WriteImage(21);

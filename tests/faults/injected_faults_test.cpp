@@ -1,11 +1,14 @@
-// Every guarded operation made to fail, in-process: for each scenario and
-// each platform operation, every single call of that operation in the run is
-// made to fail once, one run per call. A failure that a guarded operation
-// meets ends the run with the "Runtime error " line of that operation's own
-// location and the mapped error number as exit code; nothing is left under
-// the output name but its earlier content, and no temporary file stays. A
-// failure that meets an unguarded write (the start-up texts, the error block)
-// changes nothing: the run ends as it does without the fault.
+// Every system call that a run depends on made to fail, in-process: for each
+// scenario and each call (a read of a file or of a key, a write of the output
+// or of the screen, a close, the sync, the mode change and the rename of a
+// save), every single call of it in the run is made to fail once, one run per
+// call, through the platform's table of system calls. A failure that a
+// guarded operation meets ends the run with the "Runtime error " line of that
+// operation's own location and the mapped error number as exit code; nothing
+// is left under the output name but its earlier content, and no temporary
+// file stays. A failure that meets an unguarded write (the start-up texts,
+// the error block) or a close whose result does not matter changes nothing:
+// the run ends as it does without the fault.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,23 +22,24 @@
 
 #include "driver/halt.h"
 #include "examples/image_generator.h"
-#include "platform/faults.h"
-#include "tests/support/this_profile.h"
 #include "tests/support/in_process.h"
+#include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/this_profile.h"
+#include "tests/support/work_directory.h"
 
 namespace {
 
-namespace faults = platform::faults;
+namespace faults = testing_support::faults;
 using driver::Location;
-using faults::Operation;
+using faults::Target;
 using testing_support::ReadText;
 using testing_support::WriteFile;
 
 constexpr const char* kPatchText = "; node\r\nMYID=QX1NOD\r\nPA01=100 nodes\r\nSSID=3\r\n";
 constexpr const char* kEarlierOutput = "an earlier output, to be kept";
 
-enum class Scenario { kAutomatic, kInteractive, kNoSignon, kFaultyLine };
+enum class Scenario { kAutomatic, kInteractive, kNoSignon, kFaultyLine, kLongFile };
 
 const char* NameOf(Scenario scenario) {
   switch (scenario) {
@@ -47,32 +51,8 @@ const char* NameOf(Scenario scenario) {
       return "image without signon";
     case Scenario::kFaultyLine:
       return "faulty patch line";
-  }
-  return "";
-}
-
-const char* NameOf(Operation operation) {
-  switch (operation) {
-    case Operation::kFileRead:
-      return "image read";
-    case Operation::kFileClose:
-      return "input close";
-    case Operation::kLineRead:
-      return "line read";
-    case Operation::kEndOfFileTest:
-      return "end-of-file test";
-    case Operation::kFileWrite:
-      return "output write";
-    case Operation::kOutputClose:
-      return "output close";
-    case Operation::kScreenWrite:
-      return "screen write";
-    case Operation::kKeyRead:
-      return "key read";
-    case Operation::kDirectorySync:
-      return "directory sync";
-    case Operation::kCount:
-      break;
+    case Scenario::kLongFile:
+      return "patch control file of several buffers";
   }
   return "";
 }
@@ -89,34 +69,45 @@ std::string RuntimeErrorLine(int number, Location location) {
 // file under the output name.
 class Fixture {
  public:
-  explicit Fixture(Scenario scenario) : scenario_(scenario), change_(dir_.path()) {}
+  explicit Fixture(Scenario scenario) : scenario_(scenario) {}
 
   void Prepare() const {
     // The directory itself stays: it is the current one.
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
       std::filesystem::remove_all(entry.path());
     }
-    examples::ImageBytes image;
-    std::size_t signon = scenario_ == Scenario::kNoSignon ? 25001 : examples::kDefaultSignonOffset;
-    examples::GenerateImage(testing_support::ThisProfile(), 5, image, signon);
-    WriteFile(dir_ / testing_support::ThisProfile().default_image_name,
-              std::vector<std::uint8_t>(image.begin(), image.end()));
-    WriteFile(dir_ / "P.TXT",
-              scenario_ == Scenario::kFaultyLine ? "MYID=QX1NOD\r\nPA34=1\r\n" : kPatchText);
+    dir_.WriteImage(5, scenario_ == Scenario::kNoSignon ? 25001 : examples::kDefaultSignonOffset);
+    WriteFile(dir_ / "P.TXT", PatchText());
     WriteFile(dir_ / OutputName(), kEarlierOutput);
   }
 
+  // The screen goes out as a stream, so that each of its writes is a write
+  // to its descriptor.
   testing_support::InProcessResult Run() const {
     if (scenario_ == Scenario::kInteractive) {
-      return testing_support::RunInProcess({}, testing_support::Keys("p.txt\rout\r\r"));
+      return testing_support::RunInProcess({}, testing_support::Keys("p.txt\rout\r\r"),
+                                           testing_support::ScreenGoesTo::kStream);
     }
-    return testing_support::RunInProcess({"P.TXT", "OUT"});
+    return testing_support::RunInProcess({"P.TXT", "OUT"}, {},
+                                         testing_support::ScreenGoesTo::kStream);
   }
 
   std::string OutputName() const {
     return scenario_ == Scenario::kInteractive ? "OUT.BIN" : "OUT.bin";
   }
   std::string Output() const { return ReadText(dir_ / OutputName()); }
+
+  std::string PatchText() const {
+    switch (scenario_) {
+      case Scenario::kFaultyLine:
+        return "MYID=QX1NOD\r\nPA34=1\r\n";
+      case Scenario::kLongFile:
+        // A comment line longer than two of the reader's buffers.
+        return "; " + std::string(150000, 'c') + "\r\n" + kPatchText;
+      default:
+        return kPatchText;
+    }
+  }
 
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
@@ -129,79 +120,79 @@ class Fixture {
 
  private:
   Scenario scenario_;
-  testing_support::TempDir dir_;
-  testing_support::ChangeDirectory change_;
+  testing_support::WorkDirectory dir_;
 };
 
 struct Sweep {
   Scenario scenario;
-  Operation operation;
+  Target target;
   int error;                      // 0: a short write
-  std::set<Location> locations;   // where a failure of this operation may stop the run
+  std::set<Location> locations;   // where a failure of this call may stop the run
   std::set<Location> must_reach;  // each of these is reached by some call
-  bool every_call_guarded;        // no call of the operation goes unguarded
+  bool every_call_guarded;        // no call goes unguarded
 };
 
 std::vector<Sweep> Sweeps() {
   using enum Location;
   const std::set<Location> screen{kPromptWrite, kSignonLine, kSavingLine, kReadingLine,
                                   kSummaryWrite};
+  const std::set<Location> reads{kImageRead, kLineRead, kEndOfFileTest};
+  const std::set<Location> closes{kImageClose, kPatchClose, kOutputClose};
+  // EIO and ENXIO from the screen's writes are a terminal that has gone away,
+  // which automatic mode outlives: the screen's writes fail with ENOSPC here.
+  constexpr int kScreenError = ENOSPC;
   std::vector<Sweep> sweeps;
   for (Scenario scenario : {Scenario::kAutomatic, Scenario::kInteractive}) {
-    sweeps.push_back({scenario, Operation::kFileRead, EIO, {kImageRead}, {kImageRead}, true});
-    sweeps.push_back({scenario,
-                      Operation::kFileClose,
-                      EIO,
-                      {kImageClose, kPatchClose},
-                      {kImageClose, kPatchClose},
-                      true});
-    sweeps.push_back({scenario, Operation::kLineRead, EIO, {kLineRead}, {kLineRead}, true});
+    sweeps.push_back({scenario, Target::kFileRead, EIO, reads, reads, true});
+    sweeps.push_back({scenario, Target::kClose, EIO, closes, closes, false});
     sweeps.push_back(
-        {scenario, Operation::kEndOfFileTest, EIO, {kEndOfFileTest}, {kEndOfFileTest}, true});
-    sweeps.push_back(
-        {scenario, Operation::kFileWrite, ENOSPC, {kOutputWrite}, {kOutputWrite}, true});
-    sweeps.push_back({scenario, Operation::kFileWrite, 0, {kOutputWrite}, {kOutputWrite}, true});
-    sweeps.push_back(
-        {scenario, Operation::kOutputClose, EIO, {kOutputClose}, {kOutputClose}, true});
+        {scenario, Target::kOutputWrite, ENOSPC, {kOutputWrite}, {kOutputWrite}, true});
+    sweeps.push_back({scenario, Target::kOutputWrite, 0, {kOutputWrite}, {kOutputWrite}, true});
+    for (Target step : {Target::kFileSync, Target::kModeChange, Target::kRename}) {
+      sweeps.push_back({scenario, step, EIO, {kOutputClose}, {kOutputClose}, true});
+    }
   }
+  sweeps.push_back(
+      {Scenario::kLongFile, Target::kFileRead, EIO, reads, {kLineRead, kEndOfFileTest}, true});
   sweeps.push_back({Scenario::kAutomatic,
-                    Operation::kScreenWrite,
-                    EIO,
+                    Target::kScreenWrite,
+                    kScreenError,
                     screen,
                     {kReadingLine, kSavingLine},
                     false});
   sweeps.push_back({Scenario::kInteractive,
-                    Operation::kScreenWrite,
-                    EIO,
+                    Target::kScreenWrite,
+                    kScreenError,
                     screen,
                     {kPromptWrite, kReadingLine, kSummaryWrite, kSavingLine},
                     false});
+  sweeps.push_back({Scenario::kInteractive, Target::kKeyRead, EIO, {kKeyRead}, {kKeyRead}, true});
+  sweeps.push_back({Scenario::kNoSignon, Target::kFileRead, EIO, {kImageRead}, {kImageRead}, true});
+  sweeps.push_back({Scenario::kNoSignon, Target::kClose, EIO, closes, {kImageClose}, false});
   sweeps.push_back(
-      {Scenario::kInteractive, Operation::kKeyRead, EIO, {kKeyRead}, {kKeyRead}, true});
-  sweeps.push_back(
-      {Scenario::kNoSignon, Operation::kFileRead, EIO, {kImageRead}, {kImageRead}, true});
-  sweeps.push_back(
-      {Scenario::kNoSignon, Operation::kFileClose, EIO, {kImageClose}, {kImageClose}, true});
-  sweeps.push_back(
-      {Scenario::kNoSignon, Operation::kScreenWrite, EIO, screen, {kSignonLine}, false});
+      {Scenario::kNoSignon, Target::kScreenWrite, kScreenError, screen, {kSignonLine}, false});
   // The error block's own writes are not guarded: a failing one still ends
   // the run with the error's exit code.
-  sweeps.push_back(
-      {Scenario::kFaultyLine, Operation::kScreenWrite, EIO, {kReadingLine}, {kReadingLine}, false});
+  sweeps.push_back({Scenario::kFaultyLine,
+                    Target::kScreenWrite,
+                    kScreenError,
+                    {kReadingLine},
+                    {kReadingLine},
+                    false});
   return sweeps;
 }
 
 TEST(InjectedFaults, EveryCallOfEveryGuardedOperationFailsCleanly) {
   unsigned runs = 0;
   for (const Sweep& sweep : Sweeps()) {
-    SCOPED_TRACE(std::string(NameOf(sweep.scenario)) + ", " + NameOf(sweep.operation) +
+    SCOPED_TRACE(std::string(NameOf(sweep.scenario)) + ", " + faults::NameOf(sweep.target) +
                  (sweep.error == 0 ? " (short)" : ""));
     Fixture fixture(sweep.scenario);
     fixture.Prepare();
     faults::Disarm();
     testing_support::InProcessResult clean = fixture.Run();
     ASSERT_TRUE(clean.runtime_error_line.empty());
-    unsigned calls = faults::Calls(sweep.operation);
+    unsigned calls = faults::Calls(sweep.target);
     std::string clean_output = fixture.Output();
     std::vector<std::string> clean_entries = fixture.Entries();
     ASSERT_GT(calls, 0u);
@@ -212,7 +203,7 @@ TEST(InjectedFaults, EveryCallOfEveryGuardedOperationFailsCleanly) {
       SCOPED_TRACE("call " + std::to_string(occurrence) + " of " + std::to_string(calls));
       fixture.Prepare();
       ++runs;
-      faults::Arm({sweep.operation, occurrence, sweep.error});
+      faults::Arm({sweep.target, occurrence, sweep.error});
       testing_support::InProcessResult result = fixture.Run();
       faults::Disarm();
       if (result.runtime_error_line.empty()) {
@@ -251,43 +242,43 @@ TEST(InjectedFaults, EveryCallOfEveryGuardedOperationFailsCleanly) {
   RecordProperty("faulted_runs", static_cast<int>(runs));
 }
 
-// Each line read and each end-of-file test of a file of several lines is its
-// own call: a file of n lines has n of each, and every one fails alone.
-TEST(InjectedFaults, EachLineReadAndEndOfFileTestOfAFileIsGuarded) {
-  Fixture fixture(Scenario::kAutomatic);
+// A patch control file is read a buffer at a time: one of 150000 bytes takes
+// three reads that bring bytes and one that finds its end (the image one).
+TEST(InjectedFaults, AFileOfSeveralBuffersIsReadABufferAtATime) {
+  Fixture fixture(Scenario::kLongFile);
   fixture.Prepare();
   faults::Disarm();
   ASSERT_EQ(fixture.Run().exit_code, 0);
-  EXPECT_EQ(faults::Calls(Operation::kLineRead), 4u);  // the four lines of the file
-  EXPECT_EQ(faults::Calls(Operation::kEndOfFileTest), 4u);
+  EXPECT_EQ(faults::Calls(Target::kFileRead), 5u);
 }
 
 // The error number of the line and the exit code, for the errors that have a
 // number of their own.
 TEST(InjectedFaults, ErrorNumbersAreMapped) {
   struct Row {
-    Operation operation;
+    Target target;
+    unsigned occurrence;  // the image takes the first read, the patch control file two
     int error;
     int number;
     Location location;
   };
   const Row rows[] = {
-      {Operation::kFileWrite, ENOSPC, 101, Location::kOutputWrite},
-      {Operation::kFileWrite, EDQUOT, 101, Location::kOutputWrite},
-      {Operation::kFileWrite, 0, 101, Location::kOutputWrite},  // a short write
-      {Operation::kFileWrite, EROFS, 150, Location::kOutputWrite},
-      {Operation::kOutputClose, ENXIO, 152, Location::kOutputClose},
-      {Operation::kOutputClose, ENODEV, 152, Location::kOutputClose},
-      {Operation::kFileRead, ENOMEDIUM, 152, Location::kImageRead},
-      {Operation::kFileRead, EIO, 5, Location::kImageRead},
-      {Operation::kLineRead, EACCES, 13, Location::kLineRead},
-      {Operation::kEndOfFileTest, EBADF, 9, Location::kEndOfFileTest},
+      {Target::kOutputWrite, 1, ENOSPC, 101, Location::kOutputWrite},
+      {Target::kOutputWrite, 1, EDQUOT, 101, Location::kOutputWrite},
+      {Target::kOutputWrite, 1, 0, 101, Location::kOutputWrite},  // a short write
+      {Target::kOutputWrite, 1, EROFS, 150, Location::kOutputWrite},
+      {Target::kFileSync, 1, ENXIO, 152, Location::kOutputClose},
+      {Target::kFileSync, 1, ENODEV, 152, Location::kOutputClose},
+      {Target::kFileRead, 1, ENOMEDIUM, 152, Location::kImageRead},
+      {Target::kFileRead, 1, EIO, 5, Location::kImageRead},
+      {Target::kFileRead, 2, EACCES, 13, Location::kLineRead},
+      {Target::kFileRead, 3, EBADF, 9, Location::kEndOfFileTest},
   };
   Fixture fixture(Scenario::kAutomatic);
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(NameOf(row.operation)) + ", errno " + std::to_string(row.error));
+    SCOPED_TRACE(std::string(faults::NameOf(row.target)) + ", errno " + std::to_string(row.error));
     fixture.Prepare();
-    faults::Arm({row.operation, 1, row.error});
+    faults::Arm({row.target, row.occurrence, row.error});
     testing_support::InProcessResult result = fixture.Run();
     faults::Disarm();
     EXPECT_EQ(result.runtime_error_line, RuntimeErrorLine(row.number, row.location));

@@ -25,19 +25,10 @@ namespace process_tests {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::Eventually;
 using testing_support::ExitCodeOf;
 using testing_support::StartProcess;
 using testing_support::WaitWithin;
-
-bool Eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // A field of /proc/PID/status ("SigCgt"), or empty.
 std::string StatusField(pid_t pid, const std::string& field) {
@@ -52,6 +43,17 @@ bool InSignalSet(const std::string& hex_mask, int signal_number) {
   if (hex_mask.empty()) return false;
   unsigned long long mask = std::stoull(hex_mask, nullptr, 16);
   return (mask >> (signal_number - 1)) & 1u;
+}
+
+// How many bytes the process has read in all (rchar of /proc/PID/io).
+long long ReadCharacters(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string key; io >> key;) {
+    long long value = -1;
+    io >> value;
+    if (key == "rchar:") return value;
+  }
+  return -1;
 }
 
 // The program has set up its signal handling and sleeps in a wait.
@@ -289,6 +291,31 @@ TEST_P(WaitsAndSignals, AFileSizeLimitEndsWithTheRuntimeErrorLine) {
   EXPECT_EQ(Stdout(), "Runtime error 027 at 0003:0230.\r\n");
   EXPECT_EQ(testing_support::ReadText(dir() / "OUT.bin"), "an earlier image");
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
+// A UTF-8 byte-order mark that reaches the program in parts (a FIFO, the
+// first byte written alone) is passed over all the same: the first line is
+// read and its setting applied.
+TEST_P(WaitsAndSignals, AByteOrderMarkThatComesInPartsIsPassedOver) {
+  WriteImage(29);
+  MakeFifo("P.TXT");
+  pid_t pid = Start({"P.TXT", "OUT"});
+  int writer = WriterOnceReadBy("P.TXT");
+  ASSERT_GE(writer, 0);
+  ASSERT_TRUE(Eventually([&] { return WaitingWithHandlers(pid); }));
+  long long before = ReadCharacters(pid);
+  ASSERT_EQ(::write(writer, "\xEF", 1), 1);
+  // It has taken the first byte and waits for more.
+  ASSERT_TRUE(
+      Eventually([&] { return ReadCharacters(pid) == before + 1 && WaitingWithHandlers(pid); }));
+  const std::string rest = "\xBB\xBFMYID=QX1FIF\r\n";
+  ASSERT_EQ(::write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  ::close(writer);
+  EXPECT_EQ(WaitWithin(pid, 20s), 0) << Screen();
+  std::vector<std::uint8_t> saved = Read("OUT.bin");
+  ASSERT_EQ(saved.size(), 32768u);
+  EXPECT_EQ(std::string(saved.begin() + expected::kMyid, saved.begin() + expected::kMyid + 6),
+            "QX1FIF");
 }
 
 // With core files enabled, a crash (here SIGSEGV from outside while the

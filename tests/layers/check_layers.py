@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Checks that each folder of the program includes only the folders below it,
-and that no two files of the platform layer use each other (a cycle).
+that no two files of the platform layer use each other (a cycle), that the
+system calls of the platform's table are called from its table alone, and
+that nothing above the platform names a POSIX header, type or call (so that
+another implementation of the platform can stand beside the POSIX one), and
+that the platform's folders (one subsystem each) use each other without a
+cycle.
 
     check_layers.py SOURCE_DIR
 """
@@ -18,13 +23,108 @@ ALLOWED = {
     "command": {"command", "patchfile", "image", "profiles", "platform"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+# The table of system calls: each entry "(*name)(" is a call that no other
+# file of the program makes directly.
+SYSTEM_CALLS_HEADER = "platform/process/system_calls.h"
+SYSTEM_CALLS_SOURCE = "platform/process/system_calls.cpp"
+TABLE_ENTRY = re.compile(r"\(\*(\w+)\)\(")
+COMMENT_OR_TEXT = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.DOTALL)
+
+
+# What only the platform may name: the POSIX headers and types.
+SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.MULTILINE)
+POSIX_HEADERS = re.compile(
+    r"^(unistd|fcntl|signal|termios|poll|dirent|pthread|term|curses|ncurses|dlfcn|pwd|grp"
+    r"|spawn|syslog|sched|semaphore|strings|limits|time)\.h$|^(sys|arpa|netinet|linux)/")
+POSIX_NAMES = re.compile(
+    r"\b(STDIN_FILENO|STDOUT_FILENO|STDERR_FILENO|mode_t|uid_t|gid_t|pid_t|ssize_t|off_t"
+    r"|dev_t|ino_t|sigset_t|termios|pollfd|DIR|dirent|O_[A-Z]+|S_IS[A-Z]+)\b|\bstruct\s+stat\b")
+
+
+def platform_folder_cycles(root: pathlib.Path) -> list:
+    """The platform's folders (one subsystem each, with a README.md that says
+    what it owns) use each other without a cycle."""
+    problems = []
+    uses = {}
+    folders = sorted(p for p in (root / "platform").iterdir() if p.is_dir())
+    for folder in folders:
+        if not (folder / "README.md").is_file():
+            problems.append(f"platform/{folder.name} has no README.md saying what it owns")
+        uses[folder.name] = set()
+        for path in sorted(folder.rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+                parts = included.split("/")
+                if parts[0] == "platform" and len(parts) == 3 and parts[1] != folder.name:
+                    uses[folder.name].add(parts[1])
+    for stray in sorted((root / "platform").glob("*.*")):
+        if stray.suffix in (".h", ".cpp"):
+            problems.append(f"{stray.relative_to(root)} belongs in a folder of its subsystem")
+
+    def cycle_from(start, at, path):
+        for other in sorted(uses.get(at, ())):
+            if other == start:
+                return path + [other]
+            if other not in path:
+                found = cycle_from(start, other, path + [other])
+                if found:
+                    return found
+        return None
+
+    reported = set()
+    for folder in sorted(uses):
+        cycle = cycle_from(folder, folder, [folder])
+        if cycle and frozenset(cycle) not in reported:
+            reported.add(frozenset(cycle))
+            problems.append("the platform's folders use each other: " + " -> ".join(cycle))
+    return problems
+
+
+def posix_above_the_platform(root: pathlib.Path) -> list:
+    problems = []
+    for folder in ALLOWED:
+        if folder == "platform":
+            continue
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            relative = path.relative_to(root).as_posix()
+            text = path.read_text(encoding="utf-8")
+            for header in SYSTEM_INCLUDE.findall(text):
+                if POSIX_HEADERS.search(header):
+                    problems.append(f"{relative} includes the POSIX header <{header}>")
+            code = COMMENT_OR_TEXT.sub(" ", text)
+            for found in sorted({m.group(0) for m in POSIX_NAMES.finditer(code)}):
+                problems.append(f"{relative} names the POSIX {found}")
+    return problems
+
+
+def direct_system_calls(root: pathlib.Path) -> list:
+    """The direct calls of the table's system calls outside the table."""
+    names = TABLE_ENTRY.findall((root / SYSTEM_CALLS_HEADER).read_text(encoding="utf-8"))
+    if not names:
+        return [f"{SYSTEM_CALLS_HEADER} lists no system call"]
+    # A call: the name, not part of a longer name, not a member (".name(",
+    # "->name("), directly followed by its arguments; "::name(" is one too.
+    call = re.compile(r"(?<![\w.>])(?:::)?\b(" + "|".join(names) + r")\(")
+    problems = []
+    for folder in ALLOWED:
+        for path in sorted((root / folder).rglob("*")):
+            relative = path.relative_to(root).as_posix()
+            if path.suffix not in (".h", ".cpp") or relative == SYSTEM_CALLS_SOURCE:
+                continue
+            code = COMMENT_OR_TEXT.sub(" ", path.read_text(encoding="utf-8"))
+            for found in sorted(set(call.findall(code))):
+                problems.append(f"{relative} calls {found} directly, not through the table")
+    return problems
 
 
 def main(root: pathlib.Path) -> int:
     problems = []
     uses = {}  # platform module -> platform modules it includes
     for folder, allowed in ALLOWED.items():
-        for path in sorted((root / folder).glob("*")):
+        for path in sorted((root / folder).rglob("*")):
             if path.suffix not in (".h", ".cpp"):
                 continue
             for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
@@ -39,10 +139,14 @@ def main(root: pathlib.Path) -> int:
         for other in sorted(used):
             if module < other and module in uses.get(other, set()):
                 problems.append(f"platform/{module} and platform/{other} use each other")
+    problems += direct_system_calls(root)
+    problems += posix_above_the_platform(root)
+    problems += platform_folder_cycles(root)
     for problem in problems:
         print(problem)
     if not problems:
-        print("every folder includes only the folders below it")
+        print("every folder includes only the folders below it; system calls go through the table;"
+              " nothing above the platform names POSIX; the platform's folders form no cycle")
     return 1 if problems else 0
 
 

@@ -139,6 +139,13 @@ TEST_P(AutomaticRun, AFaultyLineStopsTheRunWithItsCodeAndSavesNothingOfThatPair)
       {"PA34=1\nPWRD=" + password79.substr(30, 20), 52, "number after 'PA'is wrong", "PA34=1"},
       {"SSID=16 PWRD=^^^^ and PWRD=||||", 53, "something wrong with the value after '='",
        "SSID=16 PWRD=" + std::string(18, '*')},
+      // A mistyped keyword: masked by the keyword in any letter case, or by
+      // the shape of a password (40 characters or more without a blank).
+      {"SSID=16 Pwrd=^^^^", 53, "something wrong with the value after '='", "SSID=16 Pwrd=****"},
+      {"PASS=" + password79 + "#", 52, "number after 'PA'is wrong",
+       "PASS=" + std::string(75, '*') + "\n*****"},
+      {"PA01=" + std::string(40, '|') + " nodes", 53, "something wrong with the value after '='",
+       "PA01=" + std::string(46, '*')},
   };
   WriteImage(3);
   Write("p1.txt", "MYID=QX1AAA\r\n");

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ ProcessResult RunProcessWithin(std::chrono::milliseconds limit,
                                const std::filesystem::path& program,
                                const std::vector<std::string>& arguments,
                                const std::filesystem::path& directory, int as_user = -1);
+
+// Polls the condition until it holds or the limit has passed (looking again
+// after 1 ms at first, then less often, at most every 20 ms); the condition's
+// last value.
+bool Eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // Waits for the process to end, at most until the limit (then SIGKILL and
 // kStillRunning); its exit code otherwise.

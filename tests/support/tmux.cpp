@@ -1,7 +1,9 @@
 #include "tests/support/tmux.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,9 +16,6 @@
 
 namespace testing_support {
 namespace {
-
-constexpr auto kPatience = std::chrono::seconds(30);
-constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 std::string TrimRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -69,6 +68,41 @@ long long WrittenBytes(pid_t pid) {
 
 int panes_started = 0;
 
+// A process of its own session (a kill of the test's process group does not
+// reach it) that waits until the pipe's other end is closed, by the pane's
+// end or by the test process's death (a crash, ctest's time limit, SIGKILL),
+// and then ends the tmux server of the socket.
+pid_t StartWatchdog(const std::string& socket, int& pipe_end) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  std::string tmux = "tmux";
+  std::string option = "-L";
+  std::string command = "kill-server";
+  char* arguments[] = {tmux.data(), option.data(), const_cast<char*>(socket.c_str()),
+                       command.data(), nullptr};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    ::close(ends[1]);
+    char byte;
+    while (::read(ends[0], &byte, 1) != 0) {
+    }
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execvp("tmux", arguments);
+    ::_exit(127);
+  }
+  ::close(ends[0]);
+  if (pid < 0) {
+    ::close(ends[1]);
+    return -1;
+  }
+  pipe_end = ends[1];
+  return pid;
+}
+
 }  // namespace
 
 std::string ShellQuote(const std::string& word) {
@@ -82,15 +116,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-bool Eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return condition();
 }
 
 bool TmuxAvailable() {
@@ -108,6 +133,8 @@ TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::filesystem
     : socket_("parmpatch-" + std::to_string(::getpid()) + "-" + std::to_string(++panes_started)),
       directory_(directory),
       program_(std::filesystem::canonical(program)) {
+  watchdog_ = StartWatchdog(socket_, watchdog_pipe_);
+  EXPECT_GT(watchdog_, 0) << "no watchdog for the tmux server";
   std::string script = "cd " + ShellQuote(directory.string()) + " && stty -a > stty.before; " +
                        run_line.text +
                        "; stty -a > stty.after; echo $code > exit.code; exec sleep 600";
@@ -118,7 +145,13 @@ TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::filesystem
 }
 
 TmuxPane::~TmuxPane() {
-  Tmux("kill-server");
+  // The watchdog ends the server once its pipe is closed.
+  if (watchdog_pipe_ >= 0) ::close(watchdog_pipe_);
+  if (watchdog_ > 0) {
+    ::waitpid(watchdog_, nullptr, 0);
+  } else {
+    Tmux("kill-server");
+  }
 }
 
 CommandResult TmuxPane::Tmux(const std::string& arguments) const {

@@ -21,10 +21,6 @@ std::string ShellQuote(const std::string& word);
 
 std::vector<std::string> SplitLines(const std::string& text);
 
-// Polls the condition until it holds or 30 seconds have passed; the
-// condition's last value.
-bool Eventually(const std::function<bool()>& condition);
-
 bool TmuxAvailable();
 
 // One program run in a pane of its own tmux server. The pane's shell notes
@@ -91,6 +87,10 @@ class TmuxPane {
 
  private:
   std::string socket_;
+  // The watchdog ends the pane's server when the test process ends, however
+  // it ends: it waits for the end of a pipe that only the test holds open.
+  pid_t watchdog_ = -1;
+  int watchdog_pipe_ = -1;
   std::filesystem::path directory_;
   std::filesystem::path program_;
 };

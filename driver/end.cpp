@@ -1,0 +1,18 @@
+#include "driver/end.h"
+
+#include "platform/console/console.h"
+#include "platform/process/signals.h"
+
+namespace driver {
+
+void ActOnSignals() {
+  int signal_number = platform::signals::TakeEnding();
+  if (signal_number == 0) return;
+  if (signal_number == platform::signals::kCtrlBreak) {
+    (void)platform::console::Write("^C\r\n");
+    EndProgram(255);
+  }
+  EndProgram(128 + signal_number);
+}
+
+}  // namespace driver

@@ -1,0 +1,482 @@
+#include "platform/files/files.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files/files_state.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
+
+namespace platform::files {
+
+State state;
+
+namespace {
+
+constexpr int kTemporaryAttempts = 100;
+
+// Reads what the file has next into the buffer, after the bytes in it.
+int ReadMore(InputFile& file) {
+  std::uint8_t* at = file.buffer + file.end;
+  std::size_t room = sizeof file.buffer - file.end;
+  // A file that never ends (a name that leads to /dev/zero) or one that waits
+  // (a FIFO) ends at once on Ctrl-Break or a signal: EINTR.
+  std::size_t got = 0;
+  if (file.regular) {
+    // A regular file never waits: it is read at once, without a wait first.
+    if (signals::Interrupted()) return EINTR;
+    ssize_t count = sys::calls.read(file.descriptor.get(), at, room);
+    if (count < 0) return errno == EINTR && signals::Pending() == 0 ? ReadMore(file) : errno;
+    got = static_cast<std::size_t>(count);
+  } else if (int error = io::ReadSome(file.descriptor.get(), at, room, got); error != 0) {
+    return error;
+  }
+  if (got == 0) file.physical_end = true;
+  file.end += got;
+  return 0;
+}
+
+int Fill(InputFile& file) {
+  if (file.next < file.end || file.physical_end) return 0;
+  file.next = file.end = 0;
+  return ReadMore(file);
+}
+
+// Passes a UTF-8 byte-order mark at the start of the file (Notepad writes
+// one), so that the first line begins after it. Reads no further than the
+// mark: a FIFO whose first byte is no mark is not waited for.
+int PassByteOrderMark(InputFile& file) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  for (;;) {
+    std::size_t have = file.end - file.next;
+    std::size_t compared = have < kByteOrderMark.size() ? have : kByteOrderMark.size();
+    if (std::memcmp(file.buffer + file.next, kByteOrderMark.data(), compared) != 0) return 0;
+    if (compared == kByteOrderMark.size()) {
+      file.next += kByteOrderMark.size();
+      return 0;
+    }
+    if (file.physical_end) return 0;
+    if (int error = ReadMore(file); error != 0) return error;
+  }
+}
+
+// The next byte without taking it; false at the physical end.
+int Peek(InputFile& file, std::uint8_t& byte, bool& have) {
+  int error = Fill(file);
+  have = error == 0 && file.next < file.end;
+  if (have) byte = file.buffer[file.next];
+  return error;
+}
+
+// Where the text line that starts the bytes stops: at the first carriage
+// return, line feed or Ctrl-Z, or after all of them. Found with memchr, which
+// scans a long line in bulk.
+std::size_t LineStop(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t stop = size;
+  for (int end : {int{'\r'}, int{'\n'}, int{kControlZ}}) {
+    if (const void* at = std::memchr(bytes, end, stop)) {
+      stop = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - bytes);
+    }
+  }
+  return stop;
+}
+
+// ".NAME.XXXXXX" with six random letters and digits, the name cut so that
+// the whole fits.
+Name TemporaryName(const Name& name) {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint8_t random[6];
+  if (sys::calls.getrandom(random, sizeof random, GRND_NONBLOCK) !=
+      static_cast<ssize_t>(sizeof random)) {
+    timespec now{};
+    sys::calls.clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long mixed = static_cast<unsigned long>(now.tv_nsec) ^
+                          (static_cast<unsigned long>(sys::calls.getpid()) << 20);
+    for (std::uint8_t& byte : random) {
+      mixed = mixed * 6364136223846793005UL + 1442695040888963407UL;
+      byte = static_cast<std::uint8_t>(mixed >> 56);
+    }
+  }
+  Name temporary(".");
+  temporary.Append(name.view().substr(0, Name::kCapacity - 8));
+  temporary.Append('.');
+  for (std::uint8_t byte : random) temporary.Append(kLetters[byte % kLetters.size()]);
+  return temporary;
+}
+
+// Creates the temporary file in the output's directory, mode 0600, and arms
+// its removal by the crash handler in the same breath.
+int CreateTemporary(OutputFile& file) {
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    Name temporary = TemporaryName(file.name);
+    signals::HeldBack no_crash_in_between;
+    int descriptor =
+        sys::calls.openat(file.directory.get(), CName(temporary).chars,
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    file.descriptor.Reset(descriptor);
+    file.temporary = temporary;
+    signals::SetEmergencyFile(file.directory.get(), temporary.view());
+    return 0;
+  }
+  return EEXIST;
+}
+
+// The error of a change of mode or owner, unless the file system cannot
+// store the mode or owner (FAT answers ENOSYS or EPERM) or the user may not
+// give it (another owner): the file then stays as the file system gives it,
+// created 0600.
+int UnlessUnstorable(int result) {
+  static constexpr int kUnstorable[] = {EPERM, ENOSYS, ENOTSUP, EOPNOTSUPP};
+  if (result == 0) return 0;
+  int error = errno;
+  return std::find(std::begin(kUnstorable), std::end(kUnstorable), error) != std::end(kUnstorable)
+             ? 0
+             : error;
+}
+
+// An output name needs a name before its extension in its last part:
+// "dir\" and "" become "dir\.bin" and ".bin", which DOS cannot create
+// either ("." and ".." stand for directories).
+bool HasFileName(std::string_view dos_name) {
+  std::size_t separator = dos_name.find_last_of("\\/");
+  std::string_view last =
+      separator == std::string_view::npos ? dos_name : dos_name.substr(separator + 1);
+  return !last.starts_with('.') || last == "." || last == "..";
+}
+
+void RemoveTemporary(OutputFile& file) {
+  if (file.temporary.empty()) return;
+  (void)sys::calls.unlinkat(file.directory.get(), CName(file.temporary).chars, 0);
+  signals::ClearEmergencyFile();
+  file.temporary.Clear();
+}
+
+// A file system that cannot sync a directory (EINVAL) loses nothing by it.
+int SyncDirectory(int directory) {
+  return sys::calls.fsync(directory) != 0 && errno != EINVAL ? errno : 0;
+}
+
+// Keeps the output's directory for the sync at the end of the run, unless
+// it is kept already; when too many are kept, it is synced at once.
+int DeferSync(OutputFile& file) {
+  struct stat info;
+  if (sys::calls.fstat(file.directory.get(), &info) != 0) return errno;
+  for (std::size_t i = 0; i < state.pending_count; ++i) {
+    if (state.pending_syncs[i].device == info.st_dev &&
+        state.pending_syncs[i].inode == info.st_ino) {
+      file.directory.Reset();
+      return 0;
+    }
+  }
+  if (state.pending_count == kMostPendingSyncs) {
+    int error = SyncDirectory(file.directory.get());
+    file.directory.Reset();
+    return error;
+  }
+  state.pending_syncs[state.pending_count++] = {std::move(file.directory), info.st_dev,
+                                                info.st_ino};
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Takes the open descriptor as the file, at its start.
+int TakeForReading(io::Descriptor opened, InputFile& file) {
+  struct stat info;
+  if (sys::calls.fstat(opened.get(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  file.descriptor = std::move(opened);
+  file.regular = S_ISREG(info.st_mode);
+  file.next = file.end = 0;
+  file.physical_end = false;
+  file.text_end = false;
+  file.line_read = false;
+  file.seen = {};
+  return 0;
+}
+
+}  // namespace
+
+int OpenRead(std::string_view name, InputFile& file, NameRules rules) {
+  if (signals::Pending() != 0) return EINTR;
+  Found found;
+  if (int error = Find(name, found, rules); error != 0) return error;
+  if (!found.exists) return ENOENT;
+  // Not blocking: a FIFO without a writer would wait in the open, where no
+  // signal could end it; the reads wait instead.
+  int descriptor = sys::calls.openat(found.directory.get(), CName(found.name).chars,
+                                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (descriptor < 0) return errno;
+  return TakeForReading(io::Descriptor(descriptor), file);
+}
+
+int OpenStandardInput(InputFile& file) {
+  if (signals::Pending() != 0) return EINTR;
+  // A copy, not standard input made non-blocking: its open file description
+  // is shared with the shell. The reads wait in a poll first all the same.
+  int descriptor = sys::calls.fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (descriptor < 0) return errno;
+  return TakeForReading(io::Descriptor(descriptor), file);
+}
+
+bool IsOpen(const InputFile& file) {
+  return file.descriptor.valid();
+}
+
+int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std::size_t& got) {
+  got = 0;
+  while (got < size) {
+    if (int error = Fill(file); error != 0) return error;
+    if (file.next == file.end) break;
+    std::size_t count = file.end - file.next;
+    if (count > size - got) count = size - got;
+    std::memcpy(destination + got, file.buffer + file.next, count);
+    file.next += count;
+    got += count;
+  }
+  return 0;
+}
+
+int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
+  line.Clear();
+  if (!file.line_read) {
+    file.line_read = true;
+    if (int error = PassByteOrderMark(file); error != 0) return error;
+  }
+  while (!file.text_end) {
+    if (int error = Fill(file); error != 0) return error;
+    if (file.next == file.end) break;  // the physical end
+    const std::uint8_t* start = file.buffer + file.next;
+    std::size_t available = file.end - file.next;
+    std::size_t stop = LineStop(start, available);
+    std::size_t room = line.kCapacity - line.size();
+    // Beyond the capacity the rest of a long line is passed over.
+    line.Append(std::string_view(reinterpret_cast<const char*>(start), stop < room ? stop : room));
+    file.seen.nul = file.seen.nul || std::memchr(start, 0, stop) != nullptr;
+    file.seen.bytes += stop;
+    file.next += stop;
+    if (stop == available) continue;  // the line goes on in the next buffer
+    std::uint8_t byte = file.buffer[file.next];
+    if (byte == kControlZ) {
+      file.text_end = true;
+      break;
+    }
+    ++file.next;
+    ++file.seen.bytes;
+    if (byte == '\r') {
+      file.seen.carriage_return = true;
+      bool have = false;
+      if (int error = Peek(file, byte, have); error != 0) return error;
+      if (have && byte == '\n') {
+        ++file.next;
+        ++file.seen.bytes;
+      }
+    } else {
+      file.seen.line_feed_alone = true;
+    }
+    break;
+  }
+  return 0;
+}
+
+int PeekLine(InputFile& file, FixedText<kLineCapacity>& line) {
+  line.Clear();
+  if (file.text_end) return 0;
+  if (file.next == file.end) {
+    if (int error = Fill(file); error != 0) return error;
+  }
+  for (;;) {
+    const std::uint8_t* start = file.buffer + file.next;
+    std::size_t available = file.end - file.next;
+    std::size_t stop = LineStop(start, available);
+    if (stop < available || file.physical_end || file.end == sizeof file.buffer) {
+      line.Append(std::string_view(reinterpret_cast<const char*>(start),
+                                   stop < line.kCapacity ? stop : line.kCapacity));
+      return 0;
+    }
+    // More of the line is still to come: read it in after what is there.
+    std::size_t got = 0;
+    if (signals::Interrupted()) return EINTR;
+    if (int error = io::ReadSome(file.descriptor.get(), file.buffer + file.end,
+                                 sizeof file.buffer - file.end, got);
+        error != 0) {
+      return error;
+    }
+    if (got == 0) file.physical_end = true;
+    file.end += got;
+  }
+}
+
+int AtEndOfFile(InputFile& file, bool& at_end) {
+  at_end = true;
+  if (file.text_end) return 0;
+  std::uint8_t byte;
+  bool have;
+  if (int error = Peek(file, byte, have); error != 0) return error;
+  if (have && byte == kControlZ) file.text_end = true;
+  at_end = !have || byte == kControlZ;
+  return 0;
+}
+
+int Close(InputFile& file) {
+  if (!file.descriptor.valid()) return 0;
+  return file.descriptor.Close();
+}
+
+void Release(InputFile& file) {
+  file.descriptor.Reset();
+}
+
+int Create(std::string_view name, OutputFile& file, NameRules rules) {
+  Abandon(file);
+  file = OutputFile{};
+  if (signals::Pending() != 0) return EINTR;
+  if (rules == NameRules::kDos && !HasFileName(name)) return kErrorNoFileName;
+  Found found;
+  if (int error = Find(name, found, rules); error != 0) return error;
+  if (found.through_others_link) return kErrorOthersFile;
+  if (found.exists) {
+    if (S_ISDIR(found.info.st_mode)) return EISDIR;
+    // In a directory that others may write, only an output of the user's own
+    // is trusted: nobody else may have put it there for the program to fill,
+    // and its mode, copied onto the image, is the user's choice. That of the
+    // directory's owner would hand the image to the owner (a drop box); a
+    // hard link to the user's file elsewhere, put there by another user,
+    // would give it that file's mode.
+    if (found.InSharedDirectory()) {
+      if (!found.BelongsToUser()) return kErrorOthersFile;
+      if (S_ISREG(found.info.st_mode) && found.info.st_nlink > 1) return kErrorLinkedFile;
+    }
+  }
+  file.name = found.name;
+  if (found.exists && !S_ISREG(found.info.st_mode)) {
+    // A device or a pipe cannot be replaced; it is written in place. Not
+    // blocking: a FIFO without a reader is refused (ENXIO) instead of waiting.
+    int descriptor =
+        sys::calls.openat(found.directory.get(), CName(found.name).chars,
+                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (descriptor < 0) return errno;
+    file.descriptor.Reset(descriptor);
+    return 0;
+  }
+  if (found.exists) {
+    if (sys::calls.faccessat(found.directory.get(), CName(found.name).chars, W_OK, AT_EACCESS) !=
+        0) {
+      return errno;
+    }
+    file.replaces_existing = true;
+    file.mode = found.info.st_mode & 07777;
+    file.owner = found.info.st_uid;
+    file.group = found.info.st_gid;
+  }
+  // The directory is opened once: the temporary file, the rename and the
+  // sync all happen in it, whatever becomes of its path meanwhile. A
+  // directory that may be written but not read is used all the same; it
+  // cannot be synced.
+  int directory =
+      sys::calls.openat(found.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  file.directory_can_sync = directory >= 0;
+  if (directory >= 0) {
+    file.directory.Reset(directory);
+  } else if (errno == EACCES) {
+    file.directory = std::move(found.directory);
+  } else {
+    return errno;
+  }
+  if (int error = CreateTemporary(file); error != 0) {
+    file.directory.Reset();
+    return error;
+  }
+  return 0;
+}
+
+int CreateStandardOutput(OutputFile& file) {
+  Abandon(file);
+  file = OutputFile{};
+  if (signals::Pending() != 0) return EINTR;
+  if (sys::calls.isatty(STDOUT_FILENO) == 1) return kErrorTerminalOutput;
+  // A copy of the descriptor, so that the output's close leaves standard
+  // output open for whatever the program still writes there.
+  int descriptor = sys::calls.fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (descriptor < 0) return errno;
+  file.descriptor.Reset(descriptor);
+  file.name.Assign("-");
+  return 0;
+}
+
+bool IsOpen(const OutputFile& file) {
+  return file.descriptor.valid();
+}
+
+int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
+  return io::WriteAll(file.descriptor.get(),
+                      std::string_view(reinterpret_cast<const char*>(bytes), size));
+}
+
+int Close(OutputFile& file) {
+  if (!file.descriptor.valid()) return 0;
+  if (file.temporary.empty()) return file.descriptor.Close();
+  int descriptor = file.descriptor.get();
+  int error = sys::calls.fsync(descriptor) != 0 ? errno : 0;
+  // Only the complete, synced image gets the mode of the file it replaces;
+  // until now it was its owner's alone.
+  if (error == 0 && file.replaces_existing) {
+    error =
+        UnlessUnstorable(sys::calls.fchown(descriptor, file.owner, file.group));  // root's alone
+  }
+  if (error == 0) error = UnlessUnstorable(sys::calls.fchmod(descriptor, file.mode));
+  if (int close_error = file.descriptor.Close(); error == 0) error = close_error;
+  if (error == 0 && sys::calls.renameat(file.directory.get(), CName(file.temporary).chars,
+                                        file.directory.get(), CName(file.name).chars) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    RemoveTemporary(file);
+    file.directory.Reset();
+    return error;
+  }
+  signals::ClearEmergencyFile();
+  file.temporary.Clear();
+  // The rename itself is made durable by syncing the directory, once for all
+  // the outputs of a run that went into it (SyncDirectories).
+  if (!file.directory_can_sync) {
+    file.directory.Reset();
+    return 0;
+  }
+  return DeferSync(file);
+}
+
+int SyncDirectories() {
+  int first_error = 0;
+  for (std::size_t i = 0; i < state.pending_count; ++i) {
+    int error = SyncDirectory(state.pending_syncs[i].directory.get());
+    if (first_error == 0) first_error = error;
+    state.pending_syncs[i].directory.Reset();
+  }
+  state.pending_count = 0;
+  return first_error;
+}
+
+void Abandon(OutputFile& file) {
+  file.descriptor.Reset();
+  RemoveTemporary(file);
+  file.directory.Reset();
+}
+
+}  // namespace platform::files

@@ -1,0 +1,140 @@
+// Files, with DOS names on a case-sensitive file system (see names.h for how
+// a name is found, and who may plant what).
+//
+// Input files are read through a buffer, so memory stays the same whatever
+// the file. Output files are saved safely, through a descriptor of the
+// output's directory that is opened once: the bytes go into a new temporary
+// file beside the output, readable by its owner alone while it holds a part
+// of the image; at the close it is synced, given the mode (and, for root, the
+// owner) of the file it replaces and renamed over the output name, so the
+// output name holds either its earlier content or the complete new file,
+// never a part. A file system that cannot store a mode or an owner (FAT)
+// leaves the file as it gives it. The directory is synced once for all the
+// outputs of a run.
+//
+// Nothing here waits in a way that a signal cannot end (see io.h): an
+// operation interrupted by Ctrl-Break or an ending signal returns EINTR, and
+// the caller ends the run. Nothing here throws.
+//
+// Every operation returns 0 or an error number: an errno value, or one of the
+// file layer's own refusals (names.h); ErrorText tells either.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/files/names.h"
+#include "platform/terminal/io.h"
+#include "platform/text/fixed_text.h"
+
+namespace platform::files {
+
+inline constexpr std::size_t kInputBufferSize = 64 * 1024;
+inline constexpr std::uint8_t kControlZ = 26;
+inline constexpr std::size_t kLineCapacity = 100;
+
+struct InputFile {
+  // The buffer is not cleared when a file is made: only what a read put
+  // there is ever used.
+  InputFile() {}  // NOLINT: a user-provided constructor keeps the buffer uncleared
+
+  io::Descriptor descriptor;
+  std::uint8_t buffer[kInputBufferSize];
+  std::size_t next = 0;  // first unread byte in buffer
+  std::size_t end = 0;   // bytes in buffer
+  bool physical_end = false;
+  bool text_end = false;   // a Ctrl-Z has been reached (text reading only)
+  bool line_read = false;  // a text line has been read: no byte-order mark comes now
+  bool regular = false;    // a regular file: it never makes a read wait
+  // What the text reading (ReadLine) has passed since the open, for a check
+  // of the file: the bytes of its lines and line ends, and whether a line
+  // ended in a carriage return, in a line feed alone, or held a NUL byte.
+  struct TextSeen {
+    std::size_t bytes = 0;
+    bool carriage_return = false;
+    bool line_feed_alone = false;
+    bool nul = false;
+  } seen;
+};
+
+// Opens an existing file for reading, its name read by the rules given. A
+// directory is refused (EISDIR). A FIFO without a writer does not block the
+// open: the first read waits.
+int OpenRead(std::string_view name, InputFile& file, NameRules rules = NameRules::kDos);
+// Reads standard input as a file (a copy of its descriptor: standard input
+// itself stays as it is). A directory is refused (EISDIR).
+int OpenStandardInput(InputFile& file);
+bool IsOpen(const InputFile& file);
+// Reads up to size bytes, as many as the file still has; got receives the
+// count. Bytes are taken as they are.
+int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std::size_t& got);
+// Reads the next text line: the characters up to the next carriage return or
+// line feed, the first Ctrl-Z or the end of the file, at most kLineCapacity of
+// them (the rest of a longer line is passed over). Then passes the line end:
+// a carriage return and one line feed directly after it, or a line feed
+// alone. A Ctrl-Z ends the file. The first line of a file begins after a
+// UTF-8 byte-order mark (EF BB BF), if the file starts with one.
+int ReadLine(InputFile& file, FixedText<kLineCapacity>& line);
+// The next text line as ReadLine would read it, without taking it: the file
+// is read on into the buffer until it holds the line's end (or the buffer is
+// full, or the file ends).
+int PeekLine(InputFile& file, FixedText<kLineCapacity>& line);
+// True when no character is left or the next one is a Ctrl-Z.
+int AtEndOfFile(InputFile& file, bool& at_end);
+int Close(InputFile& file);
+// Closes an input file left open by an error. Never fails.
+void Release(InputFile& file);
+
+struct OutputFile {
+  io::Descriptor descriptor;  // the temporary file, or the output when written in place
+  io::Descriptor directory;   // the output's directory
+  bool directory_can_sync = false;
+  Name name;       // the output's name in that directory
+  Name temporary;  // empty when the output is written in place
+  bool replaces_existing = false;
+  mode_t mode = 0600;  // given to the file at the close
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+
+// Creates the output under the name: checks at once that it can be written,
+// and creates the temporary file. An existing output that is not a regular
+// file (a device, a pipe) is opened and written in place; a FIFO without a
+// reader is refused (ENXIO). A symbolic link is followed, also when its
+// target does not exist yet: the target is written, and the link stays a
+// link. In a shared directory an existing output is taken only when it is the
+// running user's own: a file, FIFO, device or symbolic link of another user,
+// the directory's owner included, is refused (kErrorOthersFile), and so is a
+// regular file with more than one link (kErrorLinkedFile). A name with
+// nothing before its extension in its last part (".bin", "dir\.bin") is
+// refused (kErrorNoFileName). The name is taken by the rules given (names.h);
+// a Linux name is never refused for having no name before its extension.
+int Create(std::string_view name, OutputFile& file, NameRules rules = NameRules::kDos);
+// Standard output as the output, written in place (a pipe, or a file the
+// shell opened); refused when it is a terminal (kErrorTerminalOutput). Its
+// close leaves standard output itself open.
+int CreateStandardOutput(OutputFile& file);
+bool IsOpen(const OutputFile& file);
+// Writes all bytes. A write that stores fewer bytes than given fails with
+// ENOSPC.
+int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size);
+// Syncs, closes and puts the file under its name. On a failure nothing is left
+// under the name but its earlier content. The rename is made durable by
+// SyncDirectories, once for all the outputs that went into one directory.
+int Close(OutputFile& file);
+// Syncs each directory that an output was renamed into since the last call,
+// once. A failed sync is reported (the names then hold the new images, but
+// the renames may not survive a power cut); the others are synced all the
+// same. The program calls it on every way out.
+int SyncDirectories();
+// Removes an unfinished output file (after an error); the output name keeps
+// its earlier content. Never fails.
+void Abandon(OutputFile& file);
+
+// Writes all bytes to an open descriptor (standard output).
+using io::WriteAll;
+
+}  // namespace platform::files

@@ -1,0 +1,297 @@
+#include "platform/files/names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files/files_state.h"
+#include "platform/process/system_calls.h"
+#include "platform/text/ascii.h"
+
+namespace platform::files {
+namespace {
+
+constexpr int kMostLinks = 40;  // as the kernel allows
+constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
+constexpr std::string_view kLinkedFileText = "has more than one link in a shared directory";
+constexpr std::string_view kNoFileNameText = "no file name";
+constexpr std::string_view kTerminalOutputText =
+    "standard output is a terminal, which takes no image; redirect it or name a file";
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperCase(a[i]) != UpperCase(b[i])) return false;
+  }
+  return true;
+}
+
+// The order ls shows names in: without regard to case first, then a lower
+// case letter before its upper case one (node.txt before Node.txt).
+bool ListedBefore(const Name& a, const Name& b) {
+  std::string_view x = a.view();
+  std::string_view y = b.view();
+  for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    if (UpperCase(x[i]) != UpperCase(y[i])) return UpperCase(x[i]) < UpperCase(y[i]);
+  }
+  if (x.size() != y.size()) return x.size() < y.size();
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (x[i] != y[i]) return x[i] > y[i];  // 'n' (110) before 'N' (78)
+  }
+  return false;
+}
+
+}  // namespace
+
+CName::CName(std::string_view text) {
+  std::size_t length = text.size() < sizeof chars - 1 ? text.size() : sizeof chars - 1;
+  std::memcpy(chars, text.data(), length);
+  chars[length] = '\0';
+}
+
+namespace {
+
+bool IsShared(const struct stat& directory) {
+  return (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+bool BelongsToUserOrOwnerOf(const struct stat& entry, const struct stat& directory) {
+  return entry.st_uid == sys::calls.geteuid() || entry.st_uid == directory.st_uid;
+}
+
+// The refusal of an ambiguous name: the first names that match, in the order
+// ls shows them, for its message.
+int SeveralMatch(std::array<Name, 6>& shown, std::size_t listed, std::size_t counted) {
+  for (std::size_t i = 1; i < listed; ++i) {  // a handful: insertion sort
+    for (std::size_t j = i; j > 0 && ListedBefore(shown[j], shown[j - 1]); --j) {
+      Name earlier = shown[j - 1];
+      shown[j - 1] = shown[j];
+      shown[j] = earlier;
+    }
+  }
+  state.several_match_text.Assign("several files match: ");
+  for (std::size_t i = 0; i < listed; ++i) {
+    if (i > 0) state.several_match_text.Append(", ");
+    state.several_match_text.Append(shown[i].view());
+  }
+  if (counted > listed) state.several_match_text.Append(", ...");
+  return kErrorSeveralMatch;
+}
+
+// An entry of the part's name in other letter case that counts (see the
+// header). exists stays false when none does.
+int FindCaseVariant(int directory, const struct stat& directory_info, std::string_view part,
+                    Name& name, struct stat& info, bool& exists) {
+  exists = false;
+  int listing = sys::calls.openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (listing < 0) return 0;  // an unreadable directory offers no variants
+  DIR* stream = sys::calls.fdopendir(listing);
+  if (stream == nullptr) {
+    sys::calls.close(listing);
+    return 0;
+  }
+  std::array<Name, 6> shown;  // the first few that count, for the message
+  std::size_t counted = 0;
+  while (const dirent* entry = sys::calls.readdir(stream)) {
+    std::string_view candidate(entry->d_name);
+    if (!SameIgnoringCase(candidate, part)) continue;
+    struct stat candidate_info;
+    if (sys::calls.fstatat(directory, entry->d_name, &candidate_info, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    if (!BelongsToUserOrOwnerOf(candidate_info, directory_info)) continue;
+    if (counted == 0) {
+      name.Assign(candidate);
+      info = candidate_info;
+    }
+    if (counted < shown.size()) shown[counted] = Name(candidate);
+    ++counted;
+  }
+  sys::calls.closedir(stream);
+  if (counted == 1) exists = true;
+  if (counted <= 1) return 0;
+  return SeveralMatch(shown, std::min(counted, shown.size()), counted);
+}
+
+int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info) {
+  int descriptor = sys::calls.openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (descriptor < 0) return errno;
+  directory.Reset(descriptor);
+  return sys::calls.fstat(descriptor, &info) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::string_view ErrorText(int error) {
+  switch (error) {
+    case kErrorSeveralMatch:
+      return state.several_match_text.view();
+    case kErrorOthersFile:
+      return kOthersFileText;
+    case kErrorLinkedFile:
+      return kLinkedFileText;
+    case kErrorNoFileName:
+      return kNoFileNameText;
+    case kErrorTerminalOutput:
+      return kTerminalOutputText;
+    default:
+      return std::strerror(error);
+  }
+}
+
+bool JoinPath(Path& into, std::string_view first, std::string_view second) {
+  bool separator =
+      !first.empty() && !second.empty() && first.back() != '/' && second.front() != '/';
+  if (first.size() + (separator ? 1 : 0) + second.size() >= Path::kCapacity) return false;
+  Path joined(first);
+  if (separator) joined.Append('/');
+  joined.Append(second);
+  into = joined;
+  return true;
+}
+
+bool Found::InSharedDirectory() const {
+  return IsShared(directory_info);
+}
+
+bool Found::BelongsToUser() const {
+  return info.st_uid == sys::calls.geteuid();
+}
+
+int Find(std::string_view name_given, Found& found, NameRules rules) {
+  found = Found{};
+  if (name_given.empty()) return ENOENT;
+  if (name_given.size() >= Path::kCapacity) return ENAMETOOLONG;
+  const bool linux_name = rules == NameRules::kLinux;
+  // What is left to walk, "/" between the parts. Its first exact_bytes come
+  // from a link's target: those parts are taken as spelled.
+  Path remaining;
+  for (char c : name_given) remaining.Append(c == '\\' && !linux_name ? '/' : c);
+  std::size_t exact_bytes = 0;
+  io::Descriptor directory;
+  struct stat directory_info {};
+  if (int error =
+          OpenDirectory(AT_FDCWD, remaining[0] == '/' ? "/" : ".", directory, directory_info);
+      error != 0) {
+    return error;
+  }
+  int links = 0;
+  std::size_t at = 0;  // the start of the next part in remaining
+  for (;;) {
+    std::string_view rest = remaining.view().substr(at);
+    std::size_t skipped = rest.find_first_not_of('/');
+    if (skipped == std::string_view::npos) {
+      // The name ends at a directory ("\", "sub\"): the entry is the
+      // directory itself.
+      found.exists = true;
+      found.name.Assign(".");
+      found.info = directory_info;
+      break;
+    }
+    rest.remove_prefix(skipped);
+    std::size_t end = rest.find('/');
+    std::string_view part = rest.substr(0, end);
+    std::string_view after = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+    bool last = after.find_first_not_of('/') == std::string_view::npos;
+    std::size_t consumed = skipped + part.size();
+    bool exact = linux_name || exact_bytes > skipped;
+    exact_bytes = exact_bytes > consumed ? exact_bytes - consumed : 0;
+    at += consumed;
+    if (part.size() > NAME_MAX) return ENAMETOOLONG;
+    if (part == "." || part == "..") {
+      if (part == "..") {
+        if (int error = OpenDirectory(directory.get(), "..", directory, directory_info);
+            error != 0) {
+          return error;
+        }
+      }
+      if (!last) continue;
+      found.exists = true;
+      found.name.Assign(".");
+      found.info = directory_info;
+      break;
+    }
+    Name name(part);
+    struct stat info {};
+    bool exists =
+        sys::calls.fstatat(directory.get(), CName(name).chars, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) return errno;
+    if (!exists && !exact) {
+      if (int error = FindCaseVariant(directory.get(), directory_info, part, name, info, exists);
+          error != 0) {
+        return error;
+      }
+    } else if (exists && !exact && IsShared(directory_info) &&
+               !BelongsToUserOrOwnerOf(info, directory_info)) {
+      // Another user's entry of exactly this spelling in a shared directory
+      // (typed names are upper-cased: NODE.TXT beside the user's node.txt)
+      // does not hide the user's own in other letter case: both match.
+      Name variant;
+      struct stat variant_info {};
+      bool variant_exists = false;
+      if (int error = FindCaseVariant(directory.get(), directory_info, part, variant, variant_info,
+                                      variant_exists);
+          error != 0) {
+        return error;
+      }
+      if (variant_exists) {
+        std::array<Name, 6> shown{name, variant};
+        return SeveralMatch(shown, 2, 2);
+      }
+    }
+    if (!exists) {
+      if (!last) return ENOENT;
+      found.name = name;
+      break;
+    }
+    if (S_ISLNK(info.st_mode)) {
+      if (IsShared(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info)) {
+        return kErrorOthersFile;
+      }
+      if (last && IsShared(directory_info) && info.st_uid != sys::calls.geteuid()) {
+        found.through_others_link = true;
+      }
+      if (++links > kMostLinks) return ELOOP;
+      char target[PATH_MAX];
+      ssize_t length =
+          sys::calls.readlinkat(directory.get(), CName(name).chars, target, sizeof target);
+      if (length < 0) return errno;
+      if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
+      if (length == 0) return ENOENT;
+      std::string_view points_to(target, static_cast<std::size_t>(length));
+      // A relative target is relative to the directory that holds the link,
+      // which is the current one; an absolute one starts again at the root.
+      if (points_to.front() == '/') {
+        if (int error = OpenDirectory(AT_FDCWD, "/", directory, directory_info); error != 0) {
+          return error;
+        }
+      }
+      Path next;
+      if (!JoinPath(next, points_to, remaining.view().substr(at))) return ENAMETOOLONG;
+      exact_bytes = points_to.size() + exact_bytes;
+      remaining = next;
+      at = 0;
+      continue;
+    }
+    if (last) {
+      found.exists = true;
+      found.name = name;
+      found.info = info;
+      break;
+    }
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    if (int error = OpenDirectory(directory.get(), CName(name).chars, directory, directory_info);
+        error != 0) {
+      return error;
+    }
+  }
+  found.directory = std::move(directory);
+  found.directory_info = directory_info;
+  return 0;
+}
+
+}  // namespace platform::files

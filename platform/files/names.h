@@ -1,0 +1,89 @@
+// DOS names on a case-sensitive file system, found part by part on directory
+// descriptors, so that no other user of the machine can plant a file under a
+// user's name.
+//
+// - "\" and "/" both separate directories; "." and ".." are as usual.
+// - A part matches the entry of exactly that spelling. Without one, an entry
+//   of that name in other letter case counts only when it belongs to the
+//   running user or to the owner of its directory (the rule Linux uses for
+//   protected symlinks); when several count, the name is ambiguous. In a
+//   shared directory an entry of exactly that spelling that belongs to
+//   another user does not hide one in other letter case that counts: the
+//   name is ambiguous then too.
+// - In a shared directory (sticky, writable by its group or by others, as
+//   /tmp) a symbolic link is followed only when it belongs to the running
+//   user or to the directory's owner; Found tells when the name itself was
+//   such a link of the directory's owner (an output must not follow it).
+// - Symbolic links are followed here, part by part, relative to the
+//   directory that holds them; the parts of a link's target are taken as
+//   they are spelled. No whole path is handed to the system, so names below
+//   directories deeper than PATH_MAX work.
+//
+// A Linux name is taken exactly as given: "/" alone separates, "\" is a
+// character of the name, and only the entry of exactly that spelling
+// matches. The rules of shared directories hold for it all the same.
+#pragma once
+
+#include <limits.h>
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "platform/terminal/io.h"
+#include "platform/text/fixed_text.h"
+
+namespace platform::files {
+
+using Path = FixedText<PATH_MAX>;
+using Name = FixedText<NAME_MAX>;
+
+// The file layer's own reasons for refusing a name, beside the errno values.
+inline constexpr int kErrorSeveralMatch = 0x1001;  // "several files match: ..."
+inline constexpr int kErrorOthersFile = 0x1002;  // "belongs to another user in a shared directory"
+inline constexpr int kErrorLinkedFile = 0x1003;  // "has more than one link in a shared directory"
+inline constexpr int kErrorNoFileName = 0x1004;  // "no file name"
+inline constexpr int kErrorTerminalOutput = 0x1005;  // "standard output is a terminal"
+
+// Why an open or a create was refused, for the message: the system's text for
+// an errno value, the names that matched for kErrorSeveralMatch (those of the
+// last refusal), or the text of one of the other refusals.
+std::string_view ErrorText(int error);
+
+// A NUL-terminated copy of one name, for the system calls.
+struct CName {
+  explicit CName(std::string_view text);
+  explicit CName(const Name& name) : CName(name.view()) {}
+  char chars[NAME_MAX + 1];
+};
+
+// first + "/" + second (either may be empty). False when the result does not
+// fit.
+bool JoinPath(Path& into, std::string_view first, std::string_view second);
+
+struct Found {
+  io::Descriptor directory;  // holds the entry; opened for lookups only (O_PATH)
+  struct stat directory_info {};
+  Name name;            // as spelled on disk, or as given when it does not exist
+  bool exists = false;  // "." when the name stands for the directory itself
+  struct stat info {};  // the entry itself, when it exists (a link is followed)
+  // The name, in a shared directory, was a symbolic link of another user (the
+  // directory's owner: any other user's is refused) and was followed.
+  bool through_others_link = false;
+
+  bool InSharedDirectory() const;
+  // The entry belongs to the running user.
+  bool BelongsToUser() const;
+};
+
+// How a name given by the user is taken.
+enum class NameRules : unsigned char {
+  kDos,    // "\" separates too; another letter case may match
+  kLinux,  // exactly as given
+};
+
+// Finds the entry that a name stands for. A symbolic link as the last part is
+// followed too, also one whose target does not exist yet: that target is then
+// the entry, not existing. Only the last part may be missing (else ENOENT).
+int Find(std::string_view name, Found& found, NameRules rules = NameRules::kDos);
+
+}  // namespace platform::files

@@ -1,0 +1,22 @@
+// The process: its command line, and what it sets up before the run.
+#pragma once
+
+#include <span>
+
+namespace platform {
+
+// The command line: the arguments after the program's own name.
+using Arguments = std::span<const char* const>;
+
+}  // namespace platform
+
+namespace platform {
+
+// No core file may hold what passes through memory (the node's password),
+// and no other process of the user may read it (as ssh-agent does).
+void MakeUndumpable();
+// A standard descriptor that the caller closed is opened on /dev/null, so
+// that no file the program opens can take its number and receive screen text.
+void OpenClosedStandardDescriptors();
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// What the terminal shows, as far as the program knows, and the buffer a
+// drawing is made in.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "platform/text/fixed_text.h"
+#include "platform/text/screen.h"
+
+namespace platform::terminal {
+
+// What the terminal shows, as far as the program knows: the cells drawn, the
+// cursor (column 0 when unknown, as after a character in column 80), whether
+// bold is on, and how many of the model's bells have been rung.
+struct DrawnScreen {
+  std::array<ScreenRow, kScreenLines> rows{};
+  int column = 0;
+  int line = 0;
+  bool bold = false;
+  bool attributes_known = true;  // false after a failed write
+  unsigned long bells = 0;
+};
+// The bytes of one drawing.
+inline constexpr std::size_t kDrawBufferSize = kScreenLines * kScreenColumns * 80 + 1024;
+using DrawBuffer = FixedText<kDrawBufferSize>;
+
+}  // namespace platform::terminal

@@ -1,0 +1,106 @@
+// Descriptors and the waits on them, under the console, the terminal and the
+// files.
+//
+// No call here waits in a way that a signal cannot end: a descriptor that may
+// block (a FIFO, a pipe, a device, a terminal) is waited on in ppoll together
+// with the handled signals and, in interactive mode, the terminal's input
+// (also while the terminal itself is waited on to take output).
+// An ending signal (Ctrl-C read from the terminal included) makes the wait
+// and the operation return EINTR, which the caller passes up so that the run
+// ends; a signal that does not end the run (SIGWINCH, SIGCONT) lets the wait
+// go on. Keys typed during a wait are kept for the next key read.
+//
+// Every operation returns 0 or an error number (errno).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform::io {
+
+// The descriptors the process starts with.
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
+// An open descriptor, closed when its owner goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(Descriptor&& other) noexcept : descriptor_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return descriptor_; }
+  bool valid() const { return descriptor_ >= 0; }
+  // Gives the descriptor up without closing it.
+  int Release() {
+    int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+  }
+  // Closes the descriptor held (if any) and takes the new one.
+  void Reset(int descriptor = -1);
+  // Closes it: 0 or the error number of the close.
+  int Close();
+
+ private:
+  int descriptor_ = -1;
+};
+
+// Waits until the descriptor is ready for events (POLLIN, POLLOUT); an error
+// or hang-up counts as ready, for the next call to report. timeout_ms < 0
+// waits without limit; ETIMEDOUT when the time ran out. While an ending
+// signal is noted nothing waits: the descriptor is only looked at, and EINTR
+// is returned unless it is ready already.
+int Wait(int descriptor, short events, int timeout_ms = -1);
+
+// Reads what is there, at most size bytes; got = 0 at the end of the file.
+// Waits for a descriptor that has nothing yet. EINTR once an ending signal
+// is noted, also when the file would never make it wait (/dev/zero).
+int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got);
+
+// Writes all bytes (the output file, the screen's descriptor, standard
+// output). A descriptor that cannot take them yet is waited for, also one
+// made non-blocking by someone else. A write that stores nothing fails with
+// ENOSPC.
+int WriteAll(int descriptor, std::string_view bytes);
+
+// What every wait watches besides its own descriptor, in interactive mode:
+// the terminal's input, and what the wait does on a stop, a continue and a
+// resize. Its owner (the terminal) keeps it; the waits use the one given
+// last to WatchInput or SetJobControl.
+struct Watch {
+  int watched = -1;
+  bool watched_gone = false;  // it hung up or failed: not polled again
+  std::array<std::uint8_t, 256> typed{};
+  std::size_t typed_count = 0;
+  std::size_t typed_next = 0;
+  void (*suspend_hook)() = nullptr;
+  void (*resume_hook)() = nullptr;
+  void (*resized_hook)() = nullptr;
+  bool in_job_control = false;  // the hooks' own writes do not act on it again
+};
+
+// Interactive mode: the terminal's input descriptor, watched during every
+// wait (-1: none). A Ctrl-C read there ends the wait as Ctrl-Break; other
+// bytes are kept, in order, for TakeTypedAhead.
+void WatchInput(Watch& watch, int descriptor);
+// The next byte typed during an earlier wait, if any.
+bool TakeTypedAhead(Watch& watch, std::uint8_t& byte);
+
+// Interactive mode: what a wait does when a SIGTSTP has come (suspend, then
+// the process stops, then resume), when the process was continued after a
+// stop from outside (resume), and when the terminal was resized (resized).
+// Null: nothing.
+void SetJobControl(Watch& watch, void (*suspend)(), void (*resume)(), void (*resized)());
+
+}  // namespace platform::io

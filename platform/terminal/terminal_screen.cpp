@@ -1,0 +1,490 @@
+// Interactive screen mode: the terminal in raw mode shows the screen model in
+// its top-left 80x25 area. Before every key read only what changed since the
+// last draw is sent, in one write; after a resize all of it.
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_state.h"
+
+namespace platform::terminal {
+namespace {
+
+bool IsBold(const Cell& cell) {
+  return (cell.attribute & kIntensityBit) != 0;
+}
+
+// The few cells a short step to the right would pass over are written again
+// instead of addressing the cursor, when they need no attribute change.
+constexpr int kShortStep = 4;
+
+void MoveCursor(DrawBuffer& out, DrawnScreen& drawn, int column, int line) {
+  if (drawn.line == line && drawn.column == column) return;
+  if (drawn.line == line && drawn.column > 0) {
+    int step = column - drawn.column;
+    if (step < 0 && -step <= kShortStep) {
+      for (int i = 0; i < -step; ++i) out.Append('\b');
+      drawn.column = column;
+      return;
+    }
+    if (column == 1) {
+      out.Append('\r');
+      drawn.column = 1;
+      return;
+    }
+    if (step > 0 && step <= kShortStep) {
+      const ScreenRow& row = drawn.rows[line - 1];
+      bool same_attribute = drawn.attributes_known;
+      for (int c = drawn.column; c < column; ++c) {
+        if (IsBold(row[c - 1]) != drawn.bold || row[c - 1].attribute == 0xFF)
+          same_attribute = false;
+      }
+      if (same_attribute) {
+        for (int c = drawn.column; c < column; ++c) out.Append(Glyph(row[c - 1].character));
+        drawn.column = column;
+        return;
+      }
+    }
+  }
+  // One line down: a line feed keeps the column (there is no output
+  // translation in raw mode).
+  if (drawn.line + 1 == line && drawn.column > 0 && (column == drawn.column || column == 1)) {
+    if (column != drawn.column) out.Append('\r');
+    out.Append('\n');
+    drawn.column = column;
+    drawn.line = line;
+    return;
+  }
+  char buffer[16];
+  out.Append(CursorAddress(column, line, buffer));
+  drawn.column = column;
+  drawn.line = line;
+}
+
+void DrawCell(DrawBuffer& out, DrawnScreen& drawn, const Cell& cell, int column, int line) {
+  MoveCursor(out, drawn, column, line);
+  if (IsBold(cell) != drawn.bold || !drawn.attributes_known) {
+    if (!IsBold(cell) || !drawn.attributes_known) out.Append(AttributesOff());
+    if (IsBold(cell)) out.Append(BoldOn());
+    drawn.bold = IsBold(cell);
+    drawn.attributes_known = true;
+  }
+  out.Append(Glyph(cell.character));
+  drawn.rows[line - 1][column - 1] = cell;
+  // After the last column the terminal's cursor waits to wrap: its place is
+  // not known until it is addressed again.
+  drawn.column = column < kScreenColumns ? column + 1 : 0;
+}
+
+// Whether the changes from column to last_change are better made by
+// clearing to the end of the line: the model's line is blank from there on
+// (in the normal attribute), and writing the blanks would take more bytes.
+bool ClearsToLineEnd(const ScreenRow& row, int column, int last_change) {
+  if (last_change - column + 1 <= static_cast<int>(ClearLineEnd().size())) return false;
+  for (int c = column; c <= kScreenColumns; ++c) {
+    if (row[c - 1].character != ' ' || IsBold(row[c - 1])) return false;
+  }
+  return true;
+}
+
+void ClearRest(DrawBuffer& out, DrawnScreen& drawn, const ScreenRow& row, int column, int line) {
+  MoveCursor(out, drawn, column, line);
+  // The line is cleared in the current attributes: normal ones.
+  if (drawn.bold || !drawn.attributes_known) {
+    out.Append(AttributesOff());
+    drawn.bold = false;
+    drawn.attributes_known = true;
+  }
+  out.Append(ClearLineEnd());
+  for (int c = column; c <= kScreenColumns; ++c) drawn.rows[line - 1][c - 1] = row[c - 1];
+}
+
+// Cells that match no model cell, so that everything is drawn again.
+void ForgetDrawn(DrawnScreen& drawn) {
+  for (ScreenRow& row : drawn.rows) row.fill(Cell{0, 0xFF});
+  drawn.column = 0;
+  drawn.line = 0;
+  drawn.attributes_known = false;
+}
+
+void LeaveAtExit() {
+  LeaveScreenMode();
+}
+
+[[noreturn]] void LeaveAndTerminate() {
+  LeaveScreenMode();
+  std::abort();
+}
+
+void TerminalSize(int fd, int& columns, int& lines) {
+  struct winsize size {};
+  columns = lines = 0;
+  if (sys::calls.ioctl(fd, TIOCGWINSZ, &size) == 0) {
+    columns = size.ws_col;
+    lines = size.ws_row;
+  }
+  // A terminal that does not tell its size has the size of its type.
+  if (columns == 0) columns = std::max(TerminfoNumber("cols"), 0);
+  if (lines == 0) lines = std::max(TerminfoNumber("lines"), 0);
+}
+
+// Keys as they come: no line editing, no echo, no signals from the keyboard
+// (Ctrl-C is read as a key and acted on as Ctrl-Break), no flow control, no
+// translation of carriage returns; output without translation.
+struct termios RawSettings(const struct termios& settings) {
+  struct termios raw = settings;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// The terminal settings, set again after an interruption: the terminal must
+// never be left raw because a signal came.
+int SetSettings(const struct termios& settings) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // TCSADRAIN keeps keys typed ahead.
+    if (sys::calls.tcsetattr(Descriptor(), TCSADRAIN, &settings) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+  return sys::calls.tcsetattr(Descriptor(), TCSANOW, &settings) == 0 ? 0 : errno;
+}
+
+// What a crash handler can still do for the terminal.
+void ArmEmergency() {
+  FixedText<64> reset;
+  char address[16];
+  reset.Append(AttributesOff());
+  reset.Append(CursorAddress(1, kScreenLines, address));
+  reset.Append("\r\n");
+  signals::SetEmergencyTerminal(Descriptor(), state.saved_settings, reset.view());
+}
+
+// SIGTSTP: the terminal as it was, then the process stops.
+void Suspend() {
+  if (!state.in_screen_mode) return;
+  LeaveScreenMode();
+  state.suspended = true;
+}
+
+// Continued: raw mode again, and the whole screen drawn again from the model
+// (the shell may have written over it, or reset the terminal).
+void Resume() {
+  if (!state.in_screen_mode && !state.suspended) return;
+  if (state.suspended) {
+    // The settings to go back to at the end are those found now.
+    (void)sys::calls.tcgetattr(Descriptor(), &state.saved_settings);
+    state.suspended = false;
+    state.in_screen_mode = true;
+    io::WatchInput(state.watch, Descriptor());
+    ArmEmergency();
+  }
+  (void)SetSettings(RawSettings(state.saved_settings));
+  if (state.last_screen != nullptr) (void)RedrawAll(*state.last_screen);
+}
+
+// A resize noted during a wait: the screen is drawn again at once, not only
+// at the next key read.
+void RedrawAfterResize() {
+  if (state.in_screen_mode && state.last_screen != nullptr) {
+    (void)DrawChanges(*state.last_screen);
+  } else {
+    (void)signals::TakeResize();  // nothing to draw it on
+  }
+}
+
+}  // namespace
+
+void ResetDrawn(DrawnScreen& drawn, const Screen& screen) {
+  ScreenRow blank;
+  blank.fill(Cell{' ', screen.normal_attribute});
+  drawn.rows.fill(blank);
+  drawn.column = 1;
+  drawn.line = 1;
+  drawn.bold = false;
+  drawn.attributes_known = true;
+  drawn.bells = screen.bells;
+}
+
+namespace {
+
+void AppendBells(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
+  // One bell for each the model rang (at most a few between two key reads;
+  // the buffer's end bounds a pathological burst).
+  for (unsigned long i = drawn.bells; i != screen.bells; ++i) out.Append('\a');
+  drawn.bells = screen.bells;
+}
+
+void AppendChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
+  for (int line = 1; line <= kScreenLines; ++line) {
+    const ScreenRow& row = screen.rows[line - 1];
+    ScreenRow& shown = drawn.rows[line - 1];
+    if (row == shown) continue;
+    int last_change = kScreenColumns;
+    while (row[last_change - 1] == shown[last_change - 1]) --last_change;
+    for (int column = 1; column <= last_change; ++column) {
+      if (row[column - 1] == shown[column - 1]) continue;
+      if (ClearsToLineEnd(row, column, last_change)) {
+        ClearRest(out, drawn, row, column, line);
+        break;
+      }
+      DrawCell(out, drawn, row[column - 1], column, line);
+    }
+  }
+  MoveCursor(out, drawn, screen.column, screen.line);
+  AppendBells(screen, drawn, out);
+}
+
+bool Holds(const ScreenRow& row, int from_column) {
+  for (int c = from_column; c <= kScreenColumns; ++c) {
+    if (row[c - 1].character != ' ') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
+  out.Clear();
+  AppendChanges(screen, drawn, out);
+  return out.view();
+}
+
+std::string_view RenderWhole(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
+  out.Clear();
+  out.Append(AttributesOff());
+  out.Append(ClearAll());
+  unsigned long bells = drawn.bells;
+  Screen blank;
+  ResetScreen(blank, screen.normal_attribute);
+  ResetDrawn(drawn, blank);
+  drawn.bells = bells;
+  AppendChanges(screen, drawn, out);
+  return out.view();
+}
+
+std::string_view RenderTooSmall(int columns, int lines, DrawnScreen& drawn, DrawBuffer& out) {
+  char text[kScreenColumns + 1];
+  int length =
+      std::snprintf(text, sizeof text, "This program needs 80x25 and waits: the terminal is %dx%d",
+                    columns, lines);
+  auto written = static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1));
+  std::string_view message(text, written);
+  if (columns > 0) message = message.substr(0, static_cast<std::size_t>(columns));
+  out.Clear();
+  out.Append(AttributesOff());
+  out.Append(ClearAll());
+  out.Append(message);
+  out.Append("\r\n");
+  unsigned long bells = drawn.bells;
+  Screen blank;
+  ResetScreen(blank);
+  ResetDrawn(drawn, blank);
+  drawn.bells = bells;
+  for (std::size_t i = 0; i < message.size(); ++i)
+    drawn.rows[0][i].character = static_cast<std::uint8_t>(message[i]);
+  drawn.column = 1;
+  drawn.line = 2;
+  return out.view();
+}
+
+std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer) {
+  bool cursor_known = drawn.line >= 1 && drawn.column >= 1;
+  int last = 0;  // the last line that holds something
+  for (int line = kScreenLines; line >= 1 && last == 0; --line) {
+    if (Holds(drawn.rows[line - 1], 1)) last = line;
+  }
+  if (cursor_known) {
+    bool after_cursor = Holds(drawn.rows[drawn.line - 1], drawn.column) || last > drawn.line;
+    if (!after_cursor) return {};
+    if (last == drawn.line) return "\r\n";
+  }
+  if (last == 0) return CursorAddress(1, 1, buffer);
+  std::size_t length = CursorAddress(1, last, buffer).size();
+  buffer[length] = '\r';
+  buffer[length + 1] = '\n';
+  return {buffer, length + 2};
+}
+
+ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
+  columns = lines = 0;
+  if (state.in_screen_mode) return ScreenModeRefusal::kNone;
+  if (!sys::calls.isatty(STDIN_FILENO) || !Open()) return ScreenModeRefusal::kNoTerminal;
+  LoadCapabilities(true);
+  TerminalSize(Descriptor(), columns, lines);
+  if (columns < kScreenColumns || lines < kScreenLines) return ScreenModeRefusal::kTooSmall;
+  if (sys::calls.tcgetattr(Descriptor(), &state.saved_settings) != 0)
+    return ScreenModeRefusal::kNoTerminal;
+  if (SetSettings(RawSettings(state.saved_settings)) != 0) return ScreenModeRefusal::kNoTerminal;
+  state.erase_character = state.saved_settings.c_cc[VERASE] != _POSIX_VDISABLE
+                              ? state.saved_settings.c_cc[VERASE]
+                              : std::uint8_t{127};
+  state.in_screen_mode = true;
+  state.too_small = false;
+  signals::WatchResize();
+  if (!state.exit_handlers_set) {
+    // Also a crash or an exit that does not unwind leaves the terminal usable.
+    std::atexit(LeaveAtExit);
+    std::set_terminate(LeaveAndTerminate);
+    state.exit_handlers_set = true;
+  }
+  // Every wait also watches the keyboard, so that Ctrl-C ends it; the other
+  // keys typed meanwhile are kept for the next question.
+  io::WatchInput(state.watch, Descriptor());
+  io::SetJobControl(state.watch, Suspend, Resume, RedrawAfterResize);
+  signals::CatchJobControl();
+  ArmEmergency();
+  // What the terminal showed is scrolled up into its history (not lost), so
+  // that the drawing starts from a blank screen with the cursor at the top.
+  Screen blank;
+  ResetScreen(blank);
+  ResetDrawn(state.drawn, blank);
+  DrawBuffer& out = state.draw_buffer;
+  out.Clear();
+  char address[16];
+  out.Append(AttributesOff());
+  out.Append(CursorAddress(1, lines, address));
+  for (int i = 0; i < lines; ++i) out.Append('\n');
+  out.Append(CursorAddress(1, 1, address));
+  (void)WriteAll(out.view());
+  return ScreenModeRefusal::kNone;
+}
+
+bool InScreenMode() {
+  return state.in_screen_mode;
+}
+
+namespace {
+
+// Brings the terminal up to date after a resize: the whole screen, or the
+// line saying it is too small.
+int Redraw(const Screen& screen) {
+  int columns = 0;
+  int lines = 0;
+  TerminalSize(Descriptor(), columns, lines);
+  state.too_small = columns < kScreenColumns || lines < kScreenLines;
+  if (state.too_small) {
+    (void)RenderTooSmall(columns, lines, state.drawn, state.draw_buffer);
+    AppendBells(screen, state.drawn, state.draw_buffer);
+  } else {
+    (void)RenderWhole(screen, state.drawn, state.draw_buffer);
+  }
+  int error = WriteAll(state.draw_buffer.view());
+  if (error != 0) ForgetDrawn(state.drawn);
+  return error;
+}
+
+}  // namespace
+
+int DrawChanges(const Screen& screen) {
+  if (!state.in_screen_mode) return 0;
+  state.last_screen = &screen;
+  // A resize, or a continue after a stop, asks for the whole screen.
+  if (signals::TakeResize()) state.whole_redraw = true;
+  if (state.drawing) return 0;  // a drawing under way takes it up when it is done
+  state.drawing = true;
+  int error = 0;
+  for (;;) {
+    if (std::exchange(state.whole_redraw, false)) {
+      error = Redraw(screen);
+    } else if (state.too_small) {
+      // Nothing is state.drawn until the terminal is large enough; the bells ring.
+      state.draw_buffer.Clear();
+      AppendBells(screen, state.drawn, state.draw_buffer);
+      error = state.draw_buffer.empty() ? 0 : WriteAll(state.draw_buffer.view());
+    } else {
+      std::string_view bytes = RenderChanges(screen, state.drawn, state.draw_buffer);
+      error = bytes.empty() ? 0 : WriteAll(bytes);
+      if (error != 0) ForgetDrawn(state.drawn);
+    }
+    if (signals::TakeResize()) state.whole_redraw = true;
+    if (error != 0 || !state.whole_redraw || !state.in_screen_mode) break;
+  }
+  state.drawing = false;
+  return error;
+}
+
+int RedrawAll(const Screen& screen) {
+  state.whole_redraw = true;
+  return DrawChanges(screen);
+}
+
+void LeaveScreenMode() {
+  if (!state.in_screen_mode) return;
+  state.in_screen_mode = false;
+  io::WatchInput(state.watch, -1);
+  FixedText<64> out;
+  char line_end[32];
+  out.Append(AttributesOff());
+  out.Append(LineEndOnLeaving(state.drawn, line_end));
+  (void)WriteAll(out.view());
+  (void)SetSettings(state.saved_settings);
+  signals::ClearEmergencyTerminal();
+}
+
+int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
+  got = false;
+  if (Descriptor() < 0) return EBADF;
+  // Keys typed while the program waited for something else come first.
+  if (io::TakeTypedAhead(state.watch, byte)) {
+    got = true;
+    return 0;
+  }
+  for (;;) {
+    int error = io::Wait(Descriptor(), POLLIN, timeout_ms);
+    if (error == ETIMEDOUT) return 0;
+    if (error != 0) return error;
+    ssize_t count = sys::calls.read(Descriptor(), &byte, 1);
+    if (count == 1) {
+      got = true;
+      return 0;
+    }
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (count < 0 && errno == EINTR) {
+      if (signals::Interrupted()) return EINTR;
+      continue;
+    }
+    // The terminal has gone (hung up): no key will come.
+    return count == 0 ? EIO : errno;
+  }
+}
+
+std::uint8_t EraseCharacter() {
+  return state.erase_character;
+}
+
+bool Utf8Input() {
+  if (state.in_screen_mode && (state.saved_settings.c_iflag & IUTF8) != 0) return true;
+  // The locale's character set, as the C library would choose it.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == '\0') continue;
+    std::string_view locale(value);
+    for (std::string_view utf8 : {"UTF-8", "utf-8", "UTF8", "utf8"}) {
+      if (locale.find(utf8) != std::string_view::npos) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+}  // namespace platform::terminal

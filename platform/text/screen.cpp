@@ -1,0 +1,90 @@
+#include "platform/text/screen.h"
+
+namespace platform {
+namespace {
+
+ScreenRow BlankRow(std::uint8_t attribute) {
+  ScreenRow row;
+  row.fill(Cell{' ', attribute});
+  return row;
+}
+
+void LineFeed(Screen& screen) {
+  screen.left_line = true;
+  screen.left_row = screen.rows[screen.line - 1];
+  if (screen.line < kScreenLines) {
+    ++screen.line;
+    return;
+  }
+  for (int i = 0; i + 1 < kScreenLines; ++i) screen.rows[i] = screen.rows[i + 1];
+  screen.rows[kScreenLines - 1] = BlankRow(screen.attribute);
+}
+
+}  // namespace
+
+void ResetScreen(Screen& screen, std::uint8_t normal_attribute) {
+  screen = Screen{};
+  screen.normal_attribute = normal_attribute;
+  screen.attribute = normal_attribute;
+  screen.rows.fill(BlankRow(normal_attribute));
+}
+
+void ClearScreen(Screen& screen) {
+  screen.rows.fill(BlankRow(screen.attribute));
+  screen.column = 1;
+  screen.line = 1;
+}
+
+void MoveCursor(Screen& screen, int column, int line) {
+  if (column < 1 || column > kScreenColumns || line < 1 || line > kScreenLines) return;
+  screen.column = column;
+  screen.line = line;
+}
+
+void ClearToEndOfLine(Screen& screen) {
+  ScreenRow& row = screen.rows[screen.line - 1];
+  for (int c = screen.column; c <= kScreenColumns; ++c) row[c - 1] = Cell{' ', screen.attribute};
+}
+
+void SetHighIntensity(Screen& screen) {
+  screen.attribute |= kIntensityBit;
+}
+void SetLowIntensity(Screen& screen) {
+  screen.attribute = static_cast<std::uint8_t>(screen.attribute & ~kIntensityBit);
+}
+void SetNormalIntensity(Screen& screen) {
+  screen.attribute = screen.normal_attribute;
+}
+
+void PutCharacter(Screen& screen, std::uint8_t character) {
+  screen.left_line = false;
+  switch (character) {
+    case kBell:
+      ++screen.bells;
+      return;
+    case kBackspace:
+      if (screen.column > 1) --screen.column;
+      return;
+    case kLineFeed:
+      LineFeed(screen);
+      return;
+    case kCarriageReturn:
+      screen.column = 1;
+      return;
+    default:
+      break;
+  }
+  screen.rows[screen.line - 1][screen.column - 1] = Cell{character, screen.attribute};
+  if (screen.column < kScreenColumns) {
+    ++screen.column;
+    return;
+  }
+  screen.column = 1;
+  LineFeed(screen);
+}
+
+const Cell& CellAt(const Screen& screen, int column, int line) {
+  return screen.rows[line - 1][column - 1];
+}
+
+}  // namespace platform
