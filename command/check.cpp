@@ -238,7 +238,7 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckReques
     ++findings.mistyped;
     whole_file("no line sets anything");
   }
-  if (file.seen.line_feed_alone && !file.seen.carriage_return) {
+  if (file.line_feed_passed && !file.carriage_return_passed) {
     whole_file("its lines end in line feeds alone; the patchers read them as line ends");
   }
   if (request.for_patchers) {

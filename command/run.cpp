@@ -57,7 +57,8 @@ int Finish(const Run& run, int flush_error, int exit_code) {
   if (flush_error == 0) return exit_code;
   if (flush_error == EINTR) ActOnSignals();
   if (flush_error == EPIPE) return platform::exit_codes::kSignalBase + SIGPIPE;
-  Say(run, "standard output: ", std::strerror(flush_error));
+  Say(run, run.parmdump_rules ? "cannot write standard output: " : "standard output: ",
+      std::strerror(flush_error));
   return platform::exit_codes::kIoError;
 }
 

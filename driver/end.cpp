@@ -6,10 +6,12 @@
 namespace driver {
 
 void ActOnSignals() {
+  // Then only the line end is still to come.
+  bool caret_shown = platform::console::TerminalShowedCtrlC();
   int signal_number = platform::signals::TakeEnding();
   if (signal_number == 0) return;
   if (signal_number == platform::signals::kCtrlBreak) {
-    (void)platform::console::Write("^C\r\n");
+    (void)platform::console::Write(caret_shown ? "\r\n" : "^C\r\n");
     EndProgram(255);
   }
   EndProgram(128 + signal_number);

@@ -16,10 +16,11 @@ namespace driver {
 namespace {
 
 void PrintUsage(std::string_view program_name) {
-  std::fprintf(stderr, "%.*s%.*s%.*s\n%.*s\n", static_cast<int>(kUsageStart.size()),
+  std::fprintf(stderr, "%.*s%.*s%.*s\n%.*s%.*s\n", static_cast<int>(kUsageStart.size()),
                kUsageStart.data(), static_cast<int>(program_name.size()), program_name.data(),
                static_cast<int>(kUsageArguments.size()), kUsageArguments.data(),
-               static_cast<int>(kSeeTheManual.size()), kSeeTheManual.data());
+               static_cast<int>(kSeeTheManual.size()), kSeeTheManual.data(),
+               static_cast<int>(program_name.size()), program_name.data());
 }
 
 // --help or --version as the only argument: what the program is, on
@@ -57,6 +58,7 @@ bool AnswerAbout(std::string_view argument, const profiles::FirmwareProfile& pro
         "\n"
         "parmpatch apply takes Linux names of any length.\n");
     text.Append(kSeeTheManual);
+    text.Append(name);
     text.Append('\n');
   } else {
     return false;

@@ -27,10 +27,11 @@ inline constexpr int kExitCantCreate = platform::exit_codes::kCannotCreate;
 inline constexpr int kExitBreak = 255;
 
 // How to call a patcher, for its refusals: "usage: parmpatch-i [PATCHFILE
-// OUTPUT]..." and, on a line of its own, where to read more.
+// OUTPUT]..." and, on a line of its own, where to read more ("see man
+// parmpatch-i": the program's name follows).
 inline constexpr std::string_view kUsageStart = "usage: ";
 inline constexpr std::string_view kUsageArguments = " [PATCHFILE OUTPUT]...";
-inline constexpr std::string_view kSeeTheManual = "see man parmpatch";
+inline constexpr std::string_view kSeeTheManual = "see man ";
 
 // Shows the error block and ends the program. In interactive mode the block
 // starts two lines above the cursor, in automatic mode below it.

@@ -243,6 +243,15 @@ int EndLine() {
   return WriteText("\r\n");
 }
 
+bool TerminalShowedCtrlC() {
+  // Raw mode (interactive) echoes nothing, a terminal echoes no SIGINT that
+  // came from another process, and plain text never shows the echo.
+  bool to_terminal =
+      state.output == Output::kTerminalStream || state.output == Output::kTerminalScreen;
+  return to_terminal && signals::Pending() == signals::kCtrlBreak &&
+         signals::PendingFromTerminal() && terminal::EchoesControlCharacters();
+}
+
 int Flush() {
   if (state.output == Output::kPlainText) return FlushPlainRows();
   if (state.output != Output::kTerminalScreen) return 0;

@@ -192,6 +192,13 @@ int DeferSync(OutputFile& file) {
   return 0;
 }
 
+// The found entry is opened as it is, never through a link that was put in
+// its place meanwhile; a link of /proc that the system resolves is opened
+// through.
+int NoFollow(const Found& found) {
+  return found.resolved_by_system ? 0 : O_NOFOLLOW;
+}
+
 }  // namespace
 
 namespace {
@@ -207,6 +214,8 @@ int TakeForReading(io::Descriptor opened, InputFile& file) {
   file.physical_end = false;
   file.text_end = false;
   file.line_read = false;
+  file.carriage_return_passed = false;
+  file.line_feed_passed = false;
   file.seen = {};
   return 0;
 }
@@ -216,12 +225,13 @@ int TakeForReading(io::Descriptor opened, InputFile& file) {
 int OpenRead(std::string_view name, InputFile& file, NameRules rules) {
   if (signals::Pending() != 0) return EINTR;
   Found found;
-  if (int error = Find(name, found, rules); error != 0) return error;
+  if (int error = Find(name, found, Purpose::kRead, rules); error != 0) return error;
   if (!found.exists) return ENOENT;
   // Not blocking: a FIFO without a writer would wait in the open, where no
   // signal could end it; the reads wait instead.
-  int descriptor = sys::calls.openat(found.directory.get(), CName(found.name).chars,
-                                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
+  int descriptor =
+      sys::calls.openat(found.directory.get(), CName(found.name).chars,
+                        O_RDONLY | O_NONBLOCK | O_NOCTTY | NoFollow(found) | O_CLOEXEC, 0);
   if (descriptor < 0) return errno;
   return TakeForReading(io::Descriptor(descriptor), file);
 }
@@ -280,15 +290,16 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
     ++file.next;
     ++file.seen.bytes;
     if (byte == '\r') {
-      file.seen.carriage_return = true;
+      file.carriage_return_passed = true;
       bool have = false;
       if (int error = Peek(file, byte, have); error != 0) return error;
       if (have && byte == '\n') {
         ++file.next;
         ++file.seen.bytes;
+        file.line_feed_passed = true;
       }
     } else {
-      file.seen.line_feed_alone = true;
+      file.line_feed_passed = true;
     }
     break;
   }
@@ -349,7 +360,7 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
   if (signals::Pending() != 0) return EINTR;
   if (rules == NameRules::kDos && !HasFileName(name)) return kErrorNoFileName;
   Found found;
-  if (int error = Find(name, found, rules); error != 0) return error;
+  if (int error = Find(name, found, Purpose::kCreate, rules); error != 0) return error;
   if (found.through_others_link) return kErrorOthersFile;
   if (found.exists) {
     if (S_ISDIR(found.info.st_mode)) return EISDIR;
@@ -370,7 +381,7 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
     // blocking: a FIFO without a reader is refused (ENXIO) instead of waiting.
     int descriptor =
         sys::calls.openat(found.directory.get(), CName(found.name).chars,
-                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
+                          O_WRONLY | O_NONBLOCK | O_NOCTTY | NoFollow(found) | O_CLOEXEC, 0);
     if (descriptor < 0) return errno;
     file.descriptor.Reset(descriptor);
     return 0;
@@ -400,6 +411,11 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
     return errno;
   }
   if (int error = CreateTemporary(file); error != 0) {
+    // Not the output's fault, whatever the system's "Permission denied"
+    // suggests: the temporary file cannot be made beside it.
+    if (error == EACCES && sys::calls.faccessat(file.directory.get(), ".", W_OK, AT_EACCESS) != 0) {
+      error = kErrorDirectoryNotWritable;
+    }
     file.directory.Reset();
     return error;
   }

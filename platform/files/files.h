@@ -49,13 +49,15 @@ struct InputFile {
   bool text_end = false;   // a Ctrl-Z has been reached (text reading only)
   bool line_read = false;  // a text line has been read: no byte-order mark comes now
   bool regular = false;    // a regular file: it never makes a read wait
-  // What the text reading (ReadLine) has passed since the open, for a check
-  // of the file: the bytes of its lines and line ends, and whether a line
-  // ended in a carriage return, in a line feed alone, or held a NUL byte.
+  // The line ends ReadLine has passed: a carriage return (alone or before a
+  // line feed), a line feed (alone or after a carriage return).
+  bool carriage_return_passed = false;
+  bool line_feed_passed = false;
+  // What else the text reading has passed since the open, for a check of the
+  // file: the bytes of its lines and line ends, and whether a line held a NUL
+  // byte.
   struct TextSeen {
     std::size_t bytes = 0;
-    bool carriage_return = false;
-    bool line_feed_alone = false;
     bool nul = false;
   } seen;
 };

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,8 @@ constexpr int kMostLinks = 40;  // as the kernel allows
 constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
 constexpr std::string_view kLinkedFileText = "has more than one link in a shared directory";
 constexpr std::string_view kNoFileNameText = "no file name";
+constexpr std::string_view kDirectoryNotWritableText =
+    "the directory is not writable (a save goes through a temporary file beside the output)";
 constexpr std::string_view kTerminalOutputText =
     "standard output is a terminal, which takes no image; redirect it or name a file";
 
@@ -117,6 +121,15 @@ int FindCaseVariant(int directory, const struct stat& directory_info, std::strin
   return SeveralMatch(shown, std::min(counted, shown.size()), counted);
 }
 
+// A link of /proc that is opened by its own name, for the system to resolve:
+// always to read; to create, when it stands for a pipe, a socket or another
+// object without a path (its target reads "pipe:[1234]").
+bool IsResolvedBySystem(int directory, std::string_view target, Purpose purpose) {
+  if (purpose == Purpose::kCreate && target.starts_with('/')) return false;
+  struct statfs file_system {};
+  return sys::calls.fstatfs(directory, &file_system) == 0 && file_system.f_type == PROC_SUPER_MAGIC;
+}
+
 int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info) {
   int descriptor = sys::calls.openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (descriptor < 0) return errno;
@@ -136,6 +149,8 @@ std::string_view ErrorText(int error) {
       return kLinkedFileText;
     case kErrorNoFileName:
       return kNoFileNameText;
+    case kErrorDirectoryNotWritable:
+      return kDirectoryNotWritableText;
     case kErrorTerminalOutput:
       return kTerminalOutputText;
     default:
@@ -162,7 +177,7 @@ bool Found::BelongsToUser() const {
   return info.st_uid == sys::calls.geteuid();
 }
 
-int Find(std::string_view name_given, Found& found, NameRules rules) {
+int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules rules) {
   found = Found{};
   if (name_given.empty()) return ENOENT;
   if (name_given.size() >= Path::kCapacity) return ENAMETOOLONG;
@@ -263,6 +278,15 @@ int Find(std::string_view name_given, Found& found, NameRules rules) {
       if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
       if (length == 0) return ENOENT;
       std::string_view points_to(target, static_cast<std::size_t>(length));
+      if (last && IsResolvedBySystem(directory.get(), points_to, purpose)) {
+        // What the link stands for, as the system sees it through the link.
+        if (sys::calls.fstatat(directory.get(), CName(name).chars, &info, 0) != 0) return errno;
+        found.exists = true;
+        found.name = name;
+        found.info = info;
+        found.resolved_by_system = true;
+        break;
+      }
       // A relative target is relative to the directory that holds the link,
       // which is the current one; an absolute one starts again at the root.
       if (points_to.front() == '/') {

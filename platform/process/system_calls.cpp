@@ -46,6 +46,7 @@ constexpr SystemCalls SystemsOwn() {
       .readlinkat = ::readlinkat,
       .fstat = ::fstat,
       .fstatat = ::fstatat,
+      .fstatfs = ::fstatfs,
       .fdopendir = ::fdopendir,
       .readdir = ::readdir,
       .closedir = ::closedir,

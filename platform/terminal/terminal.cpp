@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +107,12 @@ void Close() {
 
 int WriteAll(std::string_view bytes) {
   return state.descriptor < 0 ? EBADF : io::WriteAll(state.descriptor, bytes);
+}
+
+bool EchoesControlCharacters() {
+  termios settings{};
+  if (state.descriptor < 0 || sys::calls.tcgetattr(state.descriptor, &settings) != 0) return false;
+  return (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ECHOCTL) != 0;
 }
 
 void LoadCapabilities(bool use_terminfo) {

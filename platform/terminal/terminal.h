@@ -27,6 +27,10 @@ bool IsTerminal(int descriptor);
 // Writes all bytes to the terminal: 0 or the error number.
 int WriteAll(std::string_view bytes);
 
+// The terminal echoes a control character typed at it as a caret and a
+// letter (ECHO and ECHOCTL, as in cooked mode): Ctrl-C shows "^C" by itself.
+bool EchoesControlCharacters();
+
 // The terminal's control sequences come from terminfo for the terminal that
 // TERM names; a capability that terminfo lacks (or no terminfo at all) falls
 // back to the common xterm sequence. Loaded on first use; tests call

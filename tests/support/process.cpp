@@ -17,7 +17,8 @@
 namespace testing_support {
 
 pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& directory, int out_fd, int err_fd, int as_user) {
+                   const std::filesystem::path& directory, int out_fd, int err_fd, int as_user,
+                   int in_fd) {
   std::vector<std::string> words{program.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -35,8 +36,7 @@ pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();  // no controlling terminal
-    int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
+    ::dup2(in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY), 0);
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
     if (as_user >= 0) {

@@ -21,10 +21,11 @@ struct ProcessResult {
 };
 
 // Starts the program as RunProcess does, its standard output and standard
-// error going to the given descriptors; returns its process id.
+// error going to the given descriptors, its standard input from in_fd
+// (/dev/null when -1); returns its process id.
 pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& directory, int out_fd, int err_fd,
-                   int as_user = -1);
+                   const std::filesystem::path& directory, int out_fd, int err_fd, int as_user = -1,
+                   int in_fd = -1);
 // The exit code of a process from its wait status: 128 + the signal when a
 // signal ended it.
 int ExitCodeOf(int wait_status);

@@ -216,6 +216,15 @@ int TmuxPane::ExitCode() const {
   return std::stoi(ReadText(path));
 }
 
+int TmuxPane::ExitCodeWithin(std::chrono::milliseconds limit) const {
+  auto path = directory_ / "exit.code";
+  if (!Eventually([&] { return std::filesystem::exists(path) && !ReadText(path).empty(); },
+                  limit)) {
+    return -1;
+  }
+  return std::stoi(ReadText(path));
+}
+
 void TmuxPane::ExpectTerminalAsBefore() const {
   ASSERT_NE(ExitCode(), -1);  // written after stty.after
   EXPECT_EQ(ReadText(directory_ / "stty.after"), ReadText(directory_ / "stty.before"));

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -71,6 +72,9 @@ class TmuxPane {
   // The program's exit code, once the program has ended and the terminal's
   // settings after it have been noted; -1 (and a failure) if it never ends.
   int ExitCode() const;
+  // The same within the limit; -1 (and no failure) when it has not ended by
+  // then.
+  int ExitCodeWithin(std::chrono::milliseconds limit) const;
   void ExpectTerminalAsBefore() const;
   // The program's pid, once a child of the pane's shell runs it (not the
   // shell's own stty before it); -1 (and a failure) when none does.
