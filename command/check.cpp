@@ -238,7 +238,9 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckReques
     ++findings.mistyped;
     whole_file("no line sets anything");
   }
-  if (file.line_feed_passed && !file.carriage_return_passed) {
+  // For parmdump's users, who came from DOS, lines that end in line feeds
+  // alone are worth a note; for a Linux user they are the rule.
+  if (!request.file_findings && file.line_feed_passed && !file.carriage_return_passed) {
     whole_file("its lines end in line feeds alone; the patchers read them as line ends");
   }
   if (request.for_patchers) {

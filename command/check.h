@@ -25,8 +25,9 @@ struct CheckRequest {
   // Also name SSID, ZIEL and DIGI when no line sets them: the patchers write
   // SSID 0, ZIEL4-0 and DIGI1-0 there.
   bool for_patchers = false;
-  // Also flag a file that is empty, holds a NUL byte or sets nothing (not
-  // under parmdump's older rules).
+  // parmpatch check: also flag a file that is empty, holds a NUL byte or
+  // sets nothing. parmdump --check (false) does not, and notes instead a
+  // file whose lines end in line feeds alone.
   bool file_findings = true;
 };
 

@@ -9,7 +9,7 @@
 //         frob->callback([&run, options] {
 //           run.action = [options](Run& run) { return Frob(run, *options); };
 //         });
-//     Frob does the work and returns the exit code (platform/exit_codes.h),
+//     Frob does the work and returns the exit code (platform/process/exit_codes.h),
 //     or ends the run with End or RefuseFile; errors go to standard error
 //     with Say, as "parmpatch: FILE: reason".
 //  2. Declare AddFrobCommand below and call it in AddSubcommands

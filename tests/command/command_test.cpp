@@ -3,6 +3,7 @@
 // usage errors, --), dump, diff across the releases, show --json, check of
 // several files and standard input, and a FIFO that is opened and read once.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +151,7 @@ TEST_P(Command, NamesAsGivenAndStandardInput) {
   fs::create_directories(dir() / "firmware/of the hill");
   WriteBytes("firmware/of the hill/mountaintop-node.image", image);
   WriteBytes("back\\slash.bin", image);
+  WriteBytes("X", image);
   ProcessResult far = P({"dump", "firmware/of the hill/mountaintop-node.image"});
   EXPECT_EQ(far.exit_code, 0) << far.err;
   EXPECT_EQ(P({"dump", "back\\slash.bin"}).exit_code, 0);
@@ -163,6 +165,28 @@ TEST_P(Command, NamesAsGivenAndStandardInput) {
   EXPECT_EQ(piped.out, "; standard input" + far.out.substr(far.out.find(": settings of")));
   testing_support::CommandResult redirected = Shell("\"$P\" dump - < back\\\\slash.bin");
   EXPECT_EQ(redirected.out, piped.out);
+  // A pipe as /dev/stdin, and a process substitution of the shell.
+  std::string rest = far.out.substr(far.out.find(": settings of"));
+  testing_support::CommandResult dev_stdin =
+      Shell("cat back\\\\slash.bin | \"$P\" dump /dev/stdin");
+  EXPECT_EQ(dev_stdin.status, 0) << dev_stdin.out;
+  EXPECT_EQ(dev_stdin.out, "; /dev/stdin" + rest);
+  testing_support::CommandResult substituted =
+      Shell("bash -c '\"$P\" dump <(cat back\\\\slash.bin)'");
+  EXPECT_EQ(substituted.status, 0) << substituted.out;
+  EXPECT_TRUE(substituted.out.starts_with("; /dev/fd/")) << substituted.out;
+  EXPECT_TRUE(substituted.out.ends_with(rest)) << substituted.out;
+  // A reader that has gone away (| head) ends the run quietly, as SIGPIPE
+  // would: standard output is a pipe whose reading end is closed.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  int err = ::open((dir() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t shown = testing_support::StartProcess(Parmpatch(), {"show", "X"}, dir(), ends[1], err);
+  ::close(ends[1]);
+  ::close(err);
+  EXPECT_EQ(testing_support::WaitWithin(shown, 20s), 128 + SIGPIPE);
+  EXPECT_EQ(testing_support::ReadText(dir() / "err"), "");
 }
 
 TEST_P(Command, DumpIntoAFileThatHoldsThePasswordIsForItsOwnerAlone) {
@@ -303,6 +327,7 @@ TEST_P(Command, ShowAsJson) {
 // file that cannot be read, 65 a refused line, 1 a finding.
 TEST_P(Command, CheckOfSeveralFilesAndStandardInput) {
   Write("clean.txt", "MYID=QX1NOD\r\nPA01=100\r\n");
+  Write("linux.txt", "MYID=QX1NOD\nPA01=100\n");  // Linux line ends are no finding
   Write("mistyped.txt", "MYDI=QX1NOD\r\nPA01=100\r\n");
   Write("refused.txt", "PA18=99\r\n");
   Write("empty.txt", "");
@@ -316,6 +341,7 @@ TEST_P(Command, CheckOfSeveralFilesAndStandardInput) {
   const std::string ignored = "ignored: it begins with no keyword of release 1.22i: MYDI=QX1NOD";
   const std::vector<Case> cases = {
       {{"clean.txt"}, 0, {}},
+      {{"linux.txt"}, 0, {}},
       {{"clean.txt", "mistyped.txt"}, 1, {"mistyped.txt:1: " + ignored}},
       {{"empty.txt", "comments.txt"},
        1,
