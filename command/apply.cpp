@@ -27,8 +27,9 @@
 // - Every faulty line of every file is reported before anything is written,
 //   one line each on standard error, "parmpatch: FILE:LINE: REASON", the
 //   reason naming the setting, the value and its limits ("parmpatch:
-//   nodes/hill.txt:3: PA18 Frack: 99 is outside 1 to 15"); a password is
-//   never shown. Then the run ends with exit 65 and nothing is written.
+//   nodes/hill.txt:3: PA18 Frack: 99 is outside 1 to 15"; standard input
+//   is named "standard input"); a password is never shown. Then the run
+//   ends with exit 65 and nothing is written.
 // - The output is saved as the patchers save it: into a temporary file of
 //   mode 0600 beside it, synced, given the mode of the file it replaces (a
 //   new output keeps 0600), renamed over the output name, the directory
@@ -40,15 +41,15 @@
 // - Quiet on success. -v prints the changes after the save, in the same
 //   form, on standard error (standard output may carry the image).
 //
-// Exit codes: 0 written (or, with --dry-run, read without a fault); 64 wrong
-// usage (an unknown option, no -o without --dry-run, standard input named
-// twice); 65 a faulty line, or the image is not
-// the release asked for or of no known release; 66 the image or a patch
-// control file cannot be opened or read ("parmpatch: FILE: reason"; the
-// other files are still read and their faults reported); 73 the output
-// cannot be created ("parmpatch: OUTPUT: reason"); 74 the output cannot be
-// written, synced or renamed, or standard output fails; 128 + n when signal
-// n ends the run (an unfinished output is removed).
+// Exit codes: 0 written (or, with --dry-run, read without a fault); 64
+// wrong usage (an unknown option, no -o without --dry-run, standard input
+// named twice); 65 a faulty line, or the image is not the release asked for
+// or of no known release; 66 the image or a patch control file cannot be
+// opened or read ("parmpatch: FILE: reason"; the other files are still read
+// and their faults reported); 73 the output cannot be created ("parmpatch:
+// OUTPUT: reason"; a missing directory is not made); 74 the output cannot
+// be written, synced or renamed, or standard output fails; 128 + n when
+// signal n ends the run, quietly (an unfinished output is removed).
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <memory>
@@ -110,11 +111,13 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
       run.input, settings, profile, [&](const patchfile::WalkedLine& line) {
         if (!line.effect.fault) return patchfile::AfterLine::kGoOn;
         ++faults;
-        dump::TextLine text(run.program);
+        // The name as given, of any length, and the reason.
+        platform::FixedText<files::Path::kCapacity + patchfile::FaultText::kCapacity + 64> text(
+            run.program);
         text.Append(": ");
         text.Append(shown);
         text.Append(':');
-        dump::AppendNumber(text, line.number);
+        text.Append(std::to_string(line.number));
         text.Append(": ");
         text.Append(patchfile::FaultReason(line.line, *line.effect.fault, profile).view());
         errors.Line(text.view());

@@ -508,15 +508,29 @@ TEST_P(Apply, AnotherUsersEntryInASharedDirectoryIsRefused) {
             (std::set<std::string>{"node-file.bin", "node-link.bin", "node-fifo.bin"}));
 }
 
+// What is left in a pipe whose writers have gone.
+std::string Drain(int descriptor) {
+  std::string text;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(descriptor);
+  return text;
+}
+
 // A signal ends a run that waits, for a patch control file that is not yet
-// written or for a reader of standard output that does not read: 128 + the
-// signal, and no output is left.
+// written or for a reader of standard output that does not read: quietly,
+// with 128 + the signal, and no output is left.
 TEST_P(Apply, ASignalEndsARunThatWaitsAndLeavesNoOutput) {
   WriteBytes("X", WriteImage(20));
   ASSERT_EQ(::mkfifo((dir() / "fifo.txt").c_str(), 0600), 0);
   int null = ::open("/dev/null", O_WRONLY);
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
   pid_t child = testing_support::StartProcess(Parmpatch(), {"apply", "-o", "Y", "X", "fifo.txt"},
-                                              dir(), null, null);
+                                              dir(), null, err[1]);
+  ::close(err[1]);
   // Once the program has opened the FIFO for reading, a writer can open it.
   int writer = -1;
   for (auto until = std::chrono::steady_clock::now() + 20s;
@@ -526,6 +540,7 @@ TEST_P(Apply, ASignalEndsARunThatWaitsAndLeavesNoOutput) {
   ASSERT_GE(writer, 0);
   ::kill(child, SIGTERM);
   EXPECT_EQ(testing_support::WaitWithin(child, 20s), 128 + SIGTERM);
+  EXPECT_EQ(Drain(err[0]), "");
   ::close(writer);
 
   // Standard output a pipe that holds less than an image, never read.
@@ -533,9 +548,11 @@ TEST_P(Apply, ASignalEndsARunThatWaitsAndLeavesNoOutput) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   ASSERT_GT(::fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096), 0);
+  ASSERT_EQ(::pipe(err), 0);
   child = testing_support::StartProcess(Parmpatch(), {"apply", "-o", "-", "X", "p.txt"}, dir(),
-                                        pipe_ends[1], null);
+                                        pipe_ends[1], err[1]);
   ::close(pipe_ends[1]);
+  ::close(err[1]);
   int held = 0;
   for (auto until = std::chrono::steady_clock::now() + 20s;
        held < 4096 && std::chrono::steady_clock::now() < until;) {
@@ -544,6 +561,7 @@ TEST_P(Apply, ASignalEndsARunThatWaitsAndLeavesNoOutput) {
   ASSERT_EQ(held, 4096) << "the program fills the pipe and waits";
   ::kill(child, SIGINT);
   EXPECT_EQ(testing_support::WaitWithin(child, 20s), 128 + SIGINT);
+  EXPECT_EQ(Drain(err[0]), "");
   ::close(pipe_ends[0]);
   ::close(null);
   EXPECT_EQ(Listing(), (std::set<std::string>{"X", "fifo.txt", "p.txt", image_name()}));
