@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -476,6 +477,30 @@ TEST_P(Command, AFifoIsOpenedAndReadOnce) {
     writer.join();
     EXPECT_NE(result.exit_code, testing_support::kStillRunning) << "waits for a second writer";
     EXPECT_EQ(result.out, c.out);
+  }
+}
+
+// A FIFO that never gets a writer: Ctrl-C or SIGTERM ends the wait at once,
+// and the run ends through its own clean-up (an exit, not a death by the
+// signal) with 128 + the signal.
+TEST_P(Command, ASignalEndsTheWaitForAFifo) {
+  ASSERT_EQ(::mkfifo((dir() / "fifo").c_str(), 0600), 0);
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    int null = ::open("/dev/null", O_WRONLY);
+    pid_t pid = testing_support::StartProcess(Parmpatch(), {"check", "fifo"}, dir(), null, null);
+    ::close(null);
+    // It has opened the FIFO and waits in its first read.
+    ASSERT_TRUE(testing_support::Eventually([&] {
+      std::string stat = testing_support::ReadText("/proc/" + std::to_string(pid) + "/stat");
+      std::size_t name_end = stat.rfind(')');
+      return name_end != std::string::npos && stat.compare(name_end + 2, 1, "S") == 0;
+    }));
+    ASSERT_EQ(::kill(pid, signal_number), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
   }
 }
 
