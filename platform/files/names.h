@@ -102,7 +102,6 @@ enum class NameRules : unsigned char {
 // Finds the entry that a name stands for. A symbolic link as the last part is
 // followed too, also one whose target does not exist yet: that target is then
 // the entry, not existing. Only the last part may be missing (else ENOENT).
-int Find(std::string_view name, Found& found, Purpose purpose,
-         NameRules rules = NameRules::kDos);
+int Find(std::string_view name, Found& found, Purpose purpose, NameRules rules = NameRules::kDos);
 
 }  // namespace platform::files
