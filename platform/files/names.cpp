@@ -24,6 +24,8 @@ constexpr std::string_view kLinkedFileText = "has more than one link in a shared
 constexpr std::string_view kNoFileNameText = "no file name";
 constexpr std::string_view kDirectoryNotWritableText =
     "the directory is not writable (a save goes through a temporary file beside the output)";
+constexpr std::string_view kTerminalOutputText =
+    "standard output is a terminal, which takes no image; redirect it or name a file";
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -149,6 +151,8 @@ std::string_view ErrorText(int error) {
       return kNoFileNameText;
     case kErrorDirectoryNotWritable:
       return kDirectoryNotWritableText;
+    case kErrorTerminalOutput:
+      return kTerminalOutputText;
     default:
       return std::strerror(error);
   }
@@ -183,6 +187,7 @@ struct Walk {
   // parts are taken as spelled.
   std::size_t exact_bytes = 0;
   int links = 0;
+  bool linux_name = false;  // taken exactly as given: every part as spelled
   io::Descriptor directory;
   struct stat directory_info {};
 };
@@ -204,7 +209,7 @@ bool TakePart(Walk& walk, Part& part) {
   std::string_view after = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
   part.last = after.find_first_not_of('/') == std::string_view::npos;
   std::size_t consumed = skipped + part.text.size();
-  part.exact = walk.exact_bytes > skipped;
+  part.exact = walk.linux_name || walk.exact_bytes > skipped;
   walk.exact_bytes = walk.exact_bytes > consumed ? walk.exact_bytes - consumed : 0;
   walk.at += consumed;
   return true;
@@ -288,12 +293,13 @@ void FoundTheDirectory(const Walk& walk, Found& found) {
 
 }  // namespace
 
-int Find(std::string_view dos_name, Found& found, Purpose purpose) {
+int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules rules) {
   found = Found{};
-  if (dos_name.empty()) return ENOENT;
-  if (dos_name.size() >= Path::kCapacity) return ENAMETOOLONG;
+  if (name_given.empty()) return ENOENT;
+  if (name_given.size() >= Path::kCapacity) return ENAMETOOLONG;
   Walk walk;
-  for (char c : dos_name) walk.remaining.Append(c == '\\' ? '/' : c);
+  walk.linux_name = rules == NameRules::kLinux;
+  for (char c : name_given) walk.remaining.Append(c == '\\' && !walk.linux_name ? '/' : c);
   if (int error = OpenDirectory(AT_FDCWD, walk.remaining[0] == '/' ? "/" : ".", walk.directory,
                                 walk.directory_info);
       error != 0) {
