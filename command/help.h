@@ -9,7 +9,7 @@ class App;
 
 namespace command {
 
-// "parmpatch (parmpatch) 3.2", the copyright and the licence.
+// "parmpatch (parmpatch) 3.2.1", the copyright and the licence.
 std::string VersionText();
 // The usage line, the details, the options, and for parmpatch itself the
 // subcommands and the exit codes.

@@ -549,7 +549,7 @@ TEST_F(InTmux, HelpAndVersionAnswerWithoutTheScreen) {
   };
   const std::vector<Case> cases = {
       {"--help", Usage(), SeeTheManual()},
-      {"--version", name + " (parmpatch) 3.2",
+      {"--version", name + " (parmpatch) 3.2.1",
        "There is NO WARRANTY, to the extent permitted by law."},
   };
   for (const Case& c : cases) {
