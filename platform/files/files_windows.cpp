@@ -18,6 +18,7 @@
 #include "platform/process/signals.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
+#include "platform/terminal/terminal.h"
 
 namespace platform::files {
 
@@ -29,6 +30,8 @@ constexpr int kTemporaryAttempts = 100;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 constexpr std::string_view kNoFileNameText = "no file name";
+constexpr std::string_view kTerminalOutputText =
+    "standard output is a terminal, which takes no image; redirect it or name a file";
 
 // The text of the last system error without a C library equivalent.
 char system_error_text[256];
@@ -128,6 +131,7 @@ void RemoveTemporary(OutputFile& file) {
 
 std::string_view ErrorText(int error) {
   if (error == kErrorNoFileName) return kNoFileNameText;
+  if (error == kErrorTerminalOutput) return kTerminalOutputText;
   if (int number = windows::ErrnoPart(error); number != 0 && number < 0x1000)
     return std::strerror(number);
   DWORD code = windows::SystemCode(error);
@@ -167,22 +171,17 @@ int ReadMore(InputFile& file) {
   std::uint8_t* at = file.buffer + file.end;
   std::size_t room = sizeof file.buffer - file.end;
   std::size_t got = 0;
-  if (int error = io::ReadSome(file.descriptor.get(), at, room, got); error != 0) return error;
+  if (int error = terminal::ReadSome(file.descriptor.get(), at, room, got); error != 0)
+    return error;
   if (got == 0) file.physical_end = true;
   file.end += got;
   return 0;
 }
 
-int OpenRead(std::string_view dos_name, InputFile& file) {
-  if (signals::Pending() != 0) return EINTR;
-  windows::WideName wide;
-  if (!windows::ToWide(dos_name, wide)) return ENAMETOOLONG;
-  DWORD attributes = sys::calls.GetFileAttributesW(wide.chars);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return EISDIR;
-  HANDLE handle = sys::calls.CreateFileW(wide.chars, GENERIC_READ, kShareAll, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return windows::LastError();
+namespace {
+
+// Takes the open handle as the file, at its start.
+int TakeForReading(HANDLE handle, InputFile& file) {
   bool regular = sys::calls.GetFileType(handle) == FILE_TYPE_DISK;
   int descriptor = windows::AddHandle(handle);
   if (descriptor < 0) return EMFILE;
@@ -194,14 +193,42 @@ int OpenRead(std::string_view dos_name, InputFile& file) {
   file.line_read = false;
   file.carriage_return_passed = false;
   file.line_feed_passed = false;
+  file.seen = {};
   return 0;
 }
 
-int Create(std::string_view dos_name, OutputFile& file) {
+}  // namespace
+
+int OpenRead(std::string_view dos_name, InputFile& file, NameRules) {
+  if (signals::Pending() != 0) return EINTR;
+  windows::WideName wide;
+  if (!windows::ToWide(dos_name, wide)) return ENAMETOOLONG;
+  DWORD attributes = sys::calls.GetFileAttributesW(wide.chars);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return EISDIR;
+  HANDLE handle = sys::calls.CreateFileW(wide.chars, GENERIC_READ, kShareAll, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return windows::LastError();
+  return TakeForReading(handle, file);
+}
+
+int OpenStandardInput(InputFile& file) {
+  if (signals::Pending() != 0) return EINTR;
+  // A handle of its own, so that the file's close leaves standard input open.
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  HANDLE process = sys::calls.GetCurrentProcess();
+  if (!sys::calls.DuplicateHandle(process, windows::HandleOf(io::kStandardInput), process, &copy, 0,
+                                  FALSE, DUPLICATE_SAME_ACCESS)) {
+    return windows::LastError();
+  }
+  return TakeForReading(copy, file);
+}
+
+int Create(std::string_view dos_name, OutputFile& file, NameRules rules) {
   Abandon(file);
   file = OutputFile{};
   if (signals::Pending() != 0) return EINTR;
-  if (!HasFileName(dos_name)) return kErrorNoFileName;
+  if (rules == NameRules::kDos && !HasFileName(dos_name)) return kErrorNoFileName;
   if (dos_name.size() >= Path::kCapacity) return ENAMETOOLONG;
   windows::WideName wide;
   if (!windows::ToWide(dos_name, wide)) return ENAMETOOLONG;
@@ -230,13 +257,37 @@ int Create(std::string_view dos_name, OutputFile& file) {
   return CreateTemporary(file);
 }
 
+int CreateStandardOutput(OutputFile& file) {
+  Abandon(file);
+  file = OutputFile{};
+  if (signals::Pending() != 0) return EINTR;
+  DWORD mode = 0;
+  HANDLE output = windows::HandleOf(io::kStandardOutput);
+  if (sys::calls.GetConsoleMode(output, &mode)) return kErrorTerminalOutput;
+  // A handle of its own, so that the output's close leaves standard output
+  // open for whatever the program still writes there.
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  HANDLE process = sys::calls.GetCurrentProcess();
+  if (!sys::calls.DuplicateHandle(process, output, process, &copy, 0, FALSE,
+                                  DUPLICATE_SAME_ACCESS)) {
+    return windows::LastError();
+  }
+  int descriptor = windows::AddHandle(copy);
+  if (descriptor < 0) return EMFILE;
+  file.descriptor.Reset(descriptor);
+  file.name.Assign("-");
+  return 0;
+}
+
+void KeepPrivate(OutputFile&) {}
+
 bool IsOpen(const OutputFile& file) {
   return file.descriptor.valid();
 }
 
 int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
-  return io::WriteAll(file.descriptor.get(),
-                      std::string_view(reinterpret_cast<const char*>(bytes), size));
+  return terminal::WriteAllTo(file.descriptor.get(),
+                              std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 int Close(OutputFile& file) {

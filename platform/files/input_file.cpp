@@ -1,10 +1,12 @@
 // Reading input files through their buffer, the same on every system: text
 // lines, the byte-order mark, the Ctrl-Z. What fills the buffer is the
 // system's (ReadMore).
+#include <cerrno>
 #include <cstring>
 
 #include "platform/files/files.h"
 #include "platform/files/files_state.h"
+#include "platform/process/signals.h"
 
 namespace platform::files {
 namespace {
@@ -89,6 +91,8 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
     std::size_t room = line.kCapacity - line.size();
     // Beyond the capacity the rest of a long line is passed over.
     line.Append(std::string_view(reinterpret_cast<const char*>(start), stop < room ? stop : room));
+    file.seen.nul = file.seen.nul || std::memchr(start, 0, stop) != nullptr;
+    file.seen.bytes += stop;
     file.next += stop;
     if (stop == available) continue;  // the line goes on in the next buffer
     std::uint8_t byte = file.buffer[file.next];
@@ -97,12 +101,14 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
       break;
     }
     ++file.next;
+    ++file.seen.bytes;
     if (byte == '\r') {
       file.carriage_return_passed = true;
       bool have = false;
       if (int error = Peek(file, byte, have); error != 0) return error;
       if (have && byte == '\n') {
         ++file.next;
+        ++file.seen.bytes;
         file.line_feed_passed = true;
       }
     } else {
@@ -111,6 +117,34 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
     break;
   }
   return 0;
+}
+
+int PeekLine(InputFile& file, FixedText<kLineCapacity>& line) {
+  line.Clear();
+  if (file.text_end) return 0;
+  if (file.next == file.end) {
+    if (int error = Fill(file); error != 0) return error;
+  }
+  for (;;) {
+    const std::uint8_t* start = file.buffer + file.next;
+    std::size_t available = file.end - file.next;
+    std::size_t stop = LineStop(start, available);
+    if (stop < available || file.physical_end || file.end == sizeof file.buffer) {
+      line.Append(std::string_view(reinterpret_cast<const char*>(start),
+                                   stop < line.kCapacity ? stop : line.kCapacity));
+      return 0;
+    }
+    // More of the line is still to come: read it in after what is there.
+    std::size_t got = 0;
+    if (signals::Interrupted()) return EINTR;
+    if (int error = io::ReadSome(file.descriptor.get(), file.buffer + file.end,
+                                 sizeof file.buffer - file.end, got);
+        error != 0) {
+      return error;
+    }
+    if (got == 0) file.physical_end = true;
+    file.end += got;
+  }
 }
 
 int AtEndOfFile(InputFile& file, bool& at_end) {

@@ -32,6 +32,13 @@ namespace platform::signals {
 
 // Ctrl-C, read as a key or sent: the run ends with "^C" and 255.
 inline constexpr int kCtrlBreak = SIGINT;
+// A write into a pipe that nobody reads any more: a reader of standard
+// output that ended early (head) ends the program as this signal does.
+#if defined(_WIN32)
+inline constexpr int kBrokenPipe = 13;  // SIGPIPE's number on Linux: the same exit code
+#else
+inline constexpr int kBrokenPipe = SIGPIPE;
+#endif
 
 void Install();
 // The first ending signal caught and not yet acted on, or 0.

@@ -18,6 +18,8 @@ SystemCalls SystemsOwn() {
       .FindClose = ::FindClose,
       .GetFileType = ::GetFileType,
       .GetLastError = ::GetLastError,
+      .GetCurrentProcess = ::GetCurrentProcess,
+      .DuplicateHandle = ::DuplicateHandle,
       .GetStdHandle = ::GetStdHandle,
       .GetConsoleMode = ::GetConsoleMode,
       .SetConsoleMode = ::SetConsoleMode,

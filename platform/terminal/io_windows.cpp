@@ -4,10 +4,10 @@
 // starts.
 #include <cerrno>
 
-#include "platform/terminal/io.h"
 #include "platform/process/signals.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
+#include "platform/terminal/io.h"
 
 namespace platform::io {
 namespace {
@@ -51,7 +51,7 @@ int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
   return 0;
 }
 
-int WriteAll(int descriptor, std::string_view bytes) {
+int WriteSome(int descriptor, std::string_view& bytes) {
   if (bytes.empty()) return 0;
   HANDLE handle = windows::HandleOf(descriptor);
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return EBADF;
@@ -75,8 +75,5 @@ void WatchInput(Watch& watch, int descriptor) {
 bool TakeTypedAhead(Watch&, std::uint8_t&) {
   return false;
 }
-
-// Windows has no job control.
-void SetJobControl(Watch&, void (*)(), void (*)(), void (*)()) {}
 
 }  // namespace platform::io

@@ -21,6 +21,7 @@
 #include "platform/process/signals.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
+#include "platform/terminal/io.h"
 #include "platform/terminal/terminal.h"
 
 namespace platform::terminal {
@@ -176,6 +177,18 @@ int WriteAll(std::string_view bytes) {
   }
   return 0;
 }
+
+// Windows has no job control: the waits end on readiness, an error or a
+// noted signal only.
+int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
+  return io::ReadSome(descriptor, buffer, size, got);
+}
+
+int WriteAllTo(int descriptor, std::string_view bytes) {
+  return io::WriteSome(descriptor, bytes);
+}
+
+void ActOnJobControl() {}
 
 void LoadCapabilities(bool) {}
 std::string_view TerminfoString(const char*) {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/core/core_fixture.h"
@@ -22,19 +22,23 @@ using testing_support::RunInProcess;
 using testing_support::WriteFile;
 
 // The steps with the run's directory left out of the paths and each
-// temporary file named after its output: "fsync .O1.bin.Xy3aB9" becomes
+// temporary file named after its output: "fsync DIR/.O1.bin.Xy3aB9" becomes
 // "fsync temporary of O1.bin".
 std::vector<std::string> Readable(const std::vector<std::string>& steps,
                                   const std::filesystem::path& directory) {
   const std::string root = std::filesystem::canonical(directory).string();
-  const std::regex temporary(R"(^(\w+ )(.*/)?\.(.+)\.[A-Za-z0-9]{6}$)");
   std::vector<std::string> readable;
   for (std::string step : steps) {
     if (std::size_t at = step.find(root); at != std::string::npos) {
       step.erase(at, root.size());
       if (at < step.size() && step[at] == '/') step.erase(at, 1);
     }
-    step = std::regex_replace(step, temporary, "$1$2temporary of $3");
+    // ".NAME.XXXXXX", the last part of the path: the temporary file of NAME.
+    std::size_t start = step.find_last_of(" /") + 1;
+    std::string_view last = std::string_view(step).substr(start);
+    if (last.size() > 8 && last.front() == '.' && last[last.size() - 7] == '.') {
+      step = step.substr(0, start) + "temporary of " + std::string(last.substr(1, last.size() - 8));
+    }
     if (step.ends_with(' ')) step += ".";
     readable.push_back(step);
   }
