@@ -4,6 +4,7 @@
 
 #include "driver/halt.h"
 #include "driver/modes.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -12,10 +13,6 @@ namespace driver {
 namespace {
 
 namespace console = platform::console;
-
-std::uint8_t UpperCase(std::uint8_t code) {
-  return (code >= 'a' && code <= 'z') ? static_cast<std::uint8_t>(code - 'a' + 'A') : code;
-}
 
 void Show(std::string_view text) {
   Guard(console::Write(text), Location::kPromptWrite);
@@ -34,7 +31,7 @@ void ReadName(FileName& name) {
     Guard(console::Flush(), Location::kPromptWrite);
     std::uint8_t key = 0;
     Guard(platform::keyboard::ReadKey(key), Location::kKeyRead);
-    key = UpperCase(key);
+    key = platform::UpperCase(key);
     if (!IsAcceptedKey(key)) {
       Bell();
       continue;

@@ -6,6 +6,7 @@
 
 #include "dump/dump.h"
 #include "patchfile/reader.h"
+#include "platform/ascii.h"
 
 namespace dump {
 namespace {
@@ -72,9 +73,7 @@ std::string_view SkippedSetting(const Line& line, const profiles::FirmwareProfil
   }
   if (text[0] >= 'a' && text[0] <= 'z') {
     Line upper(text.substr(0, 4));
-    for (std::size_t i = 0; i < upper.size(); ++i) {
-      if (upper[i] >= 'a' && upper[i] <= 'z') upper[i] = static_cast<char>(upper[i] - 32);
-    }
+    for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = platform::UpperCase(upper[i]);
     if (BeginsLikeASetting(upper.view(), profile)) {
       return "passed over as a comment because it begins with a lower-case letter";
     }

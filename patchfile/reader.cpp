@@ -1,6 +1,7 @@
 #include "patchfile/reader.h"
 
 #include "patchfile/number_reader.h"
+#include "platform/ascii.h"
 
 namespace patchfile {
 namespace {
@@ -53,7 +54,7 @@ std::optional<image::RouteCallText> RouteCallOf(const Line& line) {
   image::RouteCallText setting(call);
   setting.PadTo(image::kCallCapacity, ' ');
   for (std::size_t i = 0; i < image::kCallCapacity; ++i) {
-    if (setting[i] >= 'a' && setting[i] <= 'z') setting[i] = static_cast<char>(setting[i] - 32);
+    setting[i] = platform::UpperCase(setting[i]);
   }
   setting.Append(static_cast<char>(image::SsidCharacter(ssid)));
   return setting;

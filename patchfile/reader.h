@@ -12,6 +12,7 @@
 
 #include "image/failures.h"
 #include "image/settings.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/fixed_text.h"
 #include "profiles/firmware_profile.h"
@@ -157,9 +158,7 @@ inline constexpr std::size_t kPasswordShape = 40;
 constexpr bool ReadsPasswordKeyword(std::string_view four) {
   if (four.size() != kPasswordKeyword.size()) return false;
   for (std::size_t i = 0; i < four.size(); ++i) {
-    char c = four[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != kPasswordKeyword[i]) return false;
+    if (platform::UpperCase(four[i]) != kPasswordKeyword[i]) return false;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/files_state.h"
 #include "platform/system_calls.h"
 
@@ -20,14 +21,10 @@ constexpr std::string_view kOthersFileText = "belongs to another user in a share
 constexpr std::string_view kLinkedFileText = "has more than one link in a shared directory";
 constexpr std::string_view kNoFileNameText = "no file name";
 
-char FoldCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (UpperCase(a[i]) != UpperCase(b[i])) return false;
   }
   return true;
 }
@@ -38,7 +35,7 @@ bool ListedBefore(const Name& a, const Name& b) {
   std::string_view x = a.view();
   std::string_view y = b.view();
   for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
-    if (FoldCase(x[i]) != FoldCase(y[i])) return FoldCase(x[i]) < FoldCase(y[i]);
+    if (UpperCase(x[i]) != UpperCase(y[i])) return UpperCase(x[i]) < UpperCase(y[i]);
   }
   if (x.size() != y.size()) return x.size() < y.size();
   for (std::size_t i = 0; i < x.size(); ++i) {
