@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "image/settings.h"
+
 namespace examples {
 namespace {
 
@@ -34,22 +36,6 @@ void PutWord(ImageBytes& image, std::size_t offset, unsigned value) {
   image[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-// Offsets, limits and a plausible value of each parameter, PA01 to PA33.
-struct Plausible {
-  std::uint16_t offset;
-  std::uint16_t min;
-  std::uint16_t max;
-};
-constexpr Plausible kParams[33] = {
-    {159, 1, 200},   {161, 0, 255},   {163, 0, 255}, {165, 0, 255}, {167, 0, 255},
-    {169, 0, 255},   {171, 0, 65535}, {173, 0, 255}, {175, 5, 600}, {177, 2, 127},
-    {179, 1, 60},    {181, 1, 1000},  {183, 1, 127}, {185, 1, 127}, {187, 30, 65535},
-    {189, 5, 255},   {191, 0, 255},   {147, 1, 15},  {149, 1, 7},   {151, 1, 127},
-    {153, 0, 600},   {155, 0, 65535}, {157, 0, 2},   {193, 0, 1},   {195, 0, 600},
-    {197, 0, 3},     {199, 0, 1},     {201, 0, 1},   {203, 0, 127}, {205, 0, 65535},
-    {207, 250, 800}, {209, 0, 255},   {291, 0, 1},
-};
-
 }  // namespace
 
 void GenerateImage(const profiles::FirmwareProfile& profile, std::uint32_t seed, ImageBytes& image,
@@ -61,31 +47,34 @@ void GenerateImage(const profiles::FirmwareProfile& profile, std::uint32_t seed,
   for (std::size_t offset = 512; offset + sizeof kAwkward < kImageBytes; offset += 1021) {
     std::memcpy(image.data() + offset, kAwkward, sizeof kAwkward);
   }
-  Put(image, 134, kImageCall);
-  image[140] = static_cast<std::uint8_t>(96 + 2 * random.Below(16));
-  Put(image, 141, kImageIdent);
-  for (int n = 0; n < 33; ++n) {
-    const Plausible& p = kParams[n];
+  // The settings lie where the core's table places them; each parameter
+  // holds a value within its limits.
+  const profiles::FieldPlacement& placement = profile.placement;
+  Put(image, placement.myid, kImageCall);
+  image[placement.ssid] = image::SsidCharacter(random.Below(16));
+  Put(image, placement.alia, kImageIdent);
+  for (int number = 1; number <= image::kParamCount; ++number) {
+    const image::ParamLayout& p = image::Layout(number);
     unsigned span = static_cast<unsigned>(p.max - p.min) + 1;
     unsigned value = p.min + random.Below(span > 1000 ? 1000 : span);
-    if (n == 32) {
+    if (number == image::kByteParam) {
       image[p.offset] = static_cast<std::uint8_t>(value);
     } else {
       PutWord(image, p.offset, value);
     }
   }
-  for (std::size_t i = 0; i < 80; ++i)
-    image[211 + i] = static_cast<std::uint8_t>('A' + random.Below(26));
-  PutLiteral(image, profile.placement.ctxt, "Old connect text \0    ");
-  PutLiteral(image, profile.placement.qtxt, "Old quit text\0       ");
-  char command[81];
+  for (std::size_t i = 0; i < image::kPasswordCapacity; ++i)
+    image[placement.pwrd + i] = static_cast<std::uint8_t>('A' + random.Below(26));
+  PutLiteral(image, placement.ctxt, "Old connect text \0    ");
+  PutLiteral(image, placement.qtxt, "Old quit text\0       ");
+  char command[image::kCommandTextCapacity];
   std::memset(command, ' ', sizeof command);
   std::memcpy(command, "Old command\rtext", 16);
-  command[80] = '\0';
-  Put(image, profile.placement.cmdt, std::string_view(command, sizeof command));
+  command[sizeof command - 1] = '\0';
+  Put(image, placement.cmdt, std::string_view(command, sizeof command));
   if (profile.has_ziel_digi) {
-    Put(image, profile.placement.ziel, "QX0ZIL\x62");
-    Put(image, profile.placement.digi, "QX0DIG\x64");
+    Put(image, placement.ziel, "QX0ZIL\x62");
+    Put(image, placement.digi, "QX0DIG\x64");
   }
   Put(image, signon_offset, profile.signon);
 }
