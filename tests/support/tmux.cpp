@@ -1,11 +1,14 @@
 #include "tests/support/tmux.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -67,8 +70,6 @@ long long WrittenBytes(pid_t pid) {
   return -1;
 }
 
-int panes_started = 0;
-
 }  // namespace
 
 std::string ShellQuote(const std::string& word) {
@@ -105,9 +106,10 @@ TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::filesystem
 
 TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::filesystem::path& program,
                    const RunLine& run_line, int width, int height)
-    : socket_("parmpatch-" + std::to_string(::getpid()) + "-" + std::to_string(++panes_started)),
+    : socket_(socket_directory_ / "server"),
       directory_(directory),
       program_(std::filesystem::canonical(program)) {
+  StartServer();
   std::string script = "cd " + ShellQuote(directory.string()) + " && stty -a > stty.before; " +
                        run_line.text +
                        "; stty -a > stty.after; echo $code > exit.code; exec sleep 600";
@@ -117,12 +119,45 @@ TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::filesystem
   EXPECT_EQ(started.status, 0) << started.out;
 }
 
+void TmuxPane::StartServer() {
+  // Only this process holds the pipe's writing end (not even the programs it
+  // starts): its end of file is this process's end.
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+    return;
+  }
+  std::string watchdog = TMUX_WATCHDOG_BINARY;
+  std::string socket = socket_.string();
+  char* argv[] = {watchdog.data(), socket.data(), nullptr};
+  watchdog_ = ::fork();
+  if (watchdog_ == 0) {
+    ::dup2(pipe_ends[0], STDIN_FILENO);
+    ::execv(argv[0], argv);
+    ::_exit(127);
+  }
+  ::close(pipe_ends[0]);
+  watchdog_pipe_ = pipe_ends[1];
+  if (watchdog_ < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return;
+  }
+  // The server answers (a client would otherwise start a server of its own,
+  // outside the watchdog).
+  EXPECT_TRUE(Eventually([&] { return Tmux("list-sessions").status == 0; }))
+      << "the tmux server does not start";
+}
+
 TmuxPane::~TmuxPane() {
   Tmux("kill-server");
+  if (watchdog_pipe_ >= 0) ::close(watchdog_pipe_);
+  if (watchdog_ > 0) {
+    EXPECT_EQ(WaitWithin(watchdog_, kPatience), 0) << "the tmux watchdog did not end";
+  }
 }
 
 CommandResult TmuxPane::Tmux(const std::string& arguments) const {
-  return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments);
+  return Shell("tmux -S " + ShellQuote(socket_.string()) + " -f /dev/null " + arguments);
 }
 
 std::vector<std::string> TmuxPane::Lines() const {
