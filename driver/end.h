@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform/fixed_text.h"
+#include "platform/text/fixed_text.h"
 
 namespace driver {
 

@@ -5,9 +5,9 @@
 
 #include "driver/halt.h"
 #include "driver/program.h"
-#include "platform/process.h"
-#include "platform/signals.h"
-#include "platform/terminal.h"
+#include "platform/process/process.h"
+#include "platform/process/signals.h"
+#include "platform/terminal/terminal.h"
 
 namespace driver {
 namespace {

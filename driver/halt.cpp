@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "patchfile/reader.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace driver {
 namespace {

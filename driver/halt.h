@@ -9,8 +9,8 @@
 
 #include "driver/end.h"
 #include "image/failures.h"
-#include "platform/console.h"
-#include "platform/fixed_text.h"
+#include "platform/console/console.h"
+#include "platform/text/fixed_text.h"
 
 namespace driver {
 

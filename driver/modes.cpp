@@ -9,8 +9,8 @@
 #include "image/settings.h"
 #include "patchfile/reader.h"
 #include "patchfile/summary.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
 
 namespace driver {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "image/firmware_image.h"
 #include "image/settings.h"
-#include "platform/console.h"
-#include "platform/fixed_text.h"
-#include "platform/io.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/process/process.h"
+#include "platform/terminal/io.h"
+#include "platform/text/fixed_text.h"
 #include "profiles/firmware_profile.h"
 
 namespace driver {

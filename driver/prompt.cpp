@@ -4,10 +4,10 @@
 
 #include "driver/halt.h"
 #include "driver/modes.h"
-#include "platform/ascii.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/files/files.h"
+#include "platform/text/ascii.h"
 
 namespace driver {
 namespace {

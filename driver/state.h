@@ -6,9 +6,9 @@
 
 #include "image/firmware_image.h"
 #include "image/settings.h"
-#include "platform/files.h"
-#include "platform/fixed_text.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "platform/text/fixed_text.h"
 #include "profiles/firmware_profile.h"
 
 namespace driver {

@@ -6,7 +6,7 @@
 
 #include "dump/dump.h"
 #include "patchfile/reader.h"
-#include "platform/ascii.h"
+#include "platform/text/ascii.h"
 
 namespace dump {
 namespace {
@@ -71,7 +71,7 @@ std::string_view SkippedSetting(const Line& line, const profiles::FirmwareProfil
     }
     return {};
   }
-  if (text[0] >= 'a' && text[0] <= 'z') {
+  if (platform::IsLowerCase(text[0])) {
     Line upper(text.substr(0, 4));
     for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = platform::UpperCase(upper[i]);
     if (BeginsLikeASetting(upper.view(), profile)) {
@@ -200,28 +200,9 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file,
     }
     break;
   }
+  findings.line_feeds_alone = file.line_feed_passed && !file.carriage_return_passed;
   findings.io_error = files::Close(file);
   return findings;
-}
-
-int EndsLinesInLineFeedsAlone(platform::files::InputFile& file, bool& line_feeds_alone) {
-  namespace files = platform::files;
-  bool line_feed = false;
-  bool carriage_return = false;
-  std::uint8_t buffer[4096];
-  for (;;) {
-    std::size_t got = 0;
-    if (int error = files::ReadBytes(file, buffer, sizeof buffer, got); error != 0) return error;
-    std::size_t end = 0;
-    while (end < got && buffer[end] != files::kControlZ) ++end;
-    for (std::size_t i = 0; i < end; ++i) {
-      carriage_return = carriage_return || buffer[i] == '\r';
-      line_feed = line_feed || buffer[i] == '\n';
-    }
-    if (end < got || got < sizeof buffer) break;
-  }
-  line_feeds_alone = line_feed && !carriage_return;
-  return files::Close(file);
 }
 
 }  // namespace dump

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "patchfile/reader.h"
+#include "platform/text/ascii.h"
 
 namespace dump {
 namespace {
@@ -110,7 +111,7 @@ Expressed RouteCall(std::string_view bytes) {
   auto ssid_character = static_cast<std::uint8_t>(bytes[image::kCallCapacity]);
   if (!image::IsSsidCharacter(ssid_character)) return Refused("no SSID character of 0 to 15");
   for (char c : call) {
-    if (c >= 'a' && c <= 'z') return Refused("a lower-case letter, which the line upper-cases");
+    if (platform::IsLowerCase(c)) return Refused("a lower-case letter, which the line upper-cases");
   }
   if (call.find('-') != std::string_view::npos) {
     return Refused("a \"-\", which ends the call sign on a line");

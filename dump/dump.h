@@ -11,7 +11,7 @@
 
 #include "image/firmware_image.h"
 #include "image/settings.h"
-#include "platform/fixed_text.h"
+#include "platform/text/fixed_text.h"
 #include "profiles/firmware_profile.h"
 
 namespace dump {

@@ -11,11 +11,11 @@
 #include "dump/output.h"
 #include "image/firmware_image.h"
 #include "patchfile/summary.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/io.h"
-#include "platform/process.h"
-#include "platform/terminal.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
 #include "profiles/releases.h"
 
 namespace {
@@ -195,14 +195,6 @@ int Check(std::string_view name, const profiles::FirmwareProfile& profile) {
   if (int error = files::OpenRead(name, file); error != 0) {
     return RefuseFile("cannot open ", name, error);
   }
-  bool line_feeds_alone = false;
-  if (int error = dump::EndsLinesInLineFeedsAlone(file, line_feeds_alone); error != 0) {
-    files::Release(file);
-    return RefuseFile("cannot read ", name, error);
-  }
-  if (int error = files::OpenRead(name, file); error != 0) {
-    return RefuseFile("cannot open ", name, error);
-  }
   dump::Output out(platform::io::kStandardOutput);
   dump::CheckFindings findings = dump::CheckPatchFile(file, profile, name, out);
   if (findings.io_error != 0) {
@@ -210,7 +202,7 @@ int Check(std::string_view name, const profiles::FirmwareProfile& profile) {
     (void)out.Flush();
     return RefuseFile("cannot read ", name, findings.io_error);
   }
-  if (line_feeds_alone) {
+  if (findings.line_feeds_alone) {
     dump::TextLine note;
     dump::AppendShown(note, name);
     note.Append(": its lines end in line feeds alone; the patchers read them as line ends");

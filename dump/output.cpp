@@ -1,7 +1,7 @@
 #include "dump/output.h"
 
-#include "platform/files.h"
-#include "platform/terminal.h"
+#include "platform/files/files.h"
+#include "platform/terminal/terminal.h"
 
 namespace dump {
 

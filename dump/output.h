@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/fixed_text.h"
+#include "platform/text/fixed_text.h"
 
 namespace dump {
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "image/settings.h"
+#include "profiles/firmware_profile.h"
 
 namespace examples {
 namespace {
@@ -47,12 +48,10 @@ void GenerateImage(const profiles::FirmwareProfile& profile, std::uint32_t seed,
   for (std::size_t offset = 512; offset + sizeof kAwkward < kImageBytes; offset += 1021) {
     std::memcpy(image.data() + offset, kAwkward, sizeof kAwkward);
   }
-  // The settings lie where the core's table places them; each parameter
-  // holds a value within its limits.
-  const profiles::FieldPlacement& placement = profile.placement;
-  Put(image, placement.myid, kImageCall);
-  image[placement.ssid] = image::SsidCharacter(random.Below(16));
-  Put(image, placement.alia, kImageIdent);
+  Put(image, profiles::kMyidOffset, kImageCall);
+  image[profiles::kSsidOffset] = static_cast<std::uint8_t>(96 + 2 * random.Below(16));
+  Put(image, profiles::kAliaOffset, kImageIdent);
+  // A plausible value of each parameter, within its limits.
   for (int number = 1; number <= image::kParamCount; ++number) {
     const image::ParamLayout& p = image::Layout(number);
     unsigned span = static_cast<unsigned>(p.max - p.min) + 1;
@@ -63,18 +62,18 @@ void GenerateImage(const profiles::FirmwareProfile& profile, std::uint32_t seed,
       PutWord(image, p.offset, value);
     }
   }
-  for (std::size_t i = 0; i < image::kPasswordCapacity; ++i)
-    image[placement.pwrd + i] = static_cast<std::uint8_t>('A' + random.Below(26));
-  PutLiteral(image, placement.ctxt, "Old connect text \0    ");
-  PutLiteral(image, placement.qtxt, "Old quit text\0       ");
-  char command[image::kCommandTextCapacity];
+  for (std::size_t i = 0; i < 80; ++i)
+    image[profiles::kPwrdOffset + i] = static_cast<std::uint8_t>('A' + random.Below(26));
+  PutLiteral(image, profile.placement.ctxt, "Old connect text \0    ");
+  PutLiteral(image, profile.placement.qtxt, "Old quit text\0       ");
+  char command[81];
   std::memset(command, ' ', sizeof command);
   std::memcpy(command, "Old command\rtext", 16);
-  command[sizeof command - 1] = '\0';
-  Put(image, placement.cmdt, std::string_view(command, sizeof command));
+  command[80] = '\0';
+  Put(image, profile.placement.cmdt, std::string_view(command, sizeof command));
   if (profile.has_ziel_digi) {
-    Put(image, placement.ziel, "QX0ZIL\x62");
-    Put(image, placement.digi, "QX0DIG\x64");
+    Put(image, profile.placement.ziel, "QX0ZIL\x62");
+    Put(image, profile.placement.digi, "QX0DIG\x64");
   }
   Put(image, signon_offset, profile.signon);
 }

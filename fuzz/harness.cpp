@@ -12,8 +12,8 @@
 
 #include "driver/program.h"
 #include "examples/image_generator.h"
-#include "platform/keyboard.h"
-#include "platform/signals.h"
+#include "platform/console/keyboard.h"
+#include "platform/process/signals.h"
 #include "tests/support/this_profile.h"
 
 namespace fuzzing {

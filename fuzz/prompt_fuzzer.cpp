@@ -20,10 +20,10 @@
 #include "driver/prompt.h"
 #include "driver/state.h"
 #include "fuzz/harness.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/signals.h"
-#include "platform/system_calls.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
 
 namespace {
 

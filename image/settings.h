@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "image/firmware_image.h"
-#include "platform/fixed_text.h"
+#include "platform/text/fixed_text.h"
 #include "profiles/firmware_profile.h"
 
 namespace image {

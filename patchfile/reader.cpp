@@ -1,7 +1,7 @@
 #include "patchfile/reader.h"
 
 #include "patchfile/number_reader.h"
-#include "platform/ascii.h"
+#include "platform/text/ascii.h"
 
 namespace patchfile {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "image/failures.h"
 #include "image/settings.h"
-#include "platform/ascii.h"
-#include "platform/files.h"
-#include "platform/fixed_text.h"
+#include "platform/files/files.h"
+#include "platform/text/ascii.h"
+#include "platform/text/fixed_text.h"
 #include "profiles/firmware_profile.h"
 
 namespace patchfile {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace patchfile {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "image/failures.h"
 #include "image/settings.h"
-#include "platform/fixed_text.h"
+#include "platform/text/fixed_text.h"
 #include "profiles/firmware_profile.h"
 
 namespace patchfile {

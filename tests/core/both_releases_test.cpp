@@ -10,7 +10,7 @@
 #include "image/settings.h"
 #include "patchfile/reader.h"
 #include "patchfile/summary.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "profiles/releases.h"
 #include "tests/core/expected_layout.h"
 #include "tests/support/screen_text.h"

@@ -11,12 +11,13 @@
 #include "examples/image_generator.h"
 #include "image/firmware_image.h"
 #include "image/settings.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "profiles/firmware_profile.h"
 #include "tests/core/expected_layout.h"
 #include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/this_profile.h"
+#include "tests/support/work_directory.h"
 
 namespace core_tests {
 
@@ -64,15 +65,6 @@ inline int EndCode(const std::function<void()>& operation) {
 }
 
 // A temporary directory that is the current one for the test's lifetime.
-class WorkDir {
- public:
-  WorkDir() : change_(dir_.path()) {}
-  std::filesystem::path operator/(std::string_view name) const { return dir_ / name; }
-  const std::filesystem::path& path() const { return dir_.path(); }
-
- private:
-  testing_support::TempDir dir_;
-  testing_support::ChangeDirectory change_;
-};
+using WorkDir = testing_support::WorkDirectory;
 
 }  // namespace core_tests

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "patchfile/number_reader.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/core/core_fixture.h"
 
 namespace {

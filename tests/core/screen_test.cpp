@@ -1,6 +1,6 @@
 // The 80x25 console model: one table of cases, each a sequence of operations
 // and what the screen shows after it.
-#include "platform/screen.h"
+#include "platform/text/screen.h"
 
 #include <gtest/gtest.h>
 

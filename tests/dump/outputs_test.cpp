@@ -1,12 +1,17 @@
 // What parmdump writes: the dump's lines for settings that a line can or
 // cannot express, the password, the differences of two images, the findings
 // of a check, and its refusals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/dump/dump_fixture.h"
+#include "tests/support/tmux.h"
 
 namespace dump_tests {
 namespace {
@@ -324,6 +329,15 @@ TEST_P(Checking, FindingsOfAPatchControlFile) {
        "MYID=QX1NOD\nPA01=5\n",
        0,
        {" its lines end in line feeds alone; the patchers read them as line ends"}},
+      {"a line feed after a line feed ends an empty line",
+       "MYID=QX1NOD\n\nPA34=1\n",
+       65,
+       {"3: refused (exit 52): number after 'PA'is wrong: PA34=1",
+        " its lines end in line feeds alone; the patchers read them as line ends"}},
+      {"each line end ends one line: CR, CR LF, LF",
+       "MYID=QX1NOD\r\r\n\nPA34=1\r\n",
+       65,
+       {"4: refused (exit 52): number after 'PA'is wrong: PA34=1"}},
   };
   if (release().routes) {
     cases.push_back({"ZIEL and DIGI are settings of 1.22i", "ZIEL=QX2DST-3\r\nDIGI=X\r\n", 0, {}});
@@ -414,6 +428,127 @@ TEST_P(Refusals, EachWithOneLineAndItsExitCode) {
                                    "twice.bin", std::string(release().image_name)}));
 }
 
+// What a process wrote into a temporary file; the file is closed.
+std::string Contents(FILE* file) {
+  std::string text;
+  char buffer[4096];
+  std::size_t count;
+  ::rewind(file);
+  while ((count = ::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+  ::fclose(file);
+  return text;
+}
+
+// Standard output on a full device: each command that writes ends with 74
+// and says why, not with its usual exit code.
+TEST_P(Refusals, AFullStandardOutputEndsWith74) {
+  Bytes image = WriteImage(13);
+  WriteBytes("GOOD.BIN", image);
+  Bytes other = image;
+  Put(other, expected::kMyid, "QX9OTH");
+  WriteBytes("OTHER.BIN", other);
+  Write("P.TXT", "PA34=1\r\n");
+  const std::vector<std::vector<std::string>> commands = {
+      {"GOOD.BIN"},
+      {"--password", "GOOD.BIN"},
+      {"--summary", "GOOD.BIN"},
+      {"--diff", "GOOD.BIN", "OTHER.BIN"},
+      {"--check", "P.TXT"},
+  };
+  for (const std::vector<std::string>& arguments : commands) {
+    SCOPED_TRACE(arguments.front());
+    int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    FILE* err = ::tmpfile();
+    pid_t pid = testing_support::StartProcess(testing_support::ProgramDump(), arguments, dir(),
+                                              full, ::fileno(err));
+    ::close(full);
+    EXPECT_EQ(testing_support::WaitWithin(pid, std::chrono::seconds(20)), 74);
+    EXPECT_EQ(Contents(err), "parmdump: cannot write standard output: No space left on device\n");
+  }
+}
+
+using ThroughLinks = DumpTest;
+
+// The text with each of the names (a name ending in "/" with the digits after
+// it) written as NAME.
+std::string Named(std::string text, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    for (std::size_t at; (at = text.find(name)) != std::string::npos;) {
+      std::size_t end = at + name.size();
+      if (name.ends_with('/')) {
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      }
+      text.replace(at, end - at, "NAME");
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// /dev/stdin, /dev/fd/N (a process substitution) and /proc/self/fd/N lead to
+// a link of /proc that names a pipe ("pipe:[1234]"), not a path; each is read
+// as the file it stands for, once: the same findings, dump, summary and
+// differences as for the file by its name (the name shown aside). So is a
+// file deleted since it was opened ("/path (deleted)").
+TEST_P(ThroughLinks, PipesAndProcessSubstitutionsAreRead) {
+  Bytes image = WriteImage(12);
+  WriteBytes("IMAGE.BIN", image);
+  Bytes other = image;
+  Put(other, expected::kMyid, "QX9OTH");
+  WriteBytes("OTHER.BIN", other);
+  // Findings, and the line feeds alone that only the whole file shows.
+  Write("P.TXT", "MYID=QX1NOD\nPA34=1\n");
+  struct Case {
+    std::string line;     // for bash; $D is parmdump
+    std::string by_name;  // the same for the files by their names
+  };
+  const Case cases[] = {
+      {"cat P.TXT | $D --check /dev/stdin", "--check P.TXT"},
+      {"$D --check <(cat P.TXT)", "--check P.TXT"},
+      {"cat P.TXT | $D --check /proc/self/fd/0", "--check P.TXT"},
+      {"cat IMAGE.BIN | $D --password /dev/stdin", "--password IMAGE.BIN"},
+      {"cat IMAGE.BIN | $D --summary /dev/fd/0", "--summary IMAGE.BIN"},
+      {"$D --diff <(cat IMAGE.BIN) <(cat OTHER.BIN)", "--diff IMAGE.BIN OTHER.BIN"},
+      {"cp P.TXT GONE.TXT && exec 3<GONE.TXT && rm GONE.TXT && $D --check /dev/fd/3",
+       "--check P.TXT"},
+  };
+  const std::string program =
+      "D=" + testing_support::ShellQuote(testing_support::ProgramDump().string()) + "; ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    testing_support::ProcessResult through =
+        testing_support::RunProcess("/bin/bash", {"-c", program + c.line}, dir());
+    testing_support::ProcessResult named = Dump(Words(c.by_name));
+    EXPECT_EQ(through.err, "");
+    EXPECT_EQ(through.exit_code, named.exit_code);
+    ASSERT_FALSE(named.out.empty());
+    EXPECT_EQ(Named(through.out, {"/dev/stdin", "/dev/fd/", "/proc/self/fd/0"}),
+              Named(named.out, {"P.TXT", "IMAGE.BIN", "OTHER.BIN"}));
+  }
+  // A socket cannot be opened by any program: the system says so.
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  std::string content = "MYID=QX1NOD\r\n";
+  ASSERT_EQ(::write(ends[0], content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ::close(ends[0]);
+  FILE* out = ::tmpfile();
+  FILE* err = ::tmpfile();
+  pid_t pid =
+      testing_support::StartProcess(testing_support::ProgramDump(), {"--check", "/dev/stdin"},
+                                    dir(), ::fileno(out), ::fileno(err), -1, ends[1]);
+  ::close(ends[1]);
+  EXPECT_EQ(testing_support::WaitWithin(pid, std::chrono::seconds(20)), 66);
+  EXPECT_EQ(Contents(err), "parmdump: cannot open /dev/stdin: No such device or address\n");
+  ::fclose(out);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Dumping, testing::ValuesIn(process_tests::kPrograms),
                          process_tests::ProgramName);
 INSTANTIATE_TEST_SUITE_P(Programs, Diffing, testing::ValuesIn(process_tests::kPrograms),
@@ -421,6 +556,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, Diffing, testing::ValuesIn(process_tests::kPr
 INSTANTIATE_TEST_SUITE_P(Programs, Checking, testing::ValuesIn(process_tests::kPrograms),
                          process_tests::ProgramName);
 INSTANTIATE_TEST_SUITE_P(Programs, Refusals, testing::ValuesIn(process_tests::kPrograms),
+                         process_tests::ProgramName);
+INSTANTIATE_TEST_SUITE_P(Programs, ThroughLinks, testing::ValuesIn(process_tests::kPrograms),
                          process_tests::ProgramName);
 
 }  // namespace

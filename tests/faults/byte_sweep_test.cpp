@@ -12,6 +12,7 @@
 #include "tests/support/in_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/this_profile.h"
+#include "tests/support/work_directory.h"
 
 namespace {
 
@@ -54,12 +55,8 @@ std::string Stored(const image::Settings& settings) {
 }
 
 TEST(ByteSweep, EveryByteInEveryColumnOfAKeywordLine) {
-  testing_support::TempDir dir;
-  testing_support::ChangeDirectory change(dir.path());
-  examples::ImageBytes image;
-  examples::GenerateImage(testing_support::ThisProfile(), 31, image);
-  WriteFile(dir / testing_support::ThisProfile().default_image_name,
-            std::vector<std::uint8_t>(image.begin(), image.end()));
+  testing_support::WorkDirectory dir;
+  dir.WriteImage(31);
   // The image goes nowhere: the saves of thousands of runs cost no sync.
   std::filesystem::create_symlink("/dev/null", dir / "OUT.bin");
 

@@ -17,6 +17,7 @@
 #include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/this_profile.h"
+#include "tests/support/work_directory.h"
 
 namespace {
 
@@ -28,11 +29,8 @@ using testing_support::WriteFile;
 
 class HeldSave : public ::testing::Test {
  protected:
-  HeldSave() : change_(dir_.path()) {
-    examples::ImageBytes image;
-    examples::GenerateImage(testing_support::ThisProfile(), 21, image);
-    WriteFile(dir_ / testing_support::ThisProfile().default_image_name,
-              std::vector<std::uint8_t>(image.begin(), image.end()));
+  HeldSave() {
+    dir_.WriteImage(21);
     WriteFile(dir_ / "P.TXT", "MYID=QX1HLD\r\nPWRD=" + std::string(80, 'S') + "\r\n");
   }
   ~HeldSave() override { faults::Disarm(); }
@@ -46,8 +44,7 @@ class HeldSave : public ::testing::Test {
     return result;
   }
 
-  testing_support::TempDir dir_;
-  testing_support::ChangeDirectory change_;
+  testing_support::WorkDirectory dir_;
 };
 
 struct Seen {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/process/process_fixture.h"
+#include "tests/support/tmux.h"
 
 namespace process_tests {
 namespace {
@@ -255,6 +256,27 @@ TEST_P(HostileInput, BadInputsGetAClearAnswerAndLoseNothing) {
       EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "a temporary file stays";
     }
     if (c.check) c.check();
+  }
+}
+
+// Standard descriptors closed by the caller (a cron line with 2>&-): a file
+// the program opens must not take their numbers, or the screen's text would
+// go into it. The run ends with 0 and the whole image.
+TEST_P(HostileInput, ClosedStandardDescriptorsTakeNothing) {
+  WriteImage(14);
+  Write("p.txt", "MYID=QX1CLO\r\nPWRD=" + std::string(80, 'C') + "\r\n");
+  ASSERT_EQ(Run({"p.txt", "REF"}).exit_code, 0);
+  const std::vector<std::uint8_t> reference = Read("REF.bin");
+  const std::string program = testing_support::ShellQuote(GetParam().binary().string());
+  for (const char* closed : {"2>&-", ">&- 2>&-", "<&- >&- 2>&-", "<&-"}) {
+    SCOPED_TRACE(closed);
+    fs::remove(dir() / "OUT.bin");
+    testing_support::ProcessResult result =
+        testing_support::RunProcess("/bin/bash", {"-c", program + " p.txt OUT " + closed}, dir());
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_TRUE(Read("OUT.bin") == reference) << "OUT.bin is not the whole image";
+    EXPECT_EQ(Read(std::string(release().image_name)).size(), 32768u);
+    EXPECT_EQ(Listing().size(), 4u) << "the image, p.txt, REF.bin, OUT.bin";
   }
 }
 

@@ -26,6 +26,7 @@
 #include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/this_profile.h"
+#include "tests/support/work_directory.h"
 
 namespace {
 
@@ -68,18 +69,14 @@ std::string RuntimeErrorLine(int number, Location location) {
 // file under the output name.
 class Fixture {
  public:
-  explicit Fixture(Scenario scenario) : scenario_(scenario), change_(dir_.path()) {}
+  explicit Fixture(Scenario scenario) : scenario_(scenario) {}
 
   void Prepare() const {
     // The directory itself stays: it is the current one.
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
       std::filesystem::remove_all(entry.path());
     }
-    examples::ImageBytes image;
-    std::size_t signon = scenario_ == Scenario::kNoSignon ? 25001 : examples::kDefaultSignonOffset;
-    examples::GenerateImage(testing_support::ThisProfile(), 5, image, signon);
-    WriteFile(dir_ / testing_support::ThisProfile().default_image_name,
-              std::vector<std::uint8_t>(image.begin(), image.end()));
+    dir_.WriteImage(5, scenario_ == Scenario::kNoSignon ? 25001 : examples::kDefaultSignonOffset);
     WriteFile(dir_ / "P.TXT", PatchText());
     WriteFile(dir_ / OutputName(), kEarlierOutput);
   }
@@ -123,8 +120,7 @@ class Fixture {
 
  private:
   Scenario scenario_;
-  testing_support::TempDir dir_;
-  testing_support::ChangeDirectory change_;
+  testing_support::WorkDirectory dir_;
 };
 
 struct Sweep {

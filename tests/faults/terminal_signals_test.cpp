@@ -107,28 +107,53 @@ class TerminalSignals : public ::testing::Test {
   testing_support::TempDir dir_;
 };
 
+// How many times the text stands on the screen.
+int TimesShown(const Pane& pane, const std::string& text) {
+  int times = 0;
+  for (const std::string& line : pane.Lines()) {
+    for (std::size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1)) {
+      ++times;
+    }
+  }
+  return times;
+}
+
 // A save into a FIFO that nobody empties, a patch control file from a FIFO
 // that nobody writes or one that never ends, in interactive and automatic
 // mode: Ctrl-C (255) and SIGTERM (143) end it at once, the terminal as it
-// was.
+// was. Ctrl-C shows one "^C" and a line end: in automatic mode the terminal
+// (cooked, ECHOCTL) echoes the "^C" itself, and only a SIGINT from another
+// process needs the program's own.
 TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
+  enum class Ending { kCtrlC, kSigint, kSigterm };
   struct Case {
     const char* name;
     std::string arguments;  // empty: interactive
     std::string answers;    // typed at the questions, each ended by Enter
     const char* waits_on;   // the FIFO (or the link to /dev/zero)
     bool save;              // the program writes it (else reads it)
-    bool ctrl_c;            // else SIGTERM
+    Ending ending;
     int exit_code;
   };
   const Case cases[] = {
-      {"interactive, the save waits, Ctrl-C", "", "p.txt full", "FULL.BIN", true, true, 255},
-      {"interactive, the save waits, SIGTERM", "", "p.txt full", "FULL.BIN", true, false, 143},
-      {"interactive, the patch file waits, Ctrl-C", "", "empty.txt", "EMPTY.TXT", false, true, 255},
-      {"automatic, the save waits, Ctrl-C", " p.txt FULL", "", "FULL.bin", true, true, 255},
-      {"interactive, a patch file that never ends, Ctrl-C", "", "zero.txt", "ZERO.TXT", false, true,
+      {"interactive, the save waits, Ctrl-C", "", "p.txt full", "FULL.BIN", true, Ending::kCtrlC,
        255},
+      {"interactive, the save waits, SIGTERM", "", "p.txt full", "FULL.BIN", true, Ending::kSigterm,
+       143},
+      {"interactive, the patch file waits, Ctrl-C", "", "empty.txt", "EMPTY.TXT", false,
+       Ending::kCtrlC, 255},
+      {"automatic, the save waits, Ctrl-C", " p.txt FULL", "", "FULL.bin", true, Ending::kCtrlC,
+       255},
+      {"automatic, the patch file waits, Ctrl-C", " EMPTY.TXT OUT", "", "EMPTY.TXT", false,
+       Ending::kCtrlC, 255},
+      {"automatic, the patch file waits, SIGINT from another process", " EMPTY.TXT OUT", "",
+       "EMPTY.TXT", false, Ending::kSigint, 255},
+      {"interactive, a patch file that never ends, Ctrl-C", "", "zero.txt", "ZERO.TXT", false,
+       Ending::kCtrlC, 255},
   };
+  // The end comes at once; a program deaf to it fails here, not at the
+  // test's time limit.
+  constexpr auto kAtOnce = std::chrono::seconds(10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::TempDir dir;
@@ -168,17 +193,32 @@ TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
     ASSERT_TRUE(Eventually([&] {
       return endless ? HasOpen(pid, "/dev/zero") : WaitsWithOpen(pid, dir / c.waits_on);
     })) << pane.Dump();
-    if (c.ctrl_c) {
-      pane.Key("C-c");
-    } else {
-      ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    switch (c.ending) {
+      case Ending::kCtrlC:
+        pane.Key("C-c");
+        break;
+      case Ending::kSigint:
+        ASSERT_EQ(::kill(pid, SIGINT), 0);
+        break;
+      case Ending::kSigterm:
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        break;
     }
-    EXPECT_EQ(pane.ExitCode(), c.exit_code) << pane.Dump();
+    int exit_code = pane.ExitCodeWithin(kAtOnce);
+    if (exit_code == -1) {
+      ADD_FAILURE() << "the wait did not end within " << kAtOnce.count() << " s\n" << pane.Dump();
+      ::kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(exit_code, c.exit_code) << pane.Dump();
     pane.ExpectTerminalAsBefore();
-    if (c.ctrl_c) {
-      bool shown = false;
-      for (const std::string& line : pane.Lines()) shown = shown || line.ends_with("^C");
-      EXPECT_TRUE(shown) << pane.Dump();
+    if (c.ending != Ending::kSigterm) {
+      EXPECT_EQ(TimesShown(pane, "^C"), 1) << pane.Dump();
+      if (!c.arguments.empty()) {
+        // The line end after it: the cursor at the start of the next line.
+        auto [column, line] = pane.Cursor();
+        EXPECT_EQ(column, 1);
+        EXPECT_TRUE(line > 1 && pane.Line(line - 1).ends_with("^C")) << pane.Dump();
+      }
     }
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       std::string name = entry.path().filename().string();

@@ -25,19 +25,10 @@ namespace process_tests {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::Eventually;
 using testing_support::ExitCodeOf;
 using testing_support::StartProcess;
 using testing_support::WaitWithin;
-
-bool Eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // A field of /proc/PID/status ("SigCgt"), or empty.
 std::string StatusField(pid_t pid, const std::string& field) {
@@ -146,6 +137,22 @@ TEST_P(WaitsAndSignals, EverySignalThatEndsTheProcessLeavesNothingUnfinished) {
   ASSERT_EQ(Run({"P.TXT", "REFERENCE"}).exit_code, 0);
   const std::vector<std::uint8_t> reference = Read("REFERENCE.bin");
   auto saved_name = [](int pair) { return "O" + std::to_string(pair) + ".bin"; };
+
+  // Each one is caught, not merely met by its default action (which would
+  // end the process with the same exit code, and leave the temporary file).
+  {
+    MakeFifo("WAIT.TXT");
+    pid_t pid = Start({"WAIT.TXT", "OUT"});
+    int writer = WriterOnceReadBy("WAIT.TXT");
+    ASSERT_TRUE(Eventually([&] { return WaitingWithHandlers(pid); }));
+    std::string caught = StatusField(pid, "SigCgt");
+    for (const Answer& answer : EndingSignals()) {
+      EXPECT_TRUE(InSignalSet(caught, answer.signal_number)) << answer.name << " is not caught";
+    }
+    ::kill(pid, SIGKILL);
+    WaitWithin(pid, 20s);
+    ::close(writer);
+  }
 
   std::mt19937 random(8);  // the same moments every time
   for (const Answer& answer : EndingSignals()) {
@@ -260,6 +267,36 @@ TEST_P(WaitsAndSignals, AWriteThatBlocksEndsOnASignal) {
       if (on_stderr) ::close(pipe_ends[0]);
     }
   }
+}
+
+// Standard error a pipe whose reader has gone while the program waited for
+// its patch control file: the next screen write, the "saving: " line, fails
+// with EPIPE. The run ends with its "Runtime error " line and removes the
+// temporary file; SIGPIPE, which would kill the process in the middle of the
+// save, is ignored.
+TEST_P(WaitsAndSignals, AStandardErrorWhoseReaderHasGoneEndsWithTheRuntimeErrorLine) {
+  WriteImage(29);
+  MakeFifo("P.TXT");
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);  // the program holds no reader of its own
+  pid_t pid = Start({"P.TXT", "OUT"}, pipe_ends[1]);
+  ::close(pipe_ends[1]);
+  int writer = WriterOnceReadBy("P.TXT");
+  ASSERT_GE(writer, 0);
+  ASSERT_TRUE(Eventually([&] { return WaitingWithHandlers(pid); }));
+  ::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
+  std::string screen(4096, '\0');
+  screen.resize(static_cast<std::size_t>(
+      std::max<ssize_t>(0, ::read(pipe_ends[0], screen.data(), screen.size()))));
+  EXPECT_TRUE(screen.ends_with("reading: P.TXT\n")) << screen;
+  ::close(pipe_ends[0]);
+  std::string content = "MYID=QX1EPI\r\n";
+  ASSERT_EQ(::write(writer, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ::close(writer);
+  EXPECT_EQ(WaitWithin(pid, 20s), 32) << "141 is death by SIGPIPE";
+  EXPECT_TRUE(Stdout().starts_with("Runtime error 032 at ")) << Stdout();
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(dir() / "OUT.bin"));
 }
 
 // A standard error that someone made non-blocking and that is full for a

@@ -3,7 +3,9 @@
 that no two files of the platform layer use each other (a cycle), that the
 system calls of the platform's table are called from its table alone, and
 that nothing above the platform names a POSIX header, type or call (so that
-another implementation of the platform can stand beside the POSIX one).
+another implementation of the platform can stand beside the POSIX one), and
+that the platform's folders (one subsystem each) use each other without a
+cycle.
 
     check_layers.py SOURCE_DIR
 """
@@ -23,8 +25,8 @@ ALLOWED = {
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 # The table of system calls: each entry "(*name)(" is a call that no other
 # file of the program makes directly.
-SYSTEM_CALLS_HEADER = "platform/system_calls.h"
-SYSTEM_CALLS_SOURCE = "platform/system_calls.cpp"
+SYSTEM_CALLS_HEADER = "platform/process/system_calls.h"
+SYSTEM_CALLS_SOURCE = "platform/process/system_calls.cpp"
 TABLE_ENTRY = re.compile(r"\(\*(\w+)\)\(")
 COMMENT_OR_TEXT = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.DOTALL)
 
@@ -39,12 +41,52 @@ POSIX_NAMES = re.compile(
     r"|dev_t|ino_t|sigset_t|termios|pollfd|DIR|dirent|O_[A-Z]+|S_IS[A-Z]+)\b|\bstruct\s+stat\b")
 
 
+def platform_folder_cycles(root: pathlib.Path) -> list:
+    """The platform's folders (one subsystem each, with a README.md that says
+    what it owns) use each other without a cycle."""
+    problems = []
+    uses = {}
+    folders = sorted(p for p in (root / "platform").iterdir() if p.is_dir())
+    for folder in folders:
+        if not (folder / "README.md").is_file():
+            problems.append(f"platform/{folder.name} has no README.md saying what it owns")
+        uses[folder.name] = set()
+        for path in sorted(folder.rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+                parts = included.split("/")
+                if parts[0] == "platform" and len(parts) == 3 and parts[1] != folder.name:
+                    uses[folder.name].add(parts[1])
+    for stray in sorted((root / "platform").glob("*.*")):
+        if stray.suffix in (".h", ".cpp"):
+            problems.append(f"{stray.relative_to(root)} belongs in a folder of its subsystem")
+
+    def cycle_from(start, at, path):
+        for other in sorted(uses.get(at, ())):
+            if other == start:
+                return path + [other]
+            if other not in path:
+                found = cycle_from(start, other, path + [other])
+                if found:
+                    return found
+        return None
+
+    reported = set()
+    for folder in sorted(uses):
+        cycle = cycle_from(folder, folder, [folder])
+        if cycle and frozenset(cycle) not in reported:
+            reported.add(frozenset(cycle))
+            problems.append("the platform's folders use each other: " + " -> ".join(cycle))
+    return problems
+
+
 def posix_above_the_platform(root: pathlib.Path) -> list:
     problems = []
     for folder in ALLOWED:
         if folder == "platform":
             continue
-        for path in sorted((root / folder).glob("*")):
+        for path in sorted((root / folder).rglob("*")):
             if path.suffix not in (".h", ".cpp"):
                 continue
             relative = path.relative_to(root).as_posix()
@@ -68,7 +110,7 @@ def direct_system_calls(root: pathlib.Path) -> list:
     call = re.compile(r"(?<![\w.>])(?:::)?\b(" + "|".join(names) + r")\(")
     problems = []
     for folder in ALLOWED:
-        for path in sorted((root / folder).glob("*")):
+        for path in sorted((root / folder).rglob("*")):
             relative = path.relative_to(root).as_posix()
             if path.suffix not in (".h", ".cpp") or relative == SYSTEM_CALLS_SOURCE:
                 continue
@@ -82,7 +124,7 @@ def main(root: pathlib.Path) -> int:
     problems = []
     uses = {}  # platform module -> platform modules it includes
     for folder, allowed in ALLOWED.items():
-        for path in sorted((root / folder).glob("*")):
+        for path in sorted((root / folder).rglob("*")):
             if path.suffix not in (".h", ".cpp"):
                 continue
             for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
@@ -99,11 +141,12 @@ def main(root: pathlib.Path) -> int:
                 problems.append(f"platform/{module} and platform/{other} use each other")
     problems += direct_system_calls(root)
     problems += posix_above_the_platform(root)
+    problems += platform_folder_cycles(root)
     for problem in problems:
         print(problem)
     if not problems:
         print("every folder includes only the folders below it; system calls go through the table;"
-              " nothing above the platform names POSIX")
+              " nothing above the platform names POSIX; the platform's folders form no cycle")
     return 1 if problems else 0
 
 

@@ -5,6 +5,7 @@
 
 #include "tests/process/patch_maker.h"
 #include "tests/process/process_fixture.h"
+#include "tests/support/tmux.h"
 
 namespace process_tests {
 namespace {
@@ -287,6 +288,34 @@ TEST_P(AutomaticRun, TheImageFileMayBeOverwrittenAndIsNotReloaded) {
   EXPECT_EQ(Word(out, expected::kMyid, 6), "QX1AAA");
   EXPECT_EQ(out[expected::ParamOffset(1)], 77);
   EXPECT_EQ(result.err.find("reading: " + image_name), result.err.rfind("reading: " + image_name));
+}
+
+// /dev/stdin and /dev/fd/N (a process substitution) lead to a link of /proc
+// that names a pipe ("pipe:[1234]"), not a path: the patch control file is
+// read from the pipe, and an output that is a link to /dev/stdout writes the
+// whole image into the pipe, in place.
+TEST_P(AutomaticRun, PatchFilesAndOutputsThroughPipes) {
+  WriteImage(10);
+  Write("p.txt", "MYID=QX1PIP\r\nPA01=77\r\n");
+  ASSERT_EQ(Run({"p.txt", "REF"}).exit_code, 0);
+  const std::vector<std::uint8_t> reference = Read("REF.bin");
+  fs::create_symlink("/dev/stdout", dir() / "PIPE.bin");
+  const std::string program = testing_support::ShellQuote(GetParam().binary().string());
+  const std::pair<std::string, const char*> cases[] = {
+      {"cat p.txt | " + program + " /dev/stdin OUT1", "OUT1.bin"},
+      {program + " <(cat p.txt) OUT2", "OUT2.bin"},
+      {program + " p.txt PIPE | cat > PIPED", "PIPED"},
+  };
+  for (const auto& [line, saved] : cases) {
+    SCOPED_TRACE(line);
+    testing_support::ProcessResult result =
+        testing_support::RunProcess("/bin/bash", {"-c", "set -o pipefail; " + line}, dir());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_TRUE(Read(saved) == reference) << saved << " is not the image";
+  }
+  EXPECT_EQ(Listing(),
+            (std::set<std::string>{"OUT1.bin", "OUT2.bin", "PIPE.bin", "PIPED", "REF.bin", "p.txt",
+                                   std::string(release().image_name)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, AutomaticRun, testing::ValuesIn(kPrograms), ProgramName);

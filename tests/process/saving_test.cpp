@@ -10,6 +10,7 @@
 
 #include "tests/process/process_fixture.h"
 #include "tests/support/fat_mount.h"
+#include "tests/support/users.h"
 
 namespace process_tests {
 namespace {
@@ -81,13 +82,31 @@ TEST_P(Saving, ALinkWhoseTargetDoesNotExistYetCreatesTheTarget) {
   EXPECT_FALSE(HasTemporaryFile(Listing()));
 }
 
+// The screen's lines as they reach standard error: 80 columns each, without
+// trailing blanks.
+std::string ScreenRows(const std::string& text) {
+  std::string rows;
+  for (std::size_t at = 0; at < text.size(); at += 80) {
+    std::string row = text.substr(at, 80);
+    while (row.ends_with(' ')) row.pop_back();
+    rows += row + "\n";
+  }
+  return rows;
+}
+
+// A file that may not be written, a directory that may not be written: the
+// refusal says which. A save goes through a temporary file beside the output,
+// so a writable output in such a directory is refused too, and the message
+// names the directory, not the file.
 TEST_P(Saving, AnOutputThatMayNotBeWrittenIsRefusedEarly) {
-  // Root may write every file and directory: as root the program runs as an
-  // unprivileged user, from a copy that user can reach wherever the build is.
+  // Root may write every file and directory: as root the program runs as a
+  // throwaway user, from a copy that user can reach wherever the build is.
+  testing_support::ThrowawayUser throwaway;
   int user = -1;
   fs::path program = GetParam().binary();
   if (::geteuid() == 0) {
-    user = testing_support::kNobody;
+    ASSERT_TRUE(throwaway.made()) << throwaway.reason();
+    user = throwaway.id();
     ::chmod(dir().c_str(), 0777);
     fs::create_directory(dir() / "bin");
     program = dir() / "bin" / program.filename();
@@ -98,19 +117,25 @@ TEST_P(Saving, AnOutputThatMayNotBeWrittenIsRefusedEarly) {
   Write("LOCKED.bin", "old");
   ::chmod((dir() / "LOCKED.bin").c_str(), 0444);
   fs::create_directory(dir() / "ro");
+  Write("ro/OPEN.bin", "old");
+  ::chmod((dir() / "ro/OPEN.bin").c_str(), 0666);
   ::chmod((dir() / "ro").c_str(), 0555);
-  const std::pair<const char*, const char*> cases[] = {
+  const std::string kDirectory =
+      ": the directory is not writable (a save goes through a temporary file beside the output)";
+  const std::pair<const char*, std::string> cases[] = {
       {"LOCKED", "cannot create LOCKED.bin: Permission denied"},
-      {"ro/NEW", "cannot create ro/NEW.bin: Permission denied"},
+      {"ro/NEW", "cannot create ro/NEW.bin" + kDirectory},
+      {"ro/OPEN", "cannot create ro/OPEN.bin" + kDirectory},
   };
   for (const auto& [argument, line] : cases) {
     SCOPED_TRACE(argument);
     auto result = testing_support::RunProcess(program, {"p.txt", argument}, dir(), user);
     EXPECT_EQ(result.exit_code, 73);
-    EXPECT_TRUE(result.err.ends_with(std::string(line) + "\n")) << result.err;
+    EXPECT_TRUE(result.err.ends_with(ScreenRows(line))) << result.err;
   }
   EXPECT_EQ(testing_support::ReadText(dir() / "LOCKED.bin"), "old");
-  EXPECT_TRUE(Listing(dir() / "ro").empty());
+  EXPECT_EQ(testing_support::ReadText(dir() / "ro/OPEN.bin"), "old");
+  EXPECT_EQ(Listing(dir() / "ro"), (std::set<std::string>{"OPEN.bin"}));
   EXPECT_FALSE(HasTemporaryFile(Listing()));
 }
 

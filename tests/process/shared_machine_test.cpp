@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/process/process_fixture.h"
+#include "tests/support/tmux.h"
 #include "tests/support/users.h"
 
 namespace process_tests {
@@ -104,6 +105,17 @@ class SharedDirectory : public ProcessTest {
   testing_support::ProcessResult RunAs(const Runner& runner,
                                        const std::vector<std::string>& arguments) const {
     return testing_support::RunProcessWithin(20s, program_, arguments, shared(), runner.as_user);
+  }
+
+  // The same, with node.txt piped into the program's standard input.
+  testing_support::ProcessResult RunPipedAs(const Runner& runner,
+                                            const std::vector<std::string>& arguments) const {
+    std::string line =
+        "set -o pipefail; cat node.txt | " + testing_support::ShellQuote(program_.string());
+    for (const std::string& argument : arguments)
+      line += " " + testing_support::ShellQuote(argument);
+    return testing_support::RunProcessWithin(20s, "/bin/bash", {"-c", line}, shared(),
+                                             runner.as_user);
   }
 
   std::string Password(const std::string& output) const {
@@ -291,6 +303,42 @@ TEST_P(SharedDirectory, AnotherUsersExactNameBesideTheUsersOwnIsAmbiguous) {
     auto alone = RunAs(runner, {"NODE.TXT", "OUT"});
     EXPECT_EQ(alone.exit_code, 0) << alone.err;
     EXPECT_EQ(Password("OUT.bin"), kOthersPassword);
+  }
+}
+
+// In a shared directory that belongs to the other user, that user's node.txt
+// counts as a case variant of NODE.TXT: the directory's owner could put any
+// file there under the exact name as well.
+TEST_P(SharedDirectory, TheDirectoryOwnersCaseVariantIsRead) {
+  for (const Runner& runner : Runners()) {
+    SCOPED_TRACE(runner.name);
+    Prepare(runner);
+    ASSERT_EQ(::chown(shared().c_str(), other(), other()), 0);
+    Plant("node.txt", "PWRD=" + kOthersPassword + "\r\n", other());
+    auto result = RunAs(runner, {"NODE.TXT", "OUT"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(Password("OUT.bin"), kOthersPassword);
+  }
+}
+
+// /dev/stdin leads to a pipe that the system resolves, but a link that leads
+// there is under the rules of the shared directory: the runner's own is
+// followed, the other user's is refused.
+TEST_P(SharedDirectory, ALinkToStandardInputIsUnderTheSameRules) {
+  for (const Runner& runner : Runners()) {
+    SCOPED_TRACE(runner.name);
+    Prepare(runner);
+    PlantLink("MINE.TXT", "/dev/stdin", runner.uid);
+    PlantLink("THEIRS.TXT", "/dev/stdin", other());
+    auto mine = RunPipedAs(runner, {"MINE.TXT", "OUT"});
+    EXPECT_EQ(mine.exit_code, 0) << mine.err;
+    EXPECT_EQ(Password("OUT.bin"), kUsersPassword);
+    auto theirs = RunPipedAs(runner, {"THEIRS.TXT", "OUT2"});
+    EXPECT_EQ(theirs.exit_code, 66);
+    EXPECT_TRUE(theirs.err.ends_with(
+        "cannot open THEIRS.TXT: belongs to another user in a shared directory\n"))
+        << theirs.err;
+    EXPECT_FALSE(fs::exists(shared() / "OUT2.bin"));
   }
 }
 

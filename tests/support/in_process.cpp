@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "driver/program.h"
-#include "platform/keyboard.h"
-#include "platform/signals.h"
+#include "platform/console/keyboard.h"
+#include "platform/process/signals.h"
 #include "tests/support/system_call_faults.h"
 #include "tests/support/this_profile.h"
 

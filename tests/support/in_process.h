@@ -9,8 +9,8 @@
 
 #include "image/firmware_image.h"
 #include "image/settings.h"
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/console/console.h"
+#include "platform/text/screen.h"
 #include "tests/support/screen_text.h"
 
 namespace testing_support {

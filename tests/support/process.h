@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,11 @@ struct ProcessResult {
 };
 
 // Starts the program as RunProcess does, its standard output and standard
-// error going to the given descriptors; returns its process id.
+// error going to the given descriptors, its standard input from in_fd
+// (/dev/null when -1); returns its process id.
 pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& directory, int out_fd, int err_fd,
-                   int as_user = -1);
+                   const std::filesystem::path& directory, int out_fd, int err_fd, int as_user = -1,
+                   int in_fd = -1);
 // The exit code of a process from its wait status: 128 + the signal when a
 // signal ended it.
 int ExitCodeOf(int wait_status);
@@ -42,6 +44,12 @@ ProcessResult RunProcessWithin(std::chrono::milliseconds limit,
                                const std::filesystem::path& program,
                                const std::vector<std::string>& arguments,
                                const std::filesystem::path& directory, int as_user = -1);
+
+// Polls the condition until it holds or the limit has passed (looking again
+// after 1 ms at first, then less often, at most every 20 ms); the condition's
+// last value.
+bool Eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // Waits for the process to end, at most until the limit (then SIGKILL and
 // kStillRunning); its exit code otherwise.

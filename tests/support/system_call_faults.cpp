@@ -8,8 +8,8 @@
 #include <csignal>
 #include <string>
 
-#include "platform/signals.h"
-#include "platform/system_calls.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
 
 namespace testing_support::faults {
 namespace {

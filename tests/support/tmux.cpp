@@ -18,9 +18,6 @@
 namespace testing_support {
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(30);
-constexpr auto kPollInterval = std::chrono::milliseconds(20);
-
 std::string TrimRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
@@ -85,15 +82,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-bool Eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return condition();
-}
-
 bool TmuxAvailable() {
   return Shell("tmux -V").status == 0;
 }
@@ -152,7 +140,8 @@ TmuxPane::~TmuxPane() {
   Tmux("kill-server");
   if (watchdog_pipe_ >= 0) ::close(watchdog_pipe_);
   if (watchdog_ > 0) {
-    EXPECT_EQ(WaitWithin(watchdog_, kPatience), 0) << "the tmux watchdog did not end";
+    EXPECT_EQ(WaitWithin(watchdog_, std::chrono::seconds(30)), 0)
+        << "the tmux watchdog did not end";
   }
 }
 
@@ -213,6 +202,15 @@ int TmuxPane::ExitCode() const {
   auto path = directory_ / "exit.code";
   if (!Eventually([&] { return std::filesystem::exists(path) && !ReadText(path).empty(); })) {
     ADD_FAILURE() << "the program did not end\n" << Dump();
+    return -1;
+  }
+  return std::stoi(ReadText(path));
+}
+
+int TmuxPane::ExitCodeWithin(std::chrono::milliseconds limit) const {
+  auto path = directory_ / "exit.code";
+  if (!Eventually([&] { return std::filesystem::exists(path) && !ReadText(path).empty(); },
+                  limit)) {
     return -1;
   }
   return std::stoi(ReadText(path));

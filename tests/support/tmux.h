@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,10 +22,6 @@ namespace testing_support {
 std::string ShellQuote(const std::string& word);
 
 std::vector<std::string> SplitLines(const std::string& text);
-
-// Polls the condition until it holds or 30 seconds have passed; the
-// condition's last value.
-bool Eventually(const std::function<bool()>& condition);
 
 bool TmuxAvailable();
 
@@ -79,6 +76,9 @@ class TmuxPane {
   // The program's exit code, once the program has ended and the terminal's
   // settings after it have been noted; -1 (and a failure) if it never ends.
   int ExitCode() const;
+  // The same within the limit; -1 (and no failure) when it has not ended by
+  // then.
+  int ExitCodeWithin(std::chrono::milliseconds limit) const;
   void ExpectTerminalAsBefore() const;
   // The program's pid, once a child of the pane's shell runs it (not the
   // shell's own stty before it); -1 (and a failure) when none does.

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/screen.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
+#include "platform/text/screen.h"
 
 namespace {
 

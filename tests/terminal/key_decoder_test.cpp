@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/terminal.h"
+#include "platform/console/keyboard.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

@@ -12,13 +12,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "examples/image_generator.h"
-#include "profiles/release_122i.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
+#include "tests/support/work_directory.h"
 
 namespace {
 
@@ -57,11 +55,8 @@ using Pids = std::array<pid_t, 4>;
 
 TEST(PaneLifetime, TheServerAndAllItRanEndWhenTheTestIsKilled) {
   ASSERT_TRUE(testing_support::TmuxAvailable()) << "tmux is needed for the terminal tests";
-  testing_support::TempDir dir;
-  examples::ImageBytes image;
-  examples::GenerateImage(profiles::kRelease122i, 3, image);
-  testing_support::WriteFile(dir / "KX122I.BIN",
-                             std::vector<std::uint8_t>(image.begin(), image.end()));
+  testing_support::WorkDirectory dir;
+  dir.WriteImage(3);
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
   pid_t test = ::fork();

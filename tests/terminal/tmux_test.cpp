@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/fat_mount.h"
@@ -194,6 +197,48 @@ TEST_F(InTmux, KeysThenCtrlCBreaks) {
   EXPECT_EQ(pane.ExitCode(), 255);
   pane.ExpectTerminalAsBefore();
   EXPECT_EQ(pane.Line(23), PatchPrompt("AHAG^C"));
+}
+
+// The bytes the process has read in all (/proc/PID/io), or -1.
+long long BytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string key; io >> key;) {
+    long long value = -1;
+    io >> value;
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// Escape, then "[A" after a pause longer than the program's wait for the
+// rest of a key sequence: the Escape key alone (the bell), then "[" (the
+// bell) and A, not the cursor-up key's H.
+TEST_F(InTmux, EscapeThenAPauseIsTheEscapeKeyAlone) {
+  // The program's wait, written down apart from the program's constant: a
+  // wait made longer must not lengthen the test's pause with it.
+  constexpr auto kSequenceWait = std::chrono::milliseconds(100);
+  // The one place where time itself is the input. Counted from the moment
+  // the program has read the Escape: longer than its wait, with room for a
+  // busy machine to let the program see the wait run out before "[A" comes,
+  // and far shorter than a wait made ten times longer.
+  constexpr auto kPause = 2 * kSequenceWait;
+  Pane pane(dir_.path(), "");
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+  pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  std::string bytes = pane.Output(
+      [&] {
+        long long before = BytesRead(pid);
+        pane.Key("Escape");
+        ASSERT_TRUE(testing_support::Eventually([&] { return BytesRead(pid) > before; }));
+        std::this_thread::sleep_for(kPause);
+        pane.Type("[A");
+      },
+      [&] { return pane.Line(24) != TrimRight(PatchPrompt()); });
+  EXPECT_EQ(pane.Line(24), PatchPrompt("A"));
+  EXPECT_EQ(bytes, "\a\aA");
+  pane.Key("C-c");
+  EXPECT_EQ(pane.ExitCode(), 255);
 }
 
 // The bytes each key brings to the terminal. A refused key rings the bell

@@ -1,4 +1,4 @@
-#include "platform/signals.h"
+#include "platform/process/signals.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/system_calls.h"
+#include "platform/process/system_calls.h"
 
 namespace platform::signals {
 namespace {
@@ -25,6 +25,8 @@ constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
 // What the handlers note, and all that a handler writes.
 struct Noted {
   volatile sig_atomic_t pending = 0;  // the first ending signal, or 0
+  // The terminal driver sent it, for a key typed at the terminal (Ctrl-C).
+  volatile sig_atomic_t pending_from_terminal = 0;
   volatile sig_atomic_t stop_requested = 0;
   volatile sig_atomic_t continued = 0;
   volatile sig_atomic_t resized = 0;
@@ -52,8 +54,12 @@ struct State {
 };
 State state;
 
-extern "C" void NoteSignal(int signal_number) {
-  if (noted.pending == 0) noted.pending = signal_number;
+// A signal that the terminal driver sends for a key (Ctrl-C) comes from the
+// kernel (SI_KERNEL), one from kill() from a process (SI_USER).
+extern "C" void NoteSignal(int signal_number, siginfo_t* info, void*) {
+  if (noted.pending != 0) return;
+  noted.pending_from_terminal = info != nullptr && info->si_code == SI_KERNEL;
+  noted.pending = signal_number;
 }
 
 extern "C" void NoteJobControl(int signal_number) {
@@ -139,9 +145,9 @@ void Install() {
   sys::calls.pthread_sigmask(SIG_BLOCK, &everything, &before);
   state.stop_ignored_at_start = IgnoredNow(SIGTSTP);
   struct sigaction note {};
-  note.sa_handler = NoteSignal;
+  note.sa_sigaction = NoteSignal;
   sigemptyset(&note.sa_mask);
-  note.sa_flags = 0;  // no SA_RESTART: a waiting call returns at once
+  note.sa_flags = SA_SIGINFO;  // no SA_RESTART: a waiting call returns at once
   for (int signal_number : kEnding) {
     if (CatchUnlessIgnored(signal_number, note)) sigaddset(&state.handled, signal_number);
   }
@@ -172,8 +178,13 @@ int TakeEnding() {
   return signal_number;
 }
 
+bool PendingFromTerminal() {
+  return noted.pending != 0 && noted.pending_from_terminal != 0;
+}
+
 void Clear() {
   noted.pending = 0;
+  noted.pending_from_terminal = 0;
   noted.stop_requested = 0;
   noted.continued = 0;
   state.ending = false;
@@ -196,7 +207,7 @@ bool Interrupted() {
 }
 
 void Raise(int signal_number) {
-  NoteSignal(signal_number);
+  NoteSignal(signal_number, nullptr, nullptr);
 }
 
 const sigset_t& Handled() {

@@ -1,7 +1,9 @@
-#include "platform/names.h"
+#include "platform/files/names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,9 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ascii.h"
-#include "platform/files_state.h"
-#include "platform/system_calls.h"
+#include "platform/files/files_state.h"
+#include "platform/process/system_calls.h"
+#include "platform/text/ascii.h"
 
 namespace platform::files {
 namespace {
@@ -20,6 +22,8 @@ constexpr int kMostLinks = 40;  // as the kernel allows
 constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
 constexpr std::string_view kLinkedFileText = "has more than one link in a shared directory";
 constexpr std::string_view kNoFileNameText = "no file name";
+constexpr std::string_view kDirectoryNotWritableText =
+    "the directory is not writable (a save goes through a temporary file beside the output)";
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -115,6 +119,15 @@ int FindCaseVariant(int directory, const struct stat& directory_info, std::strin
   return SeveralMatch(shown, std::min(counted, shown.size()), counted);
 }
 
+// A link of /proc that is opened by its own name, for the system to resolve:
+// always to read; to create, when it stands for a pipe, a socket or another
+// object without a path (its target reads "pipe:[1234]").
+bool IsResolvedBySystem(int directory, std::string_view target, Purpose purpose) {
+  if (purpose == Purpose::kCreate && target.starts_with('/')) return false;
+  struct statfs file_system {};
+  return sys::calls.fstatfs(directory, &file_system) == 0 && file_system.f_type == PROC_SUPER_MAGIC;
+}
+
 int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info) {
   int descriptor = sys::calls.openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (descriptor < 0) return errno;
@@ -134,6 +147,8 @@ std::string_view ErrorText(int error) {
       return kLinkedFileText;
     case kErrorNoFileName:
       return kNoFileNameText;
+    case kErrorDirectoryNotWritable:
+      return kDirectoryNotWritableText;
     default:
       return std::strerror(error);
   }
@@ -158,7 +173,7 @@ bool Found::BelongsToUser() const {
   return info.st_uid == sys::calls.geteuid();
 }
 
-int Find(std::string_view dos_name, Found& found) {
+int Find(std::string_view dos_name, Found& found, Purpose purpose) {
   found = Found{};
   if (dos_name.empty()) return ENOENT;
   if (dos_name.size() >= Path::kCapacity) return ENAMETOOLONG;
@@ -258,6 +273,15 @@ int Find(std::string_view dos_name, Found& found) {
       if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
       if (length == 0) return ENOENT;
       std::string_view points_to(target, static_cast<std::size_t>(length));
+      if (last && IsResolvedBySystem(directory.get(), points_to, purpose)) {
+        // What the link stands for, as the system sees it through the link.
+        if (sys::calls.fstatat(directory.get(), CName(name).chars, &info, 0) != 0) return errno;
+        found.exists = true;
+        found.name = name;
+        found.info = info;
+        found.resolved_by_system = true;
+        break;
+      }
       // A relative target is relative to the directory that holds the link,
       // which is the current one; an absolute one starts again at the root.
       if (points_to.front() == '/') {

@@ -18,15 +18,23 @@
 //   directory that holds them; the parts of a link's target are taken as
 //   they are spelled. No whole path is handed to the system, so names below
 //   directories deeper than PATH_MAX work.
+// - A link of /proc as the last part (/dev/stdin and /dev/fd/N lead to
+//   /proc/self/fd/N) is the entry itself, opened by its own name: the
+//   system resolves it to what the descriptor holds, a pipe ("pipe:[1234]"
+//   is no path to walk), a socket, or a file even when it has been renamed
+//   or deleted since. To create an output, one that names a path is walked
+//   as any link: a file is replaced through its directory. The links that
+//   lead to /proc are walked as any other, under the same rules.
 #pragma once
 
 #include <limits.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string_view>
 
-#include "platform/fixed_text.h"
-#include "platform/io.h"
+#include "platform/terminal/io.h"
+#include "platform/text/fixed_text.h"
 
 namespace platform::files {
 
@@ -38,6 +46,9 @@ inline constexpr int kErrorSeveralMatch = 0x1001;  // "several files match: ..."
 inline constexpr int kErrorOthersFile = 0x1002;  // "belongs to another user in a shared directory"
 inline constexpr int kErrorLinkedFile = 0x1003;  // "has more than one link in a shared directory"
 inline constexpr int kErrorNoFileName = 0x1004;  // "no file name"
+// "the directory is not writable (a save goes through a temporary file
+// beside the output)": an output that may itself be written, or a new one.
+inline constexpr int kErrorDirectoryNotWritable = 0x1005;
 
 // Why an open or a create was refused, for the message: the system's text for
 // an errno value, the names that matched for kErrorSeveralMatch (those of the
@@ -64,15 +75,22 @@ struct Found {
   // The name, in a shared directory, was a symbolic link of another user (the
   // directory's owner: any other user's is refused) and was followed.
   bool through_others_link = false;
+  // name is a link of /proc that the system resolves (see above): opened
+  // without O_NOFOLLOW.
+  bool resolved_by_system = false;
 
   bool InSharedDirectory() const;
   // The entry belongs to the running user.
   bool BelongsToUser() const;
 };
 
+// What the entry is wanted for: a link of /proc is taken differently (see
+// above).
+enum class Purpose : std::uint8_t { kRead, kCreate };
+
 // Finds the entry that a name stands for. A symbolic link as the last part is
 // followed too, also one whose target does not exist yet: that target is then
 // the entry, not existing. Only the last part may be missing (else ENOENT).
-int Find(std::string_view dos_name, Found& found);
+int Find(std::string_view dos_name, Found& found, Purpose purpose);
 
 }  // namespace platform::files

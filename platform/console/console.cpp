@@ -1,15 +1,15 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/fixed_text.h"
-#include "platform/io.h"
-#include "platform/signals.h"
-#include "platform/system_calls.h"
-#include "platform/terminal.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
+#include "platform/text/fixed_text.h"
 
 namespace platform::console {
 namespace {
@@ -241,6 +241,15 @@ int WriteCharacter(char character) {
 }
 int EndLine() {
   return WriteText("\r\n");
+}
+
+bool TerminalShowedCtrlC() {
+  // Raw mode (interactive) echoes nothing, a terminal echoes no SIGINT that
+  // came from another process, and plain text never shows the echo.
+  bool to_terminal =
+      state.output == Output::kTerminalStream || state.output == Output::kTerminalScreen;
+  return to_terminal && signals::Pending() == signals::kCtrlBreak &&
+         signals::PendingFromTerminal() && terminal::EchoesControlCharacters();
 }
 
 int Flush() {

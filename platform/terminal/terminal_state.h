@@ -11,10 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/drawn_screen.h"
-#include "platform/fixed_text.h"
-#include "platform/key_decoder.h"
-#include "platform/screen.h"
+#include "platform/terminal/drawn_screen.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/text/fixed_text.h"
+#include "platform/text/screen.h"
 
 namespace platform::terminal {
 
@@ -64,19 +65,9 @@ struct State {
   std::size_t queued_count = 0;
   int script = -1;  // the descriptor keys come from instead, or -1
 
-  // The terminal's input as watched during every wait, and the keys read
-  // from it there.
-  int watched = -1;
-  bool watched_gone = false;  // it hung up or failed: not polled again
-  std::array<std::uint8_t, 256> typed{};
-  std::size_t typed_count = 0;
-  std::size_t typed_next = 0;
-
-  // What a wait does on a stop, a continue and a resize (screen mode).
-  void (*suspend_hook)() = nullptr;
-  void (*resume_hook)() = nullptr;
-  void (*resized_hook)() = nullptr;
-  bool in_job_control = false;  // the hooks' own writes do not act on it again
+  // What every wait watches: the terminal's input and the keys typed
+  // meanwhile, and what a stop, a continue and a resize do.
+  io::Watch watch;
 };
 
 extern State state;

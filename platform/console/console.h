@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/text/screen.h"
 
 namespace platform::console {
 
@@ -43,6 +43,10 @@ void Prepare(Output output, int plain_fd = 2, int stream_fd = -1);
 void Finish();
 
 Output CurrentOutput();
+// Ctrl-C, typed at the terminal that shows the screen, has been echoed there
+// as "^C" by the terminal itself, at the cursor (cooked mode with ECHOCTL:
+// automatic mode at a terminal). Asked before the signal is taken.
+bool TerminalShowedCtrlC();
 const Screen& Model();
 
 void Clear();

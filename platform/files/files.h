@@ -26,9 +26,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/fixed_text.h"
-#include "platform/io.h"
-#include "platform/names.h"
+#include "platform/files/names.h"
+#include "platform/terminal/io.h"
+#include "platform/text/fixed_text.h"
 
 namespace platform::files {
 
@@ -49,6 +49,10 @@ struct InputFile {
   bool text_end = false;   // a Ctrl-Z has been reached (text reading only)
   bool line_read = false;  // a text line has been read: no byte-order mark comes now
   bool regular = false;    // a regular file: it never makes a read wait
+  // The line ends ReadLine has passed: a carriage return (alone or before a
+  // line feed), a line feed (alone or after a carriage return).
+  bool carriage_return_passed = false;
+  bool line_feed_passed = false;
 };
 
 // Opens an existing file for reading. A directory is refused (EISDIR). A

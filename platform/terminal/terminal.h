@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/drawn_screen.h"
-#include "platform/fixed_text.h"
-#include "platform/screen.h"
+#include "platform/terminal/drawn_screen.h"
+#include "platform/text/fixed_text.h"
+#include "platform/text/screen.h"
 
 namespace platform::terminal {
 
@@ -26,6 +26,10 @@ bool IsTerminal(int descriptor);
 
 // Writes all bytes to the terminal: 0 or the error number.
 int WriteAll(std::string_view bytes);
+
+// The terminal echoes a control character typed at it as a caret and a
+// letter (ECHO and ECHOCTL, as in cooked mode): Ctrl-C shows "^C" by itself.
+bool EchoesControlCharacters();
 
 // The terminal's control sequences come from terminfo for the terminal that
 // TERM names; a capability that terminfo lacks (or no terminfo at all) falls

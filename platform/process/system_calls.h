@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <time.h>
@@ -38,6 +39,7 @@ struct SystemCalls {
   ssize_t (*readlinkat)(int directory, const char* name, char* target, std::size_t size);
   int (*fstat)(int descriptor, struct stat* info);
   int (*fstatat)(int directory, const char* name, struct stat* info, int flags);
+  int (*fstatfs)(int descriptor, struct statfs* info);
   DIR* (*fdopendir)(int descriptor);
   dirent* (*readdir)(DIR* listing);
   int (*closedir)(DIR* listing);

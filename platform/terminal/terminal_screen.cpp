@@ -15,11 +15,11 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/io.h"
-#include "platform/signals.h"
-#include "platform/system_calls.h"
-#include "platform/terminal.h"
-#include "platform/terminal_state.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace platform::terminal {
 namespace {
@@ -195,7 +195,7 @@ void Resume() {
     (void)sys::calls.tcgetattr(Descriptor(), &state.saved_settings);
     state.suspended = false;
     state.in_screen_mode = true;
-    io::WatchInput(Descriptor());
+    io::WatchInput(state.watch, Descriptor());
     ArmEmergency();
   }
   (void)SetSettings(RawSettings(state.saved_settings));
@@ -349,8 +349,8 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   }
   // Every wait also watches the keyboard, so that Ctrl-C ends it; the other
   // keys typed meanwhile are kept for the next question.
-  io::WatchInput(Descriptor());
-  io::SetJobControl(Suspend, Resume, RedrawAfterResize);
+  io::WatchInput(state.watch, Descriptor());
+  io::SetJobControl(state.watch, Suspend, Resume, RedrawAfterResize);
   signals::CatchJobControl();
   ArmEmergency();
   // What the terminal showed is scrolled up into its history (not lost), so
@@ -431,7 +431,7 @@ int RedrawAll(const Screen& screen) {
 void LeaveScreenMode() {
   if (!state.in_screen_mode) return;
   state.in_screen_mode = false;
-  io::WatchInput(-1);
+  io::WatchInput(state.watch, -1);
   FixedText<64> out;
   char line_end[32];
   out.Append(AttributesOff());
@@ -445,7 +445,7 @@ int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
   got = false;
   if (Descriptor() < 0) return EBADF;
   // Keys typed while the program waited for something else come first.
-  if (io::TakeTypedAhead(byte)) {
+  if (io::TakeTypedAhead(state.watch, byte)) {
     got = true;
     return 0;
   }

@@ -1,4 +1,4 @@
-#include "platform/io.h"
+#include "platform/terminal/io.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -10,57 +10,62 @@
 
 #include <cerrno>
 
-#include "platform/signals.h"
-#include "platform/system_calls.h"
-#include "platform/terminal_state.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
 
 namespace platform::io {
 namespace {
 
 constexpr std::uint8_t kCtrlC = 3;
 
+// The watch in use: none until the terminal gives its own.
+struct Waits {
+  Watch none;
+  Watch* watch = &none;
+};
+Waits waits;
+
 void ReadWatchedInput() {
   std::uint8_t bytes[64];
-  ssize_t count = sys::calls.read(terminal::state.watched, bytes, sizeof bytes);
+  ssize_t count = sys::calls.read(waits.watch->watched, bytes, sizeof bytes);
   if (count <= 0) {
     if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      terminal::state.watched_gone = true;
+      waits.watch->watched_gone = true;
     }
     return;
   }
-  if (terminal::state.typed_next == terminal::state.typed_count)
-    terminal::state.typed_next = terminal::state.typed_count = 0;
+  if (waits.watch->typed_next == waits.watch->typed_count)
+    waits.watch->typed_next = waits.watch->typed_count = 0;
   for (ssize_t i = 0; i < count; ++i) {
     if (bytes[i] == kCtrlC) {
       // Ctrl-Break: what came after it is not wanted any more.
       signals::Raise(SIGINT);
       return;
     }
-    if (terminal::state.typed_count < terminal::state.typed.size())
-      terminal::state.typed[terminal::state.typed_count++] = bytes[i];
+    if (waits.watch->typed_count < waits.watch->typed.size())
+      waits.watch->typed[waits.watch->typed_count++] = bytes[i];
   }
 }
 
 // A stop, a continue or a resize has come that a wait answers.
 bool JobControlToDo() {
   return signals::JobControlNoted() ||
-         (terminal::state.resized_hook != nullptr && signals::ResizePending());
+         (waits.watch->resized_hook != nullptr && signals::ResizePending());
 }
 
 void ActOnJobControl() {
-  terminal::state.in_job_control = true;
+  waits.watch->in_job_control = true;
   if (signals::TakeStopRequest()) {
-    if (terminal::state.suspend_hook != nullptr) terminal::state.suspend_hook();
+    if (waits.watch->suspend_hook != nullptr) waits.watch->suspend_hook();
     signals::StopProcess();
     (void)signals::TakeContinued();  // our own continuation is answered here
-    if (terminal::state.resume_hook != nullptr) terminal::state.resume_hook();
+    if (waits.watch->resume_hook != nullptr) waits.watch->resume_hook();
   } else if (signals::TakeContinued()) {
-    if (terminal::state.resume_hook != nullptr) terminal::state.resume_hook();
+    if (waits.watch->resume_hook != nullptr) waits.watch->resume_hook();
   }
   // The hook takes the resize up, whatever it draws.
-  if (terminal::state.resized_hook != nullptr && signals::ResizePending())
-    terminal::state.resized_hook();
-  terminal::state.in_job_control = false;
+  if (waits.watch->resized_hook != nullptr && signals::ResizePending()) waits.watch->resized_hook();
+  waits.watch->in_job_control = false;
 }
 
 timespec Now() {
@@ -91,7 +96,7 @@ int Wait(int descriptor, short events, int timeout_ms) {
   if (descriptor < 0) return EBADF;
   timespec start = Now();
   for (;;) {
-    if (!terminal::state.in_job_control && !signals::Interrupted() && JobControlToDo()) {
+    if (!waits.watch->in_job_control && !signals::Interrupted() && JobControlToDo()) {
       ActOnJobControl();
       continue;
     }
@@ -102,17 +107,17 @@ int Wait(int descriptor, short events, int timeout_ms) {
     sigaddset(&held, SIGWINCH);
     sys::calls.pthread_sigmask(SIG_BLOCK, &held, &before);
     bool ending = signals::Interrupted();
-    if (!ending && !terminal::state.in_job_control && JobControlToDo()) {
+    if (!ending && !waits.watch->in_job_control && JobControlToDo()) {
       sys::calls.pthread_sigmask(SIG_SETMASK, &before, nullptr);
       continue;
     }
-    pollfd ready_set[2] = {{descriptor, events, 0}, {terminal::state.watched, POLLIN, 0}};
+    pollfd ready_set[2] = {{descriptor, events, 0}, {waits.watch->watched, POLLIN, 0}};
     nfds_t count = 1;
     // The keyboard is watched also while its terminal is waited on for room
     // to write (a stopped terminal), or Ctrl-C would not be seen; a wait for
     // a key on it reads the key itself.
-    bool watching = !ending && terminal::state.watched >= 0 && !terminal::state.watched_gone &&
-                    (terminal::state.watched != descriptor || (events & POLLIN) == 0);
+    bool watching = !ending && waits.watch->watched >= 0 && !waits.watch->watched_gone &&
+                    (waits.watch->watched != descriptor || (events & POLLIN) == 0);
     if (watching) count = 2;
     timespec limit{};
     timespec* use_limit = nullptr;
@@ -187,22 +192,24 @@ int WriteAll(int descriptor, std::string_view bytes) {
   return 0;
 }
 
-void WatchInput(int descriptor) {
-  terminal::state.watched = descriptor;
-  terminal::state.watched_gone = false;
-  terminal::state.typed_count = terminal::state.typed_next = 0;
+void WatchInput(Watch& watch, int descriptor) {
+  waits.watch = &watch;
+  waits.watch->watched = descriptor;
+  waits.watch->watched_gone = false;
+  waits.watch->typed_count = waits.watch->typed_next = 0;
 }
 
-bool TakeTypedAhead(std::uint8_t& byte) {
-  if (terminal::state.typed_next == terminal::state.typed_count) return false;
-  byte = terminal::state.typed[terminal::state.typed_next++];
+bool TakeTypedAhead(Watch& watch, std::uint8_t& byte) {
+  if (watch.typed_next == watch.typed_count) return false;
+  byte = watch.typed[watch.typed_next++];
   return true;
 }
 
-void SetJobControl(void (*suspend)(), void (*resume)(), void (*resized)()) {
-  terminal::state.suspend_hook = suspend;
-  terminal::state.resume_hook = resume;
-  terminal::state.resized_hook = resized;
+void SetJobControl(Watch& watch, void (*suspend)(), void (*resume)(), void (*resized)()) {
+  waits.watch = &watch;
+  waits.watch->suspend_hook = suspend;
+  waits.watch->resume_hook = resume;
+  waits.watch->resized_hook = resized;
 }
 
 }  // namespace platform::io

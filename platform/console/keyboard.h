@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace platform::keyboard {
 

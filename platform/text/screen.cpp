@@ -1,4 +1,4 @@
-#include "platform/screen.h"
+#include "platform/text/screen.h"
 
 namespace platform {
 namespace {

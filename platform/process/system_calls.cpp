@@ -1,4 +1,4 @@
-#include "platform/system_calls.h"
+#include "platform/process/system_calls.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -46,6 +46,7 @@ constexpr SystemCalls SystemsOwn() {
       .readlinkat = ::readlinkat,
       .fstat = ::fstat,
       .fstatat = ::fstatat,
+      .fstatfs = ::fstatfs,
       .fdopendir = ::fdopendir,
       .readdir = ::readdir,
       .closedir = ::closedir,

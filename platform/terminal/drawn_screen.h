@@ -5,8 +5,8 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/fixed_text.h"
-#include "platform/screen.h"
+#include "platform/text/fixed_text.h"
+#include "platform/text/screen.h"
 
 namespace platform::terminal {
 

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/fixed_text.h"
-#include "platform/io.h"
+#include "platform/terminal/io.h"
+#include "platform/text/fixed_text.h"
 
 namespace platform::files {
 

@@ -13,6 +13,7 @@
 // Every operation returns 0 or an error number (errno).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -73,17 +74,33 @@ int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got);
 // ENOSPC.
 int WriteAll(int descriptor, std::string_view bytes);
 
+// What every wait watches besides its own descriptor, in interactive mode:
+// the terminal's input, and what the wait does on a stop, a continue and a
+// resize. Its owner (the terminal) keeps it; the waits use the one given
+// last to WatchInput or SetJobControl.
+struct Watch {
+  int watched = -1;
+  bool watched_gone = false;  // it hung up or failed: not polled again
+  std::array<std::uint8_t, 256> typed{};
+  std::size_t typed_count = 0;
+  std::size_t typed_next = 0;
+  void (*suspend_hook)() = nullptr;
+  void (*resume_hook)() = nullptr;
+  void (*resized_hook)() = nullptr;
+  bool in_job_control = false;  // the hooks' own writes do not act on it again
+};
+
 // Interactive mode: the terminal's input descriptor, watched during every
 // wait (-1: none). A Ctrl-C read there ends the wait as Ctrl-Break; other
 // bytes are kept, in order, for TakeTypedAhead.
-void WatchInput(int descriptor);
+void WatchInput(Watch& watch, int descriptor);
 // The next byte typed during an earlier wait, if any.
-bool TakeTypedAhead(std::uint8_t& byte);
+bool TakeTypedAhead(Watch& watch, std::uint8_t& byte);
 
 // Interactive mode: what a wait does when a SIGTSTP has come (suspend, then
 // the process stops, then resume), when the process was continued after a
 // stop from outside (resume), and when the terminal was resized (resized).
 // Null: nothing.
-void SetJobControl(void (*suspend)(), void (*resume)(), void (*resized)());
+void SetJobControl(Watch& watch, void (*suspend)(), void (*resume)(), void (*resized)());
 
 }  // namespace platform::io

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/files_state.h"
-#include "platform/signals.h"
-#include "platform/system_calls.h"
+#include "platform/files/files_state.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls.h"
 
 namespace platform::files {
 
@@ -192,17 +192,25 @@ int DeferSync(OutputFile& file) {
   return 0;
 }
 
+// The found entry is opened as it is, never through a link that was put in
+// its place meanwhile; a link of /proc that the system resolves is opened
+// through.
+int NoFollow(const Found& found) {
+  return found.resolved_by_system ? 0 : O_NOFOLLOW;
+}
+
 }  // namespace
 
 int OpenRead(std::string_view dos_name, InputFile& file) {
   if (signals::Pending() != 0) return EINTR;
   Found found;
-  if (int error = Find(dos_name, found); error != 0) return error;
+  if (int error = Find(dos_name, found, Purpose::kRead); error != 0) return error;
   if (!found.exists) return ENOENT;
   // Not blocking: a FIFO without a writer would wait in the open, where no
   // signal could end it; the reads wait instead.
-  int descriptor = sys::calls.openat(found.directory.get(), CName(found.name).chars,
-                                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
+  int descriptor =
+      sys::calls.openat(found.directory.get(), CName(found.name).chars,
+                        O_RDONLY | O_NONBLOCK | O_NOCTTY | NoFollow(found) | O_CLOEXEC, 0);
   if (descriptor < 0) return errno;
   io::Descriptor opened(descriptor);
   struct stat info;
@@ -214,6 +222,8 @@ int OpenRead(std::string_view dos_name, InputFile& file) {
   file.physical_end = false;
   file.text_end = false;
   file.line_read = false;
+  file.carriage_return_passed = false;
+  file.line_feed_passed = false;
   return 0;
 }
 
@@ -259,9 +269,15 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
     }
     ++file.next;
     if (byte == '\r') {
+      file.carriage_return_passed = true;
       bool have = false;
       if (int error = Peek(file, byte, have); error != 0) return error;
-      if (have && byte == '\n') ++file.next;
+      if (have && byte == '\n') {
+        ++file.next;
+        file.line_feed_passed = true;
+      }
+    } else {
+      file.line_feed_passed = true;
     }
     break;
   }
@@ -294,7 +310,7 @@ int Create(std::string_view dos_name, OutputFile& file) {
   if (signals::Pending() != 0) return EINTR;
   if (!HasFileName(dos_name)) return kErrorNoFileName;
   Found found;
-  if (int error = Find(dos_name, found); error != 0) return error;
+  if (int error = Find(dos_name, found, Purpose::kCreate); error != 0) return error;
   if (found.through_others_link) return kErrorOthersFile;
   if (found.exists) {
     if (S_ISDIR(found.info.st_mode)) return EISDIR;
@@ -315,7 +331,7 @@ int Create(std::string_view dos_name, OutputFile& file) {
     // blocking: a FIFO without a reader is refused (ENXIO) instead of waiting.
     int descriptor =
         sys::calls.openat(found.directory.get(), CName(found.name).chars,
-                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
+                          O_WRONLY | O_NONBLOCK | O_NOCTTY | NoFollow(found) | O_CLOEXEC, 0);
     if (descriptor < 0) return errno;
     file.descriptor.Reset(descriptor);
     return 0;
@@ -345,6 +361,11 @@ int Create(std::string_view dos_name, OutputFile& file) {
     return errno;
   }
   if (int error = CreateTemporary(file); error != 0) {
+    // Not the output's fault, whatever the system's "Permission denied"
+    // suggests: the temporary file cannot be made beside it.
+    if (error == EACCES && sys::calls.faccessat(file.directory.get(), ".", W_OK, AT_EACCESS) != 0) {
+      error = kErrorDirectoryNotWritable;
+    }
     file.directory.Reset();
     return error;
   }

@@ -1,11 +1,11 @@
-#include "platform/process.h"
+#include "platform/process/process.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
 
 #include <cerrno>
 
-#include "platform/system_calls.h"
+#include "platform/process/system_calls.h"
 
 namespace platform {
 

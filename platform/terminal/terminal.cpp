@@ -1,16 +1,17 @@
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/fixed_text.h"
-#include "platform/io.h"
-#include "platform/system_calls.h"
-#include "platform/terminal_state.h"
+#include "platform/process/system_calls.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal_state.h"
+#include "platform/text/fixed_text.h"
 
 // Last: it defines macros named after the capabilities (bell, lines).
 #include <term.h>
@@ -106,6 +107,12 @@ void Close() {
 
 int WriteAll(std::string_view bytes) {
   return state.descriptor < 0 ? EBADF : io::WriteAll(state.descriptor, bytes);
+}
+
+bool EchoesControlCharacters() {
+  termios settings{};
+  if (state.descriptor < 0 || sys::calls.tcgetattr(state.descriptor, &settings) != 0) return false;
+  return (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ECHOCTL) != 0;
 }
 
 void LoadCapabilities(bool use_terminfo) {

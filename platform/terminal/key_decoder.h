@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/fixed_text.h"
+#include "platform/text/fixed_text.h"
 
 namespace platform::keyboard {
 

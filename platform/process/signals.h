@@ -34,6 +34,9 @@ inline constexpr int kCtrlBreak = SIGINT;
 void Install();
 // The first ending signal caught and not yet acted on, or 0.
 int Pending();
+// The pending signal was sent by the terminal driver for a key typed at the
+// controlling terminal (Ctrl-C in cooked mode), not by a process.
+bool PendingFromTerminal();
 // The run ends on the noted signal: returns it (0 when none is noted),
 // forgets the noted signals and marks the run as ending (MarkEnding).
 int TakeEnding();
