@@ -22,8 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "examples/image_generator.h"
-#include "profiles/release_122i.h"
+#include "tests/faults/terminal_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
@@ -130,16 +129,9 @@ std::string Myid(const std::vector<std::uint8_t>& image) {
   return image.size() == 32768u ? std::string(image.begin() + 134, image.begin() + 140) : "";
 }
 
-class TerminalOutput : public ::testing::Test {
+class TerminalOutput : public terminal_fault_tests::TerminalTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(testing_support::TmuxAvailable()) << "tmux is needed for the terminal tests";
-    examples::ImageBytes image;
-    examples::GenerateImage(profiles::kRelease122i, 23, image);
-    WriteFile(dir_ / "KX122I.BIN", std::vector<std::uint8_t>(image.begin(), image.end()));
-    WriteFile(dir_ / "p.txt", "MYID=QX1TTY\r\n");
-  }
-  testing_support::TempDir dir_;
+  void SetUp() override { Prepare(23); }
 };
 
 // Three pairs, the first one's patch control file a FIFO that holds the run

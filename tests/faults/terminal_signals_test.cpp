@@ -20,8 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "examples/image_generator.h"
-#include "profiles/release_122i.h"
+#include "tests/faults/terminal_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
@@ -95,16 +94,9 @@ int FullFifo(const fs::path& path) {
   return descriptor;
 }
 
-class TerminalSignals : public ::testing::Test {
+class TerminalSignals : public terminal_fault_tests::TerminalTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(testing_support::TmuxAvailable()) << "tmux is needed for the terminal tests";
-    examples::ImageBytes image;
-    examples::GenerateImage(profiles::kRelease122i, 31, image);
-    WriteFile(dir_ / "KX122I.BIN", std::vector<std::uint8_t>(image.begin(), image.end()));
-    WriteFile(dir_ / "p.txt", "MYID=QX1TTY\r\n");
-  }
-  testing_support::TempDir dir_;
+  void SetUp() override { Prepare(31); }
 };
 
 // How many times the text stands on the screen.

@@ -98,10 +98,11 @@ class WaitsAndSignals : public ProcessTest {
   void MakeFifo(const std::string& name) { ASSERT_EQ(::mkfifo((dir() / name).c_str(), 0600), 0); }
   int WriterOnceReadBy(const std::string& name) {
     int writer = -1;
-    Eventually([&] {
+    EXPECT_TRUE(Eventually([&] {
       writer = ::open((dir() / name).c_str(), O_WRONLY | O_NONBLOCK);
       return writer >= 0;
-    });
+    })) << "the program did not open "
+        << name;
     return writer;
   }
 };

@@ -193,7 +193,7 @@ void TmuxPane::Resize(int width, int height) const {
 }
 
 bool TmuxPane::WaitForLine(int n, const std::string& text) const {
-  bool seen = Eventually([&] { return Line(n) == text; });
+  bool seen = static_cast<bool>(Eventually([&] { return Line(n) == text; }));
   if (!seen) ADD_FAILURE() << "line " << n << " never showed \"" << text << "\"\n" << Dump();
   return seen;
 }
@@ -225,7 +225,7 @@ pid_t TmuxPane::ProgramPid() const {
   std::string shell = TrimRight(Tmux("display-message -p -t run '#{pane_pid}'").out);
   while (!shell.empty() && shell.back() == '\n') shell.pop_back();
   pid_t found = -1;
-  bool runs = Eventually([&] {
+  bool runs = static_cast<bool>(Eventually([&] {
     std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
     for (pid_t child; children >> child;) {
       std::error_code gone;
@@ -237,7 +237,7 @@ pid_t TmuxPane::ProgramPid() const {
       }
     }
     return false;
-  });
+  }));
   if (!runs) ADD_FAILURE() << "the program does not run in the pane\n" << Dump();
   return found;
 }
@@ -262,10 +262,10 @@ std::string TmuxPane::Output(const std::function<void()>& action,
     auto size = std::filesystem::file_size(path, missing);
     return missing ? 0 : static_cast<long long>(size);
   };
-  bool complete = Eventually([&] {
+  bool complete = static_cast<bool>(Eventually([&] {
     long long written = WrittenBytes(pid);
     return Sleeping(pid) && WrittenBytes(pid) == written && piped() >= written - written_before;
-  });
+  }));
   EXPECT_TRUE(complete) << "the program wrote " << WrittenBytes(pid) - written_before
                         << " bytes, the pipe holds " << piped();
   Tmux("pipe-pane -t run");
