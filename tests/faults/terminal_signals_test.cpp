@@ -22,6 +22,7 @@
 
 #include "tests/faults/terminal_fixture.h"
 #include "tests/support/process.h"
+#include "tests/support/process_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
@@ -32,6 +33,8 @@ using testing_support::ReadText;
 using testing_support::WriteFile;
 
 using testing_support::Eventually;
+using testing_support::HasOpen;
+using testing_support::ProcessState;
 
 // parmpatch-i in a pane of the shared helper, started by a run line that sets
 // $code (for job control).
@@ -51,15 +54,6 @@ const std::string kOutputPrompt = "Enter name of the binary output file:";
 const std::string kExitLine = "(Exit if only <CR>)";
 const std::string kRun = Pane::Program() + "; code=$?";
 
-// The process's state letter (S sleeping, T stopped), or 0.
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::size_t after_name = text.rfind(')');
-  return after_name == std::string::npos || after_name + 2 >= text.size() ? 0
-                                                                          : text[after_name + 2];
-}
-
 // The first question with "P.T" typed, and nothing else: the whole screen.
 void ExpectTheQuestionDrawnWhole(const Pane& pane) {
   ASSERT_TRUE(pane.Shows(24, kPatchPrompt + " P.T"));
@@ -67,15 +61,6 @@ void ExpectTheQuestionDrawnWhole(const Pane& pane) {
   EXPECT_EQ(lines[0].substr(0, 51), "***** Parameter Patch Program for Korvix 1.22i ****");
   for (int n = 2; n <= 23; ++n) EXPECT_EQ(lines[static_cast<std::size_t>(n - 1)], "") << n;
   EXPECT_EQ(lines[24], kExitLine);
-}
-
-// The program has the named file open.
-bool HasOpen(pid_t pid, const fs::path& file) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-    if (fs::read_symlink(entry.path(), error) == file) return true;
-  }
-  return false;
 }
 
 // The program sleeps in a wait with the named file open.

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/process_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -47,24 +48,6 @@ std::string BoldMarks(const std::string& captured) {
     marks += bold ? 'H' : '.';
   }
   return marks;
-}
-
-// What /proc tells of a process: whether it sleeps (waits), and how many
-// bytes it has written in all.
-bool Sleeping(pid_t pid) {
-  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  std::size_t name_end = stat.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'S';
-}
-
-long long WrittenBytes(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string key; io >> key;) {
-    long long value = -1;
-    io >> value;
-    if (key == "wchar:") return value;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -248,8 +231,8 @@ std::string TmuxPane::Output(const std::function<void()>& action,
   EXPECT_GT(pid, 0) << "no program runs in the pane\n" << Dump();
   if (pid <= 0) return {};
   // The program has answered what came before and waits for a key.
-  EXPECT_TRUE(Eventually([&] { return Sleeping(pid); }));
-  long long written_before = WrittenBytes(pid);
+  EXPECT_TRUE(Eventually([&] { return ProcessState(pid) == 'S'; }));
+  long long written_before = IoCount(pid, "wchar:");
   auto path = directory_ / "pane.bytes";
   std::filesystem::remove(path);
   Tmux("pipe-pane -O -t run " + ShellQuote("cat > " + ShellQuote(path.string())));
@@ -263,10 +246,11 @@ std::string TmuxPane::Output(const std::function<void()>& action,
     return missing ? 0 : static_cast<long long>(size);
   };
   bool complete = static_cast<bool>(Eventually([&] {
-    long long written = WrittenBytes(pid);
-    return Sleeping(pid) && WrittenBytes(pid) == written && piped() >= written - written_before;
+    long long written = IoCount(pid, "wchar:");
+    return ProcessState(pid) == 'S' && IoCount(pid, "wchar:") == written &&
+           piped() >= written - written_before;
   }));
-  EXPECT_TRUE(complete) << "the program wrote " << WrittenBytes(pid) - written_before
+  EXPECT_TRUE(complete) << "the program wrote " << IoCount(pid, "wchar:") - written_before
                         << " bytes, the pipe holds " << piped();
   Tmux("pipe-pane -t run");
   return std::filesystem::exists(path) ? ReadText(path) : std::string();
