@@ -19,6 +19,32 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/../examples/KX122I.BIN
               ${CMAKE_CURRENT_LIST_DIR}/../examples/NODE122E.TXT
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
+# The bash completion of parmpatch, where bash-completion looks for it: its
+# completionsdir, taken relative to the data directory under the install
+# prefix (/usr/share/bash-completion/completions for the Debian package),
+# loaded when parmpatch is first completed.
+set(PARMPATCH_COMPLETIONS_DIR "" CACHE PATH
+    "Where the bash completion goes (empty: bash-completion's completionsdir)")
+set(completions_dir "${PARMPATCH_COMPLETIONS_DIR}")
+if(completions_dir STREQUAL "")
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    execute_process(
+      COMMAND ${PKG_CONFIG_EXECUTABLE} --define-variable=datadir=${CMAKE_INSTALL_DATADIR}
+              --variable=completionsdir bash-completion
+      OUTPUT_VARIABLE completions_dir OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE pkg_config_failed ERROR_QUIET)
+    if(pkg_config_failed)
+      set(completions_dir "")
+    endif()
+  endif()
+  if(completions_dir STREQUAL "")
+    set(completions_dir ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  endif()
+endif()
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../command/parmpatch.bash
+        DESTINATION ${completions_dir} RENAME parmpatch)
+
 if(PARMPATCH_STATIC)
   # A static PIE keeps address space randomisation.
   check_linker_flag(CXX -static-pie PARMPATCH_HAS_STATIC_PIE)
@@ -29,7 +55,7 @@ if(PARMPATCH_STATIC)
   endif()
 endif()
 
-set(PARMPATCH_PROGRAMS parmpatch-i parmpatch-e parmdump)
+set(PARMPATCH_PROGRAMS parmpatch-i parmpatch-e parmpatch parmdump)
 foreach(program ${PARMPATCH_PROGRAMS})
   if(PARMPATCH_STATIC)
     target_link_options(${program} PRIVATE ${PARMPATCH_STATIC_FLAG})

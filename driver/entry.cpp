@@ -5,18 +5,66 @@
 
 #include "driver/halt.h"
 #include "driver/program.h"
+#include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "platform/process/signals.h"
+#include "platform/terminal/io.h"
 #include "platform/terminal/terminal.h"
+#include "platform/text/fixed_text.h"
 
 namespace driver {
 namespace {
 
 void PrintUsage(std::string_view program_name) {
-  std::fprintf(stderr, "%.*s%.*s%.*s\n%.*s\n", static_cast<int>(kUsageStart.size()),
+  std::fprintf(stderr, "%.*s%.*s%.*s\n%.*s%.*s\n", static_cast<int>(kUsageStart.size()),
                kUsageStart.data(), static_cast<int>(program_name.size()), program_name.data(),
                static_cast<int>(kUsageArguments.size()), kUsageArguments.data(),
-               static_cast<int>(kSeeTheManual.size()), kSeeTheManual.data());
+               static_cast<int>(kSeeTheManual.size()), kSeeTheManual.data(),
+               static_cast<int>(program_name.size()), program_name.data());
+}
+
+// --help or --version as the only argument: what the program is, on
+// standard output, in a terminal too. Every other argument keeps its
+// meaning (a patch control file of that name, or interactive mode).
+bool AnswerAbout(std::string_view argument, const profiles::FirmwareProfile& profile) {
+  std::string_view name = profile.program_name;
+  platform::FixedText<2048> text;
+  if (argument == "--version") {
+    text.Append(name);
+    text.Append(" (parmpatch) ");
+    text.Append(profiles::kPackageVersion);
+    text.Append('\n');
+    text.Append(profiles::kVersionNotice);
+  } else if (argument == "--help") {
+    text.Append(kUsageStart);
+    text.Append(name);
+    text.Append(kUsageArguments);
+    text.Append("\nPuts the settings of patch control files into the firmware image\n");
+    text.Append(profile.default_image_name);
+    text.Append(" (release ");
+    text.Append(profile.release);
+    text.Append(
+        ") of the current directory and saves each\n"
+        "result under its own name.\n"
+        "\n"
+        "With pairs of PATCHFILE and OUTPUT (automatic mode) the pairs are applied in\n"
+        "order to the same image and each result is saved as OUTPUT (.bin appended\n"
+        "when the name has no dot). With no argument, in a terminal of at least 80\n"
+        "columns and 25 lines (interactive mode), it asks for the names. Names are DOS\n"
+        "names: any letter case, at most 13 characters.\n"
+        "\n"
+        "      --help     display this help and exit\n"
+        "      --version  output version information and exit\n"
+        "\n"
+        "parmpatch apply takes Linux names of any length.\n");
+    text.Append(kSeeTheManual);
+    text.Append(name);
+    text.Append('\n');
+  } else {
+    return false;
+  }
+  (void)platform::files::WriteAll(platform::io::kStandardOutput, text.view());
+  return true;
 }
 
 }  // namespace
@@ -25,6 +73,7 @@ int ProgramMain(int argc, char** argv, const profiles::FirmwareProfile& profile)
   // The node's password passes through memory: no core file may hold it.
   platform::MakeUndumpable();
   platform::Arguments arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  if (arguments.size() == 1 && AnswerAbout(arguments[0], profile)) return 0;
   const int name_length = static_cast<int>(profile.program_name.size());
   const char* name = profile.program_name.data();
   platform::OpenClosedStandardDescriptors();

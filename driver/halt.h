@@ -10,6 +10,7 @@
 #include "driver/end.h"
 #include "image/failures.h"
 #include "platform/console/console.h"
+#include "platform/process/exit_codes.h"
 #include "platform/text/fixed_text.h"
 
 namespace driver {
@@ -17,18 +18,20 @@ namespace driver {
 using image::ErrorCode;
 using image::Location;
 
-// Exit codes (sysexits.h) for the failures that must not read as success.
-inline constexpr int kExitUsage = 64;       // EX_USAGE
-inline constexpr int kExitDataError = 65;   // EX_DATAERR: the image is not this release
-inline constexpr int kExitNoInput = 66;     // EX_NOINPUT: an input file cannot be opened
-inline constexpr int kExitCantCreate = 73;  // EX_CANTCREAT: an output cannot be created
+// Exit codes (sysexits.h, the programs' one table) for the failures that
+// must not read as success.
+inline constexpr int kExitUsage = platform::exit_codes::kUsage;
+inline constexpr int kExitDataError = platform::exit_codes::kDataError;  // not this release
+inline constexpr int kExitNoInput = platform::exit_codes::kNoInput;  // an input cannot be opened
+inline constexpr int kExitCantCreate = platform::exit_codes::kCannotCreate;
 inline constexpr int kExitBreak = 255;
 
 // How to call a patcher, for its refusals: "usage: parmpatch-i [PATCHFILE
-// OUTPUT]..." and, on a line of its own, where to read more.
+// OUTPUT]..." and, on a line of its own, where to read more ("see man
+// parmpatch-i": the program's name follows).
 inline constexpr std::string_view kUsageStart = "usage: ";
 inline constexpr std::string_view kUsageArguments = " [PATCHFILE OUTPUT]...";
-inline constexpr std::string_view kSeeTheManual = "see man parmpatch";
+inline constexpr std::string_view kSeeTheManual = "see man ";
 
 // Shows the error block and ends the program. In interactive mode the block
 // starts two lines above the cursor, in automatic mode below it.

@@ -52,6 +52,7 @@ void RefuseLongArguments(const ProgramState& state, std::string_view program_nam
     Unguarded(console::Write(kUsageArguments));
     Unguarded(console::EndLine());
     Unguarded(console::Write(kSeeTheManual));
+    Unguarded(console::Write(program_name));
     Unguarded(console::EndLine());
     EndProgram(kExitUsage);
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "dump/dump.h"
+#include "command/dump.h"
 #include "fuzz/harness.h"
 #include "image/settings.h"
 #include "patchfile/reader.h"

@@ -5,15 +5,24 @@
 // the bytes that settings own changed, every one of them in its stored form
 // and every parameter within its limits; or it ends with exactly one error
 // block, the exit code of one error from 4 to 7, and nothing saved.
+//
+// The same file read past its faulty lines, as parmpatch apply reads it,
+// finds a fault exactly when the patcher does, the patcher's first; gives
+// each a reason in printable characters; and, started from the image's own
+// settings, gives the patcher's image but where SSID, ZIEL and DIGI keep the
+// image's bytes because no line set them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/harness.h"
 #include "image/settings.h"
+#include "patchfile/reader.h"
+#include "platform/files/files.h"
 
 namespace {
 
@@ -97,6 +106,70 @@ void CheckSavedImage(const std::vector<std::uint8_t>& out) {
   }
 }
 
+struct EveryLine {
+  std::optional<image::ErrorCode> first_fault;
+  int faults = 0;
+  bool ssid_set = false;
+  bool ziel_set = false;
+  bool digi_set = false;
+  image::FirmwareImage image{};  // the example image with the settings applied
+};
+
+// Reads P.TXT past every faulty line, from the given start settings.
+EveryLine ReadEveryLine(const image::Settings& start) {
+  namespace files = platform::files;
+  const profiles::FirmwareProfile& profile = fuzzing::ThisProfile();
+  EveryLine result;
+  static files::InputFile file;
+  Require(files::OpenRead("P.TXT", file) == 0, "P.TXT opens");
+  image::Settings settings = start;
+  patchfile::WalkOutcome walked =
+      patchfile::WalkPatchFile(file, settings, profile, [&](const patchfile::WalkedLine& line) {
+        if (line.effect.keyword != nullptr && !line.effect.fault) {
+          result.ssid_set |= line.effect.keyword->setting == patchfile::Setting::kSsid;
+          result.ziel_set |= line.effect.keyword->setting == patchfile::Setting::kZiel;
+          result.digi_set |= line.effect.keyword->setting == patchfile::Setting::kDigi;
+        }
+        if (!line.effect.fault) return patchfile::AfterLine::kGoOn;
+        if (!result.first_fault) result.first_fault = line.effect.fault;
+        ++result.faults;
+        patchfile::FaultText reason =
+            patchfile::FaultReason(line.line, *line.effect.fault, profile);
+        Require(!reason.empty(), "every fault has a reason");
+        for (char c : reason.view()) {
+          Require(c >= 32 && c < 127, "a reason holds printable characters only");
+        }
+        return patchfile::AfterLine::kGoOn;
+      });
+  Require(!walked.io_failure && !walked.stopped, "the walk reads the file to its end");
+  result.image = fuzzing::ExampleImage();
+  image::ApplySettings(settings, profile, result.image);
+  return result;
+}
+
+// Apply's image is the patcher's, but where the image keeps its own bytes.
+void CheckImageSettings(const std::vector<std::uint8_t>& patched, const EveryLine& read) {
+  const image::FirmwareImage& example = fuzzing::ExampleImage();
+  const expected::Release& release = fuzzing::ThisRelease();
+  auto kept = [&](std::size_t offset, std::size_t width, bool set) {
+    for (std::size_t i = offset; i < offset + width; ++i) {
+      Require(read.image[i] == (set ? patched[i] : example[i]),
+              "SSID, ZIEL and DIGI keep the image's bytes until a line sets them");
+    }
+  };
+  kept(expected::kSsid, 1, read.ssid_set);
+  if (release.routes) {
+    kept(release.ziel, 7, read.ziel_set);
+    kept(release.digi, 7, read.digi_set);
+  }
+  for (std::size_t i = 0; i < image::kImageSize; ++i) {
+    bool route = release.routes && ((i >= release.ziel && i < release.ziel + 7) ||
+                                    (i >= release.digi && i < release.digi + 7));
+    if (i == expected::kSsid || route) continue;
+    Require(read.image[i] == patched[i], "every other byte is the patcher's");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -117,12 +190,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> out;
   bool saved = fuzzing::ReadWholeFile("OUT.bin", out);
 
+  const profiles::FirmwareProfile& profile = fuzzing::ThisProfile();
+  EveryLine from_start = ReadEveryLine(image::StartSettings(example, profile));
   if (exit_code == 0) {
     Require(saved, "a run that ends with 0 has saved the image");
     Require(first_block == screen.end(), "a good run shows no error block");
     CheckSavedImage(out);
+    Require(from_start.faults == 0, "a file the patcher takes has no faulty line");
+    Require(std::equal(out.begin(), out.end(), from_start.image.begin()),
+            "read past faults from the patcher's start, the lines give the patcher's image");
+    CheckImageSettings(out, ReadEveryLine(image::ImageSettings(example, profile)));
     return 0;
   }
+  Require(from_start.first_fault.has_value() &&
+              image::Describe(*from_start.first_fault).exit_code == exit_code,
+          "the first faulty line read past faults is the patcher's");
   Require(exit_code >= 52 && exit_code <= 55,
           "a faulty file ends with one of the exit codes 52-55");
   // The faulty line is shown after the block's first line, so that whatever

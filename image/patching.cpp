@@ -29,7 +29,7 @@ void ApplySettings(const Settings& settings, const profiles::FirmwareProfile& pr
   const TextSettings& texts = settings.texts;
   const profiles::FieldPlacement& at = profile.placement;
   WriteFullWidth(image, texts.myid, at.myid);
-  image[at.ssid] = SsidCharacter(texts.ssid);
+  if (texts.ssid_set) image[at.ssid] = SsidCharacter(texts.ssid);
   WriteFullWidth(image, texts.alia, at.alia);
   WriteFullWidth(image, texts.pwrd, at.pwrd);
   WriteIfSet(image, texts.ctxt, at.ctxt);

@@ -24,4 +24,17 @@ Settings StartSettings(const FirmwareImage& image, const profiles::FirmwareProfi
   return settings;
 }
 
+Settings ImageSettings(const FirmwareImage& image, const profiles::FirmwareProfile& profile) {
+  Settings settings = StartSettings(image, profile);
+  TextSettings& texts = settings.texts;
+  std::uint8_t ssid = image[profile.placement.ssid];
+  texts.ssid = static_cast<std::uint8_t>(IsSsidCharacter(ssid) ? SsidOf(ssid) : 0);
+  texts.ssid_set = false;
+  if (profile.has_ziel_digi) {
+    TakeFromImage(texts.ziel, image, profile.placement.ziel);
+    TakeFromImage(texts.digi, image, profile.placement.digi);
+  }
+  return settings;
+}
+
 }  // namespace image

@@ -71,6 +71,10 @@ struct TextSettings {
   CallText myid;  // the node's call sign
   CallText alia;  // the node's ident
   std::uint8_t ssid = 0;
+  // False while the image keeps its own SSID byte, which need not be an SSID
+  // character at all: until a line sets SSID in a run that started from the
+  // image's settings.
+  bool ssid_set = true;
   FixedText<kPasswordCapacity> pwrd;
   FixedText<kConnectTextCapacity> ctxt;
   FixedText<kQuitTextCapacity> qtxt;
@@ -124,6 +128,12 @@ constexpr std::uint16_t ParamValueIn(const FirmwareImage& image, int number) {
 // lengths of the texts start at 0, SSID at 0, ZIEL and DIGI at their start
 // values.
 Settings StartSettings(const FirmwareImage& image, const profiles::FirmwareProfile& profile);
+
+// The image's own settings, every one of them: as StartSettings, but SSID,
+// ZIEL and DIGI too keep the image's bytes until a line sets them, so that
+// patch control files that leave a setting out leave that part of the image
+// exactly as it was.
+Settings ImageSettings(const FirmwareImage& image, const profiles::FirmwareProfile& profile);
 
 // Writes the settings into the image at their offsets; cannot fail.
 void ApplySettings(const Settings& settings, const profiles::FirmwareProfile& profile,

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Checks that the manual pages say what the README and the program say.
 
-    man/check_tables.py SOURCE_DIR PARMPATCH_I IMAGE
+    man/check_tables.py SOURCE_DIR PARMPATCH_I IMAGE PARMPATCH
 
 - Every table of the README whose header row is also a table's header row in
   a manual page has the same rows there, cell for cell (markup aside).
 - The parameter limits of parmpatch(5) are the limits the program enforces:
   run in a temporary directory on IMAGE, parmpatch-i takes every parameter's
   Min and Max and refuses one below the Min and one above the Max (exit 54).
+- The exit-code table of the parmpatch command in the README (and so in
+  parmpatch(1)) has the rows that parmpatch --help prints from the
+  program's one table of exit codes.
 """
 import os
 import re
@@ -23,7 +26,9 @@ EXPECTED_SHARED = [
     ("What", "How it works"),
     ("Exit code", "Meaning", "What is shown last"),
     ("Key", "What it gives at a question"),
+    ("Exit status", "Meaning"),
 ]
+COMMAND_EXIT_HEADER = ("Exit status", "Meaning")
 PARAMETER_HEADER = ("Line", "Name", "Min", "Max")
 EXIT_RANGE = 54
 
@@ -166,14 +171,48 @@ def check_limits(source, program, image):
     return problems
 
 
+def help_exit_codes(command):
+    """The rows of the "Exit status:" part of parmpatch --help: a code in
+    column 3, its meaning from column 10, continued on indented lines."""
+    text = subprocess.run([command, "--help"], stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, timeout=60).stdout
+    rows, inside = [], False
+    for line in text.splitlines():
+        if line == "Exit status:":
+            inside = True
+        elif inside and not line.strip():
+            break
+        elif inside and line.startswith("  ") and line[2] != " ":
+            rows.append([line[:9].strip(), line[9:].strip()])
+        elif inside and rows:
+            rows[-1][1] += " " + line.strip()
+    return [tuple(squeeze(cell) for cell in row) for row in rows]
+
+
+def check_command_exit_codes(source, command):
+    readme = {t[0]: t for t in markdown_tables(os.path.join(source, "README.md"))}
+    table = readme.get(COMMAND_EXIT_HEADER)
+    if table is None:
+        return [f"README: no table with the header {COMMAND_EXIT_HEADER}"]
+    from_help = help_exit_codes(command)
+    if not from_help:
+        return ["parmpatch --help shows no exit status"]
+    if list(table[1:]) != from_help:
+        return [f"README's exit statuses of parmpatch differ from parmpatch --help:",
+                f"  README: {list(table[1:])}", f"  --help: {from_help}"]
+    return []
+
+
 def main():
-    source, program, image = (os.path.abspath(a) for a in sys.argv[1:4])
-    problems = check_shared_tables(source) + check_limits(source, program, image)
+    source, program, image, command = (os.path.abspath(a) for a in sys.argv[1:5])
+    problems = (check_shared_tables(source) + check_limits(source, program, image) +
+                check_command_exit_codes(source, command))
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
         return 1
-    print("the pages' tables agree with the README, the parameter limits with the program")
+    print("the pages' tables agree with the README, the parameter limits with the program, the "
+          "exit statuses with parmpatch --help")
     return 0
 
 

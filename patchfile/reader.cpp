@@ -37,17 +37,29 @@ image::CallText CallOf(std::string_view value) {
   return call;
 }
 
+// ZIEL and DIGI: the column of the "-" that ends the call sign, or where it
+// would stand.
+std::size_t RouteDashColumn(const Line& line) {
+  std::size_t dash = line.view().find('-');  // over the whole line, beyond the first blank too
+  std::size_t d = dash == std::string_view::npos ? ValueEnd(line) + 1 : dash + 1;
+  return d > kRouteDashLimitColumn ? kRouteDashLimitColumn : d;
+}
+
+// The SSID text of ZIEL and DIGI: after the "-" up to the value end; empty
+// (SSID 0) when nothing stands there.
+std::string_view RouteSsidText(const Line& line) {
+  std::size_t s = RouteDashColumn(line) + 1;
+  std::size_t end = ValueEnd(line);
+  return s <= end ? line.Columns(s, end) : std::string_view{};
+}
+
 // ZIEL and DIGI: a call sign, optionally "-" and an SSID.
 std::optional<image::RouteCallText> RouteCallOf(const Line& line) {
-  std::size_t end = ValueEnd(line);
-  std::size_t dash = line.view().find('-');  // over the whole line, beyond the first blank too
-  std::size_t d = dash == std::string_view::npos ? end + 1 : dash + 1;
-  if (d > kRouteDashLimitColumn) d = kRouteDashLimitColumn;
+  std::size_t d = RouteDashColumn(line);
   std::string_view call = d > kValueColumn ? line.Columns(kValueColumn, d - 1) : std::string_view{};
-  std::size_t s = d + 1;
   std::uint8_t ssid = 0;
-  if (s <= end) {
-    std::optional<std::uint8_t> read = ReadSsid(line.Columns(s, end));
+  if (std::string_view ssid_text = RouteSsidText(line); !ssid_text.empty()) {
+    std::optional<std::uint8_t> read = ReadSsid(ssid_text);
     if (!read) return std::nullopt;
     ssid = *read;
   }
@@ -79,6 +91,7 @@ std::optional<ErrorCode> Store(const Keyword& keyword, const Line& line, Setting
       std::optional<std::uint8_t> ssid = ReadSsid(value);
       if (!ssid) return ErrorCode::kValue;
       texts.ssid = *ssid;
+      texts.ssid_set = true;
       return std::nullopt;
     }
     case ValueForm::kPassword:
@@ -134,6 +147,49 @@ LineEffect StoreParameter(const Line& line, Settings& settings) {
   return effect;
 }
 
+// Printable ASCII as it is, every other byte as "?".
+void AppendShown(FaultText& text, std::string_view bytes) {
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    text.Append(byte >= 32 && byte < 127 ? c : '?');
+  }
+}
+
+void AppendDecimal(FaultText& text, unsigned value) {
+  char digits[12];
+  std::size_t length = 0;
+  do {
+    digits[length++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (length > 0) text.Append(digits[--length]);
+}
+
+// Why a number text is refused where a number from min to max belongs; shown
+// is the text as the user may see it.
+void AppendNumberReason(FaultText& reason, std::string_view text, std::string_view shown,
+                        unsigned min, unsigned max) {
+  auto limits = [&] {
+    AppendDecimal(reason, min);
+    reason.Append(" to ");
+    AppendDecimal(reason, max);
+  };
+  if (text.empty()) {
+    reason.Append("no value in column 6; it takes a number from ");
+    limits();
+  } else if (ReadNumber(text).status == NumberStatus::kInvalid) {
+    reason.Append('"');
+    AppendShown(reason, shown);
+    reason.Append("\" is no number; it takes a number from ");
+    limits();
+    reason.Append(", decimal or \"$\" and hexadecimal digits");
+  } else {
+    AppendShown(reason, shown);
+    reason.Append(" is outside ");
+    limits();
+  }
+}
+
 }  // namespace
 
 bool IsSkipped(const Line& line) {
@@ -169,29 +225,75 @@ LineEffect ExamineLine(const Line& line, Settings& settings,
 
 ReadOutcome ReadPatchFile(platform::files::InputFile& file, Settings& settings,
                           const profiles::FirmwareProfile& profile) {
-  namespace files = platform::files;
-  using image::Check;
-  using image::Location;
   ReadOutcome outcome;
-  Line line;
-  for (;;) {
-    if ((outcome.io_failure = Check(files::ReadLine(file, line), Location::kLineRead))) {
-      return outcome;
-    }
-    if (!IsSkipped(line)) {
-      if (std::optional<ErrorCode> fault = ExamineLine(line, settings, profile).fault) {
-        outcome.fault = LineFault{*fault, line};
-        return outcome;
-      }
-    }
-    bool at_end = false;
-    if ((outcome.io_failure = Check(files::AtEndOfFile(file, at_end), Location::kEndOfFileTest))) {
-      return outcome;
-    }
-    if (at_end) break;
-  }
-  outcome.io_failure = Check(files::Close(file), Location::kPatchClose);
+  // The first faulty line ends the reading.
+  WalkOutcome walked = WalkPatchFile(file, settings, profile, [&](const WalkedLine& walked) {
+    if (!walked.effect.fault) return AfterLine::kGoOn;
+    outcome.fault = LineFault{*walked.effect.fault, walked.line};
+    return AfterLine::kStop;
+  });
+  outcome.io_failure = walked.io_failure;
   return outcome;
+}
+
+FaultText FaultReason(const Line& line, ErrorCode code, const profiles::FirmwareProfile& profile) {
+  Line masked = line;
+  MaskPassword(masked);
+  // The same columns of the masked line.
+  auto shown = [&](std::string_view part) {
+    auto at = static_cast<std::size_t>(part.data() - line.view().data());
+    return part.empty() ? std::string_view{} : masked.view().substr(at, part.size());
+  };
+  FaultText reason;
+  if (const Keyword* keyword = MatchKeyword(line, profile)) {
+    reason.Assign(keyword->word);
+    reason.Append(": ");
+    switch (keyword->form) {
+      case ValueForm::kSsid: {
+        std::string_view value = ValueOf(line, *keyword);
+        AppendNumberReason(reason, value, shown(value), 0, 15);
+        break;
+      }
+      case ValueForm::kRouteCall: {
+        std::string_view ssid = RouteSsidText(line);
+        reason.Append("the SSID after \"-\": ");
+        AppendNumberReason(reason, ssid, shown(ssid), 0, 15);
+        break;
+      }
+      case ValueForm::kPassword: {
+        std::string_view value = ValueOf(line, *keyword);
+        if (value.size() < image::kPasswordCapacity) {
+          AppendDecimal(reason, static_cast<unsigned>(value.size()));
+          reason.Append(" characters from column 6; it takes exactly 80, none of them a blank");
+        } else {
+          reason.Append(
+              "a blank among its 80 characters; it takes exactly 80, none of them a blank");
+        }
+        break;
+      }
+      default:
+        // The other text settings take any value.
+        reason.Append(image::Describe(code).message);
+        break;
+    }
+    return reason;
+  }
+  if (!IsParameterLine(line)) return reason;
+  Number number = ReadNumber(line.Columns(3, 4));
+  if (code == ErrorCode::kParamNumber || number.status != NumberStatus::kValid ||
+      number.value < 1 || number.value > image::kParamCount) {
+    AppendShown(reason, shown(line.Columns(1, 4)));
+    reason.Append(": no such parameter; they are PA01 to PA33");
+    return reason;
+  }
+  const image::ParamLayout& layout = image::Layout(number.value);
+  reason.Append(ParamKeyword(number.value).view());
+  reason.Append(' ');
+  reason.Append(layout.name);
+  reason.Append(": ");
+  std::string_view value = line.Columns(kValueColumn, ValueEnd(line));
+  AppendNumberReason(reason, value, shown(value), layout.min, layout.max);
+  return reason;
 }
 
 }  // namespace patchfile

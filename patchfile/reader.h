@@ -189,6 +189,63 @@ struct LineFault {
   Line line;
 };
 
+// One line as the walk through a file hands it on.
+struct WalkedLine {
+  const Line& line;
+  unsigned number;  // counted from 1, every line read (skipped ones too)
+  bool skipped;     // an empty line or a comment: not examined
+  LineEffect effect;
+};
+
+enum class AfterLine : unsigned char { kGoOn, kStop };
+
+struct WalkOutcome {
+  image::IoResult io_failure;  // a failed read, end-of-file test or close
+  bool stopped = false;        // on_line said kStop: nothing after that line was read
+};
+
+// Walks an open patch control file to its end, line by line, as the patchers
+// read it: each line that is not skipped is examined (what it sets goes into
+// settings, a faulty line changes nothing), and each line with its number and
+// its effect is handed to on_line, which returns whether to go on. At the end
+// the file is closed; after a stop or a failure it is left open for the
+// caller to release.
+template <typename OnLine>
+WalkOutcome WalkPatchFile(platform::files::InputFile& file, image::Settings& settings,
+                          const profiles::FirmwareProfile& profile, OnLine&& on_line) {
+  namespace files = platform::files;
+  using image::Check;
+  using image::Location;
+  WalkOutcome outcome;
+  Line line;
+  for (unsigned number = 1;; ++number) {
+    if ((outcome.io_failure = Check(files::ReadLine(file, line), Location::kLineRead))) {
+      return outcome;
+    }
+    bool skipped = IsSkipped(line);
+    LineEffect effect = skipped ? LineEffect{} : ExamineLine(line, settings, profile);
+    if (on_line(WalkedLine{line, number, skipped, effect}) == AfterLine::kStop) {
+      outcome.stopped = true;
+      return outcome;
+    }
+    bool at_end = false;
+    if ((outcome.io_failure = Check(files::AtEndOfFile(file, at_end), Location::kEndOfFileTest))) {
+      return outcome;
+    }
+    if (at_end) break;
+  }
+  outcome.io_failure = Check(files::Close(file), Location::kPatchClose);
+  return outcome;
+}
+
+// Why a faulty line is refused, for a user who reads it beside the file's
+// name and the line's number: the setting, the value as written and what the
+// setting takes ("PA18 Frack: 99 is outside 1 to 15"). No password character
+// is shown, nor any byte that a terminal would act on.
+using FaultText = platform::FixedText<256>;
+FaultText FaultReason(const Line& line, image::ErrorCode code,
+                      const profiles::FirmwareProfile& profile);
+
 struct ReadOutcome {
   std::optional<LineFault> fault;  // the first faulty line; nothing after it was read
   image::IoResult io_failure;      // a failed read, end-of-file test or close

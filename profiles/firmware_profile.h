@@ -32,6 +32,13 @@ struct FirmwareProfile {
   FieldPlacement placement;
 };
 
+// The version of the programs, and what their --version says after it.
+inline constexpr std::string_view kPackageVersion = "3.2.1";
+inline constexpr std::string_view kVersionNotice =
+    "Copyright (C) 2026 the parmpatch developers\n"
+    "License: MIT <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 inline constexpr std::string_view kVersionNote = "(parmpatch version V3.2)";
 
 // Where the node's call sign, SSID, ident and password lie in every release.

@@ -44,7 +44,7 @@ int FlushPendingToTerminal() {
   int error = 0;
   if (!state.pending_bytes.empty()) {
     error = state.stream_descriptor >= 0
-                ? io::WriteAll(state.stream_descriptor, state.pending_bytes.view())
+                ? terminal::WriteAllTo(state.stream_descriptor, state.pending_bytes.view())
                 : terminal::WriteAll(state.pending_bytes.view());
   }
   state.pending_bytes.Clear();
@@ -54,7 +54,7 @@ int FlushPendingToTerminal() {
 int FlushPlainRows() {
   int error = state.pending_bytes.empty()
                   ? 0
-                  : io::WriteAll(state.plain_descriptor, state.pending_bytes.view());
+                  : terminal::WriteAllTo(state.plain_descriptor, state.pending_bytes.view());
   state.pending_bytes.Clear();
   // Nothing can show the screen any more; the run goes on without it.
   if (state.plain_is_terminal && TerminalGone(error)) {

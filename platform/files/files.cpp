@@ -15,6 +15,7 @@
 #include "platform/files/files_state.h"
 #include "platform/process/signals.h"
 #include "platform/process/system_calls.h"
+#include "platform/terminal/terminal.h"
 
 namespace platform::files {
 
@@ -37,7 +38,7 @@ int ReadMore(InputFile& file) {
     ssize_t count = sys::calls.read(file.descriptor.get(), at, room);
     if (count < 0) return errno == EINTR && signals::Pending() == 0 ? ReadMore(file) : errno;
     got = static_cast<std::size_t>(count);
-  } else if (int error = io::ReadSome(file.descriptor.get(), at, room, got); error != 0) {
+  } else if (int error = terminal::ReadSome(file.descriptor.get(), at, room, got); error != 0) {
     return error;
   }
   if (got == 0) file.physical_end = true;
@@ -201,20 +202,12 @@ int NoFollow(const Found& found) {
 
 }  // namespace
 
-int OpenRead(std::string_view dos_name, InputFile& file) {
-  if (signals::Pending() != 0) return EINTR;
-  Found found;
-  if (int error = Find(dos_name, found, Purpose::kRead); error != 0) return error;
-  if (!found.exists) return ENOENT;
-  // Not blocking: a FIFO without a writer would wait in the open, where no
-  // signal could end it; the reads wait instead.
-  int descriptor =
-      sys::calls.openat(found.directory.get(), CName(found.name).chars,
-                        O_RDONLY | O_NONBLOCK | O_NOCTTY | NoFollow(found) | O_CLOEXEC, 0);
-  if (descriptor < 0) return errno;
-  io::Descriptor opened(descriptor);
+namespace {
+
+// Takes the open descriptor as the file, at its start.
+int TakeForReading(io::Descriptor opened, InputFile& file) {
   struct stat info;
-  if (sys::calls.fstat(descriptor, &info) != 0) return errno;
+  if (sys::calls.fstat(opened.get(), &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   file.descriptor = std::move(opened);
   file.regular = S_ISREG(info.st_mode);
@@ -224,7 +217,33 @@ int OpenRead(std::string_view dos_name, InputFile& file) {
   file.line_read = false;
   file.carriage_return_passed = false;
   file.line_feed_passed = false;
+  file.seen = {};
   return 0;
+}
+
+}  // namespace
+
+int OpenRead(std::string_view name, InputFile& file, NameRules rules) {
+  if (signals::Pending() != 0) return EINTR;
+  Found found;
+  if (int error = Find(name, found, Purpose::kRead, rules); error != 0) return error;
+  if (!found.exists) return ENOENT;
+  // Not blocking: a FIFO without a writer would wait in the open, where no
+  // signal could end it; the reads wait instead.
+  int descriptor =
+      sys::calls.openat(found.directory.get(), CName(found.name).chars,
+                        O_RDONLY | O_NONBLOCK | O_NOCTTY | NoFollow(found) | O_CLOEXEC, 0);
+  if (descriptor < 0) return errno;
+  return TakeForReading(io::Descriptor(descriptor), file);
+}
+
+int OpenStandardInput(InputFile& file) {
+  if (signals::Pending() != 0) return EINTR;
+  // A copy, not standard input made non-blocking: its open file description
+  // is shared with the shell. The reads wait in a poll first all the same.
+  int descriptor = sys::calls.fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (descriptor < 0) return errno;
+  return TakeForReading(io::Descriptor(descriptor), file);
 }
 
 bool IsOpen(const InputFile& file) {
@@ -260,6 +279,8 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
     std::size_t room = line.kCapacity - line.size();
     // Beyond the capacity the rest of a long line is passed over.
     line.Append(std::string_view(reinterpret_cast<const char*>(start), stop < room ? stop : room));
+    file.seen.nul = file.seen.nul || std::memchr(start, 0, stop) != nullptr;
+    file.seen.bytes += stop;
     file.next += stop;
     if (stop == available) continue;  // the line goes on in the next buffer
     std::uint8_t byte = file.buffer[file.next];
@@ -268,12 +289,14 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
       break;
     }
     ++file.next;
+    ++file.seen.bytes;
     if (byte == '\r') {
       file.carriage_return_passed = true;
       bool have = false;
       if (int error = Peek(file, byte, have); error != 0) return error;
       if (have && byte == '\n') {
         ++file.next;
+        ++file.seen.bytes;
         file.line_feed_passed = true;
       }
     } else {
@@ -282,6 +305,34 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
     break;
   }
   return 0;
+}
+
+int PeekLine(InputFile& file, FixedText<kLineCapacity>& line) {
+  line.Clear();
+  if (file.text_end) return 0;
+  if (file.next == file.end) {
+    if (int error = Fill(file); error != 0) return error;
+  }
+  for (;;) {
+    const std::uint8_t* start = file.buffer + file.next;
+    std::size_t available = file.end - file.next;
+    std::size_t stop = LineStop(start, available);
+    if (stop < available || file.physical_end || file.end == sizeof file.buffer) {
+      line.Append(std::string_view(reinterpret_cast<const char*>(start),
+                                   stop < line.kCapacity ? stop : line.kCapacity));
+      return 0;
+    }
+    // More of the line is still to come: read it in after what is there.
+    std::size_t got = 0;
+    if (signals::Interrupted()) return EINTR;
+    if (int error = io::ReadSome(file.descriptor.get(), file.buffer + file.end,
+                                 sizeof file.buffer - file.end, got);
+        error != 0) {
+      return error;
+    }
+    if (got == 0) file.physical_end = true;
+    file.end += got;
+  }
 }
 
 int AtEndOfFile(InputFile& file, bool& at_end) {
@@ -304,13 +355,13 @@ void Release(InputFile& file) {
   file.descriptor.Reset();
 }
 
-int Create(std::string_view dos_name, OutputFile& file) {
+int Create(std::string_view name, OutputFile& file, NameRules rules) {
   Abandon(file);
   file = OutputFile{};
   if (signals::Pending() != 0) return EINTR;
-  if (!HasFileName(dos_name)) return kErrorNoFileName;
+  if (rules == NameRules::kDos && !HasFileName(name)) return kErrorNoFileName;
   Found found;
-  if (int error = Find(dos_name, found, Purpose::kCreate); error != 0) return error;
+  if (int error = Find(name, found, Purpose::kCreate, rules); error != 0) return error;
   if (found.through_others_link) return kErrorOthersFile;
   if (found.exists) {
     if (S_ISDIR(found.info.st_mode)) return EISDIR;
@@ -372,13 +423,27 @@ int Create(std::string_view dos_name, OutputFile& file) {
   return 0;
 }
 
+int CreateStandardOutput(OutputFile& file) {
+  Abandon(file);
+  file = OutputFile{};
+  if (signals::Pending() != 0) return EINTR;
+  if (sys::calls.isatty(STDOUT_FILENO) == 1) return kErrorTerminalOutput;
+  // A copy of the descriptor, so that the output's close leaves standard
+  // output open for whatever the program still writes there.
+  int descriptor = sys::calls.fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (descriptor < 0) return errno;
+  file.descriptor.Reset(descriptor);
+  file.name.Assign("-");
+  return 0;
+}
+
 bool IsOpen(const OutputFile& file) {
   return file.descriptor.valid();
 }
 
 int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
-  return io::WriteAll(file.descriptor.get(),
-                      std::string_view(reinterpret_cast<const char*>(bytes), size));
+  return terminal::WriteAllTo(file.descriptor.get(),
+                              std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 int Close(OutputFile& file) {

@@ -28,6 +28,7 @@
 
 #include "platform/files/names.h"
 #include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
 #include "platform/text/fixed_text.h"
 
 namespace platform::files {
@@ -53,11 +54,22 @@ struct InputFile {
   // line feed), a line feed (alone or after a carriage return).
   bool carriage_return_passed = false;
   bool line_feed_passed = false;
+  // What else the text reading has passed since the open, for a check of the
+  // file: the bytes of its lines and line ends, and whether a line held a NUL
+  // byte.
+  struct TextSeen {
+    std::size_t bytes = 0;
+    bool nul = false;
+  } seen;
 };
 
-// Opens an existing file for reading. A directory is refused (EISDIR). A
-// FIFO without a writer does not block the open: the first read waits.
-int OpenRead(std::string_view dos_name, InputFile& file);
+// Opens an existing file for reading, its name read by the rules given. A
+// directory is refused (EISDIR). A FIFO without a writer does not block the
+// open: the first read waits.
+int OpenRead(std::string_view name, InputFile& file, NameRules rules = NameRules::kDos);
+// Reads standard input as a file (a copy of its descriptor: standard input
+// itself stays as it is). A directory is refused (EISDIR).
+int OpenStandardInput(InputFile& file);
 bool IsOpen(const InputFile& file);
 // Reads up to size bytes, as many as the file still has; got receives the
 // count. Bytes are taken as they are.
@@ -69,6 +81,10 @@ int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std:
 // alone. A Ctrl-Z ends the file. The first line of a file begins after a
 // UTF-8 byte-order mark (EF BB BF), if the file starts with one.
 int ReadLine(InputFile& file, FixedText<kLineCapacity>& line);
+// The next text line as ReadLine would read it, without taking it: the file
+// is read on into the buffer until it holds the line's end (or the buffer is
+// full, or the file ends).
+int PeekLine(InputFile& file, FixedText<kLineCapacity>& line);
 // True when no character is left or the next one is a Ctrl-Z.
 int AtEndOfFile(InputFile& file, bool& at_end);
 int Close(InputFile& file);
@@ -97,8 +113,13 @@ struct OutputFile {
 // the directory's owner included, is refused (kErrorOthersFile), and so is a
 // regular file with more than one link (kErrorLinkedFile). A name with
 // nothing before its extension in its last part (".bin", "dir\.bin") is
-// refused (kErrorNoFileName).
-int Create(std::string_view dos_name, OutputFile& file);
+// refused (kErrorNoFileName). The name is taken by the rules given (names.h);
+// a Linux name is never refused for having no name before its extension.
+int Create(std::string_view name, OutputFile& file, NameRules rules = NameRules::kDos);
+// Standard output as the output, written in place (a pipe, or a file the
+// shell opened); refused when it is a terminal (kErrorTerminalOutput). Its
+// close leaves standard output itself open.
+int CreateStandardOutput(OutputFile& file);
 bool IsOpen(const OutputFile& file);
 // Writes all bytes. A write that stores fewer bytes than given fails with
 // ENOSPC.
@@ -117,6 +138,8 @@ int SyncDirectories();
 void Abandon(OutputFile& file);
 
 // Writes all bytes to an open descriptor (standard output).
-using io::WriteAll;
+inline int WriteAll(int descriptor, std::string_view bytes) {
+  return terminal::WriteAllTo(descriptor, bytes);
+}
 
 }  // namespace platform::files

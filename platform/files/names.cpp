@@ -24,6 +24,8 @@ constexpr std::string_view kLinkedFileText = "has more than one link in a shared
 constexpr std::string_view kNoFileNameText = "no file name";
 constexpr std::string_view kDirectoryNotWritableText =
     "the directory is not writable (a save goes through a temporary file beside the output)";
+constexpr std::string_view kTerminalOutputText =
+    "standard output is a terminal, which takes no image; redirect it or name a file";
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -149,6 +151,8 @@ std::string_view ErrorText(int error) {
       return kNoFileNameText;
     case kErrorDirectoryNotWritable:
       return kDirectoryNotWritableText;
+    case kErrorTerminalOutput:
+      return kTerminalOutputText;
     default:
       return std::strerror(error);
   }
@@ -173,143 +177,195 @@ bool Found::BelongsToUser() const {
   return info.st_uid == sys::calls.geteuid();
 }
 
-int Find(std::string_view dos_name, Found& found, Purpose purpose) {
-  found = Found{};
-  if (dos_name.empty()) return ENOENT;
-  if (dos_name.size() >= Path::kCapacity) return ENAMETOOLONG;
-  // What is left to walk, "/" between the parts. Its first exact_bytes come
-  // from a link's target: those parts are taken as spelled.
-  Path remaining;
-  for (char c : dos_name) remaining.Append(c == '\\' ? '/' : c);
+namespace {
+
+// The walk of a name, part by part, from a directory.
+struct Walk {
+  Path remaining;      // what is left to walk, "/" between the parts
+  std::size_t at = 0;  // the start of the next part in remaining
+  // The first exact_bytes of remaining come from a link's target: those
+  // parts are taken as spelled.
   std::size_t exact_bytes = 0;
+  int links = 0;
+  bool linux_name = false;  // taken exactly as given: every part as spelled
   io::Descriptor directory;
   struct stat directory_info {};
-  if (int error =
-          OpenDirectory(AT_FDCWD, remaining[0] == '/' ? "/" : ".", directory, directory_info);
+};
+
+struct Part {
+  std::string_view text;
+  bool last = false;   // only separators follow
+  bool exact = false;  // from a link's target: taken as spelled
+};
+
+// Takes the next part of the name; false when only separators are left.
+bool TakePart(Walk& walk, Part& part) {
+  std::string_view rest = walk.remaining.view().substr(walk.at);
+  std::size_t skipped = rest.find_first_not_of('/');
+  if (skipped == std::string_view::npos) return false;
+  rest.remove_prefix(skipped);
+  std::size_t end = rest.find('/');
+  part.text = rest.substr(0, end);
+  std::string_view after = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+  part.last = after.find_first_not_of('/') == std::string_view::npos;
+  std::size_t consumed = skipped + part.text.size();
+  part.exact = walk.linux_name || walk.exact_bytes > skipped;
+  walk.exact_bytes = walk.exact_bytes > consumed ? walk.exact_bytes - consumed : 0;
+  walk.at += consumed;
+  return true;
+}
+
+// Which entry of the walk's directory a part names: the one of exactly that
+// spelling, or else one in other letter case that counts (see the header);
+// exists stays false when there is none. An ambiguous name is refused.
+int LookUp(const Walk& walk, const Part& part, Name& name, struct stat& info, bool& exists) {
+  int directory = walk.directory.get();
+  const struct stat& directory_info = walk.directory_info;
+  name.Assign(part.text);
+  exists = sys::calls.fstatat(directory, CName(name).chars, &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) return errno;
+  if (part.exact) return 0;
+  if (!exists) return FindCaseVariant(directory, directory_info, part.text, name, info, exists);
+  if (!IsShared(directory_info) || BelongsToUserOrOwnerOf(info, directory_info)) return 0;
+  // Another user's entry of exactly this spelling in a shared directory
+  // (typed names are upper-cased: NODE.TXT beside the user's node.txt) does
+  // not hide the user's own in other letter case: both match.
+  Name variant;
+  struct stat variant_info {};
+  bool variant_exists = false;
+  if (int error = FindCaseVariant(directory, directory_info, part.text, variant, variant_info,
+                                  variant_exists);
       error != 0) {
     return error;
   }
-  int links = 0;
-  std::size_t at = 0;  // the start of the next part in remaining
+  if (!variant_exists) return 0;
+  std::array<Name, 6> shown{name, variant};
+  return SeveralMatch(shown, 2, 2);
+}
+
+// A symbolic link met on the walk: followed unless another user's in a
+// shared directory; its target takes the place of its name in what is left
+// to walk. A last part whose target the system resolves itself (see
+// IsResolvedBySystem) is the entry, as the system sees it through the link:
+// resolved is then true.
+int FollowLink(Walk& walk, const Name& name, bool last, Purpose purpose, struct stat& info,
+               Found& found, bool& resolved) {
+  resolved = false;
+  if (IsShared(walk.directory_info) && !BelongsToUserOrOwnerOf(info, walk.directory_info)) {
+    return kErrorOthersFile;
+  }
+  if (last && IsShared(walk.directory_info) && info.st_uid != sys::calls.geteuid()) {
+    found.through_others_link = true;
+  }
+  if (++walk.links > kMostLinks) return ELOOP;
+  char target[PATH_MAX];
+  ssize_t length =
+      sys::calls.readlinkat(walk.directory.get(), CName(name).chars, target, sizeof target);
+  if (length < 0) return errno;
+  if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
+  if (length == 0) return ENOENT;
+  std::string_view points_to(target, static_cast<std::size_t>(length));
+  if (last && IsResolvedBySystem(walk.directory.get(), points_to, purpose)) {
+    if (sys::calls.fstatat(walk.directory.get(), CName(name).chars, &info, 0) != 0) return errno;
+    resolved = true;
+    return 0;
+  }
+  // A relative target is relative to the directory that holds the link,
+  // which is the current one; an absolute one starts again at the root.
+  if (points_to.front() == '/') {
+    if (int error = OpenDirectory(AT_FDCWD, "/", walk.directory, walk.directory_info); error != 0) {
+      return error;
+    }
+  }
+  Path next;
+  if (!JoinPath(next, points_to, walk.remaining.view().substr(walk.at))) return ENAMETOOLONG;
+  walk.exact_bytes = points_to.size() + walk.exact_bytes;
+  walk.remaining = next;
+  walk.at = 0;
+  return 0;
+}
+
+void FoundTheDirectory(const Walk& walk, Found& found) {
+  found.exists = true;
+  found.name.Assign(".");
+  found.info = walk.directory_info;
+}
+
+}  // namespace
+
+int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules rules) {
+  found = Found{};
+  if (name_given.empty()) return ENOENT;
+  if (name_given.size() >= Path::kCapacity) return ENAMETOOLONG;
+  Walk walk;
+  walk.linux_name = rules == NameRules::kLinux;
+  for (char c : name_given) walk.remaining.Append(c == '\\' && !walk.linux_name ? '/' : c);
+  if (int error = OpenDirectory(AT_FDCWD, walk.remaining[0] == '/' ? "/" : ".", walk.directory,
+                                walk.directory_info);
+      error != 0) {
+    return error;
+  }
   for (;;) {
-    std::string_view rest = remaining.view().substr(at);
-    std::size_t skipped = rest.find_first_not_of('/');
-    if (skipped == std::string_view::npos) {
+    Part part;
+    if (!TakePart(walk, part)) {
       // The name ends at a directory ("\", "sub\"): the entry is the
       // directory itself.
-      found.exists = true;
-      found.name.Assign(".");
-      found.info = directory_info;
+      FoundTheDirectory(walk, found);
       break;
     }
-    rest.remove_prefix(skipped);
-    std::size_t end = rest.find('/');
-    std::string_view part = rest.substr(0, end);
-    std::string_view after = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
-    bool last = after.find_first_not_of('/') == std::string_view::npos;
-    std::size_t consumed = skipped + part.size();
-    bool exact = exact_bytes > skipped;
-    exact_bytes = exact_bytes > consumed ? exact_bytes - consumed : 0;
-    at += consumed;
-    if (part.size() > NAME_MAX) return ENAMETOOLONG;
-    if (part == "." || part == "..") {
-      if (part == "..") {
-        if (int error = OpenDirectory(directory.get(), "..", directory, directory_info);
+    if (part.text.size() > NAME_MAX) return ENAMETOOLONG;
+    if (part.text == "." || part.text == "..") {
+      if (part.text == "..") {
+        if (int error =
+                OpenDirectory(walk.directory.get(), "..", walk.directory, walk.directory_info);
             error != 0) {
           return error;
         }
       }
-      if (!last) continue;
-      found.exists = true;
-      found.name.Assign(".");
-      found.info = directory_info;
+      if (!part.last) continue;
+      FoundTheDirectory(walk, found);
       break;
     }
-    Name name(part);
+    Name name;
     struct stat info {};
-    bool exists =
-        sys::calls.fstatat(directory.get(), CName(name).chars, &info, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT) return errno;
-    if (!exists && !exact) {
-      if (int error = FindCaseVariant(directory.get(), directory_info, part, name, info, exists);
-          error != 0) {
-        return error;
-      }
-    } else if (exists && !exact && IsShared(directory_info) &&
-               !BelongsToUserOrOwnerOf(info, directory_info)) {
-      // Another user's entry of exactly this spelling in a shared directory
-      // (typed names are upper-cased: NODE.TXT beside the user's node.txt)
-      // does not hide the user's own in other letter case: both match.
-      Name variant;
-      struct stat variant_info {};
-      bool variant_exists = false;
-      if (int error = FindCaseVariant(directory.get(), directory_info, part, variant, variant_info,
-                                      variant_exists);
-          error != 0) {
-        return error;
-      }
-      if (variant_exists) {
-        std::array<Name, 6> shown{name, variant};
-        return SeveralMatch(shown, 2, 2);
-      }
-    }
+    bool exists = false;
+    if (int error = LookUp(walk, part, name, info, exists); error != 0) return error;
     if (!exists) {
-      if (!last) return ENOENT;
+      if (!part.last) return ENOENT;
       found.name = name;
       break;
     }
     if (S_ISLNK(info.st_mode)) {
-      if (IsShared(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info)) {
-        return kErrorOthersFile;
+      bool resolved = false;
+      if (int error = FollowLink(walk, name, part.last, purpose, info, found, resolved);
+          error != 0) {
+        return error;
       }
-      if (last && IsShared(directory_info) && info.st_uid != sys::calls.geteuid()) {
-        found.through_others_link = true;
-      }
-      if (++links > kMostLinks) return ELOOP;
-      char target[PATH_MAX];
-      ssize_t length =
-          sys::calls.readlinkat(directory.get(), CName(name).chars, target, sizeof target);
-      if (length < 0) return errno;
-      if (static_cast<std::size_t>(length) >= sizeof target) return ENAMETOOLONG;
-      if (length == 0) return ENOENT;
-      std::string_view points_to(target, static_cast<std::size_t>(length));
-      if (last && IsResolvedBySystem(directory.get(), points_to, purpose)) {
+      if (resolved) {
         // What the link stands for, as the system sees it through the link.
-        if (sys::calls.fstatat(directory.get(), CName(name).chars, &info, 0) != 0) return errno;
         found.exists = true;
         found.name = name;
         found.info = info;
         found.resolved_by_system = true;
         break;
       }
-      // A relative target is relative to the directory that holds the link,
-      // which is the current one; an absolute one starts again at the root.
-      if (points_to.front() == '/') {
-        if (int error = OpenDirectory(AT_FDCWD, "/", directory, directory_info); error != 0) {
-          return error;
-        }
-      }
-      Path next;
-      if (!JoinPath(next, points_to, remaining.view().substr(at))) return ENAMETOOLONG;
-      exact_bytes = points_to.size() + exact_bytes;
-      remaining = next;
-      at = 0;
       continue;
     }
-    if (last) {
+    if (part.last) {
       found.exists = true;
       found.name = name;
       found.info = info;
       break;
     }
     if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    if (int error = OpenDirectory(directory.get(), CName(name).chars, directory, directory_info);
+    if (int error = OpenDirectory(walk.directory.get(), CName(name).chars, walk.directory,
+                                  walk.directory_info);
         error != 0) {
       return error;
     }
   }
-  found.directory = std::move(directory);
-  found.directory_info = directory_info;
+  found.directory = std::move(walk.directory);
+  found.directory_info = walk.directory_info;
   return 0;
 }
 

@@ -25,6 +25,10 @@
 //   or deleted since. To create an output, one that names a path is walked
 //   as any link: a file is replaced through its directory. The links that
 //   lead to /proc are walked as any other, under the same rules.
+//
+// A Linux name is taken exactly as given: "/" alone separates, "\" is a
+// character of the name, and only the entry of exactly that spelling
+// matches. The rules of shared directories hold for it all the same.
 #pragma once
 
 #include <limits.h>
@@ -49,6 +53,7 @@ inline constexpr int kErrorNoFileName = 0x1004;  // "no file name"
 // "the directory is not writable (a save goes through a temporary file
 // beside the output)": an output that may itself be written, or a new one.
 inline constexpr int kErrorDirectoryNotWritable = 0x1005;
+inline constexpr int kErrorTerminalOutput = 0x1006;  // "standard output is a terminal"
 
 // Why an open or a create was refused, for the message: the system's text for
 // an errno value, the names that matched for kErrorSeveralMatch (those of the
@@ -88,9 +93,15 @@ struct Found {
 // above).
 enum class Purpose : std::uint8_t { kRead, kCreate };
 
+// How a name given by the user is taken.
+enum class NameRules : unsigned char {
+  kDos,    // "\" separates too; another letter case may match
+  kLinux,  // exactly as given
+};
+
 // Finds the entry that a name stands for. A symbolic link as the last part is
 // followed too, also one whose target does not exist yet: that target is then
 // the entry, not existing. Only the last part may be missing (else ENOENT).
-int Find(std::string_view dos_name, Found& found, Purpose purpose);
+int Find(std::string_view name, Found& found, Purpose purpose, NameRules rules = NameRules::kDos);
 
 }  // namespace platform::files

@@ -47,25 +47,9 @@ void ReadWatchedInput() {
   }
 }
 
-// A stop, a continue or a resize has come that a wait answers.
+// A stop, a continue or a resize has come that a wait reports.
 bool JobControlToDo() {
-  return signals::JobControlNoted() ||
-         (waits.watch->resized_hook != nullptr && signals::ResizePending());
-}
-
-void ActOnJobControl() {
-  waits.watch->in_job_control = true;
-  if (signals::TakeStopRequest()) {
-    if (waits.watch->suspend_hook != nullptr) waits.watch->suspend_hook();
-    signals::StopProcess();
-    (void)signals::TakeContinued();  // our own continuation is answered here
-    if (waits.watch->resume_hook != nullptr) waits.watch->resume_hook();
-  } else if (signals::TakeContinued()) {
-    if (waits.watch->resume_hook != nullptr) waits.watch->resume_hook();
-  }
-  // The hook takes the resize up, whatever it draws.
-  if (waits.watch->resized_hook != nullptr && signals::ResizePending()) waits.watch->resized_hook();
-  waits.watch->in_job_control = false;
+  return signals::JobControlNoted() || signals::ResizePending();
 }
 
 timespec Now() {
@@ -97,8 +81,7 @@ int Wait(int descriptor, short events, int timeout_ms) {
   timespec start = Now();
   for (;;) {
     if (!waits.watch->in_job_control && !signals::Interrupted() && JobControlToDo()) {
-      ActOnJobControl();
-      continue;
+      return kJobControl;
     }
     // The handled signals are held back from the check to the wait, so that
     // one arriving in between interrupts the wait instead of being missed.
@@ -161,7 +144,7 @@ int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
   }
 }
 
-int WriteAll(int descriptor, std::string_view bytes) {
+int WriteSome(int descriptor, std::string_view& bytes) {
   if (bytes.empty()) return 0;
   if (descriptor < 0) return EBADF;
   struct stat info;
@@ -203,13 +186,6 @@ bool TakeTypedAhead(Watch& watch, std::uint8_t& byte) {
   if (watch.typed_next == watch.typed_count) return false;
   byte = watch.typed[watch.typed_next++];
   return true;
-}
-
-void SetJobControl(Watch& watch, void (*suspend)(), void (*resume)(), void (*resized)()) {
-  waits.watch = &watch;
-  waits.watch->suspend_hook = suspend;
-  waits.watch->resume_hook = resume;
-  waits.watch->resized_hook = resized;
 }
 
 }  // namespace platform::io

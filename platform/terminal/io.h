@@ -7,10 +7,12 @@
 // (also while the terminal itself is waited on to take output).
 // An ending signal (Ctrl-C read from the terminal included) makes the wait
 // and the operation return EINTR, which the caller passes up so that the run
-// ends; a signal that does not end the run (SIGWINCH, SIGCONT) lets the wait
-// go on. Keys typed during a wait are kept for the next key read.
+// ends. In interactive mode a stop (SIGTSTP), a continue after a stop or a
+// resize ends the wait too: it returns kJobControl, having done nothing, and
+// the terminal acts on it (terminal::ActOnJobControl) before the operation
+// goes on. Keys typed during a wait are kept for the next key read.
 //
-// Every operation returns 0 or an error number (errno).
+// Every operation returns 0, kJobControl or an error number (errno).
 #pragma once
 
 #include <array>
@@ -56,6 +58,10 @@ class Descriptor {
   int descriptor_ = -1;
 };
 
+// What ended a wait besides readiness, an error and an ending signal: a stop,
+// a continue or a resize in interactive mode (see above).
+inline constexpr int kJobControl = 0x2001;
+
 // Waits until the descriptor is ready for events (POLLIN, POLLOUT); an error
 // or hang-up counts as ready, for the next call to report. timeout_ms < 0
 // waits without limit; ETIMEDOUT when the time ran out. While an ending
@@ -65,29 +71,29 @@ int Wait(int descriptor, short events, int timeout_ms = -1);
 
 // Reads what is there, at most size bytes; got = 0 at the end of the file.
 // Waits for a descriptor that has nothing yet. EINTR once an ending signal
-// is noted, also when the file would never make it wait (/dev/zero).
+// is noted, also when the file would never make it wait (/dev/zero);
+// kJobControl with nothing read.
 int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got);
 
-// Writes all bytes (the output file, the screen's descriptor, standard
-// output). A descriptor that cannot take them yet is waited for, also one
-// made non-blocking by someone else. A write that stores nothing fails with
-// ENOSPC.
-int WriteAll(int descriptor, std::string_view bytes);
+// Writes the bytes (the output file, the screen's descriptor, standard
+// output), taking what was written off their front: 0 once all are written,
+// kJobControl with the rest still in bytes. A descriptor that cannot take
+// them yet is waited for, also one made non-blocking by someone else. A write
+// that stores nothing fails with ENOSPC.
+int WriteSome(int descriptor, std::string_view& bytes);
 
 // What every wait watches besides its own descriptor, in interactive mode:
-// the terminal's input, and what the wait does on a stop, a continue and a
-// resize. Its owner (the terminal) keeps it; the waits use the one given
-// last to WatchInput or SetJobControl.
+// the terminal's input and the keys read from it. Its owner (the terminal)
+// keeps it; the waits use the one given last to WatchInput.
 struct Watch {
   int watched = -1;
   bool watched_gone = false;  // it hung up or failed: not polled again
   std::array<std::uint8_t, 256> typed{};
   std::size_t typed_count = 0;
   std::size_t typed_next = 0;
-  void (*suspend_hook)() = nullptr;
-  void (*resume_hook)() = nullptr;
-  void (*resized_hook)() = nullptr;
-  bool in_job_control = false;  // the hooks' own writes do not act on it again
+  // The terminal acts on job control: its own waits meanwhile do not report
+  // it again.
+  bool in_job_control = false;
 };
 
 // Interactive mode: the terminal's input descriptor, watched during every
@@ -96,11 +102,5 @@ struct Watch {
 void WatchInput(Watch& watch, int descriptor);
 // The next byte typed during an earlier wait, if any.
 bool TakeTypedAhead(Watch& watch, std::uint8_t& byte);
-
-// Interactive mode: what a wait does when a SIGTSTP has come (suspend, then
-// the process stops, then resume), when the process was continued after a
-// stop from outside (resume), and when the terminal was resized (resized).
-// Null: nothing.
-void SetJobControl(Watch& watch, void (*suspend)(), void (*resume)(), void (*resized)());
 
 }  // namespace platform::io

@@ -106,7 +106,7 @@ void Close() {
 }
 
 int WriteAll(std::string_view bytes) {
-  return state.descriptor < 0 ? EBADF : io::WriteAll(state.descriptor, bytes);
+  return state.descriptor < 0 ? EBADF : WriteAllTo(state.descriptor, bytes);
 }
 
 bool EchoesControlCharacters() {

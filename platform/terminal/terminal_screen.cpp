@@ -350,7 +350,6 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   // Every wait also watches the keyboard, so that Ctrl-C ends it; the other
   // keys typed meanwhile are kept for the next question.
   io::WatchInput(state.watch, Descriptor());
-  io::SetJobControl(state.watch, Suspend, Resume, RedrawAfterResize);
   signals::CatchJobControl();
   ArmEmergency();
   // What the terminal showed is scrolled up into its history (not lost), so
@@ -451,6 +450,10 @@ int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
   }
   for (;;) {
     int error = io::Wait(Descriptor(), POLLIN, timeout_ms);
+    if (error == io::kJobControl) {
+      ActOnJobControl();
+      continue;
+    }
     if (error == ETIMEDOUT) return 0;
     if (error != 0) return error;
     ssize_t count = sys::calls.read(Descriptor(), &byte, 1);
@@ -465,6 +468,37 @@ int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
     }
     // The terminal has gone (hung up): no key will come.
     return count == 0 ? EIO : errno;
+  }
+}
+
+void ActOnJobControl() {
+  state.watch.in_job_control = true;
+  if (signals::TakeStopRequest()) {
+    Suspend();
+    signals::StopProcess();
+    (void)signals::TakeContinued();  // our own continuation is answered here
+    Resume();
+  } else if (signals::TakeContinued()) {
+    Resume();
+  }
+  // The drawing takes the resize up.
+  if (signals::ResizePending()) RedrawAfterResize();
+  state.watch.in_job_control = false;
+}
+
+int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
+  for (;;) {
+    int error = io::ReadSome(descriptor, buffer, size, got);
+    if (error != io::kJobControl) return error;
+    ActOnJobControl();
+  }
+}
+
+int WriteAllTo(int descriptor, std::string_view bytes) {
+  for (;;) {
+    int error = io::WriteSome(descriptor, bytes);
+    if (error != io::kJobControl) return error;
+    ActOnJobControl();
   }
 }
 

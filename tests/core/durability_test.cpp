@@ -5,10 +5,9 @@
 // outputs went into is synced once, after the last rename into it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/core/core_fixture.h"
@@ -23,30 +22,8 @@ using testing_support::RunInProcess;
 using testing_support::WriteFile;
 
 // The steps with the run's directory left out of the paths and each
-// temporary file named after its output: "fsync .O1.bin.Xy3aB9" becomes
+// temporary file named after its output: "fsync DIR/.O1.bin.Xy3aB9" becomes
 // "fsync temporary of O1.bin".
-// "VERB [DIR/].NAME.XXXXXX" (six letters or digits) as "VERB [DIR/]temporary
-// of NAME"; any other step as it is. (Without std::regex: g++ 12 warns inside
-// it with the sanitizers' -O1.)
-std::string NamedAfterItsOutput(const std::string& step) {
-  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-  std::size_t verb_end = step.find(' ');
-  if (verb_end == 0 || verb_end == std::string::npos ||
-      !std::all_of(step.begin(), step.begin() + static_cast<std::ptrdiff_t>(verb_end), word)) {
-    return step;
-  }
-  std::size_t slash = step.rfind('/');
-  std::size_t name = slash == std::string::npos || slash < verb_end ? verb_end + 1 : slash + 1;
-  std::size_t suffix = step.rfind('.');
-  if (name >= step.size() || step[name] != '.' || suffix == std::string::npos ||
-      suffix <= name + 1 || step.size() - suffix != 7 ||
-      !std::all_of(step.begin() + static_cast<std::ptrdiff_t>(suffix) + 1, step.end(),
-                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
-    return step;
-  }
-  return step.substr(0, name) + "temporary of " + step.substr(name + 1, suffix - name - 1);
-}
-
 std::vector<std::string> Readable(const std::vector<std::string>& steps,
                                   const std::filesystem::path& directory) {
   const std::string root = std::filesystem::canonical(directory).string();
@@ -56,7 +33,12 @@ std::vector<std::string> Readable(const std::vector<std::string>& steps,
       step.erase(at, root.size());
       if (at < step.size() && step[at] == '/') step.erase(at, 1);
     }
-    step = NamedAfterItsOutput(step);
+    // ".NAME.XXXXXX", the last part of the path: the temporary file of NAME.
+    std::size_t start = step.find_last_of(" /") + 1;
+    std::string_view last = std::string_view(step).substr(start);
+    if (last.size() > 8 && last.front() == '.' && last[last.size() - 7] == '.') {
+      step = step.substr(0, start) + "temporary of " + std::string(last.substr(1, last.size() - 8));
+    }
     if (step.ends_with(' ')) step += ".";
     readable.push_back(step);
   }

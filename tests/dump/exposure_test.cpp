@@ -167,10 +167,11 @@ TEST_P(Exposure, OnATerminalNoByteOutsidePrintableAsciiArrives) {
   EXPECT_EQ(testing_support::ReadText(dir() / "exact.txt"), exact);
 }
 
-// With core files enabled, parmdump --password ended by SIGQUIT (what
-// Ctrl-\ sends; its default action writes a core file) while it waits for
-// the image from a FIFO writes no core file: it is not dumpable, so no core
-// holds the password.
+// With core files enabled, parmdump --password ended by a crash signal
+// (SIGSEGV, sent from outside; after its clean-up the program ends by it, and
+// its default action writes a core file) while it waits for the image from a
+// FIFO writes no core file: it is not dumpable, so no core holds the
+// password. (SIGQUIT, what Ctrl-\ sends, is answered: the run ends with 131.)
 TEST_P(Exposure, ACrashLeavesNoCoreFile) {
   // Only where a process that may dump does dump can the test show anything.
   auto start_under_core_limit = [&](const std::string& command) {
@@ -199,10 +200,10 @@ TEST_P(Exposure, ACrashLeavesNoCoreFile) {
   }));
   // It has opened the image and waits for its bytes.
   ASSERT_TRUE(Eventually([&] { return testing_support::ProcessState(pid) == 'S'; }));
-  ASSERT_EQ(::kill(pid, SIGQUIT), 0);
+  ASSERT_EQ(::kill(pid, SIGSEGV), 0);
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ::close(writer);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT) << status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
   EXPECT_FALSE(WCOREDUMP(status)) << "a core file was written";
   for (const std::string& name : Listing()) EXPECT_FALSE(name.starts_with("core")) << name;
 }

@@ -20,7 +20,7 @@ ALLOWED = {
     "image": {"image", "profiles", "platform"},
     "patchfile": {"patchfile", "image", "profiles", "platform"},
     "driver": {"driver", "patchfile", "image", "profiles", "platform"},
-    "dump": {"dump", "patchfile", "image", "profiles", "platform"},
+    "command": {"command", "patchfile", "image", "profiles", "platform"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 # The table of system calls: each entry "(*name)(" is a call that no other

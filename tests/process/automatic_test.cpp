@@ -217,9 +217,9 @@ TEST_P(AutomaticRun, AnArgumentOver13CharactersIsRefusedBeforeAnythingIsDone) {
     auto result = Run(arguments);
     EXPECT_EQ(result.exit_code, 64);
     EXPECT_NE(result.err.find(long_one), std::string::npos) << result.err;
-    EXPECT_TRUE(result.err.ends_with(long_one + "\nusage: parmpatch-" +
-                                     (release().routes ? "i" : "e") +
-                                     " [PATCHFILE OUTPUT]...\nsee man parmpatch\n"))
+    const std::string name = release().routes ? "parmpatch-i" : "parmpatch-e";
+    EXPECT_TRUE(result.err.ends_with(long_one + "\nusage: " + name +
+                                     " [PATCHFILE OUTPUT]...\nsee man " + name + "\n"))
         << result.err;
     EXPECT_EQ(result.err.find("reading: p.txt"), std::string::npos);
     EXPECT_EQ(Listing(),

@@ -62,6 +62,9 @@ const std::string kExitLine = "(Exit if only <CR>)";
 std::string Usage() {
   return std::string("usage: parmpatch-") + (Routes() ? "i" : "e") + " [PATCHFILE OUTPUT]...";
 }
+std::string SeeTheManual() {
+  return std::string("see man parmpatch-") + (Routes() ? "i" : "e");
+}
 
 class InTmux : public ::testing::Test {
  protected:
@@ -512,14 +515,53 @@ TEST_F(InTmux, RefusedWithOneLineWhenTheTerminalWillNotDo) {
     for (const std::string& text : c.says)
       EXPECT_NE(joined[0].find(text), std::string::npos) << joined[0];
     EXPECT_EQ(TrimRight(joined[1]), Usage());
-    EXPECT_EQ(TrimRight(joined[2]), "see man parmpatch");
+    EXPECT_EQ(TrimRight(joined[2]), SeeTheManual());
   }
   // Without any terminal, as from cron.
   auto run = testing_support::RunProcess(Program(), {}, dir_.path());
   EXPECT_EQ(run.exit_code, 64);
   EXPECT_NE(run.err.find("automatic mode"), std::string::npos) << run.err;
-  EXPECT_TRUE(run.err.ends_with("\n" + Usage() + "\nsee man parmpatch\n")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\n" + Usage() + "\n" + SeeTheManual() + "\n")) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// --help and --version as the only argument answer in a terminal too, as
+// text, instead of opening the screen of interactive mode.
+TEST_F(InTmux, HelpAndVersionAnswerWithoutTheScreen) {
+  const std::string name = std::string("parmpatch-") + (Routes() ? "i" : "e");
+  struct Case {
+    std::string argument;
+    std::string first_line;
+    std::string last_line;
+  };
+  const std::vector<Case> cases = {
+      {"--help", Usage(), SeeTheManual()},
+      {"--version", name + " (parmpatch) 3.2.1",
+       "There is NO WARRANTY, to the extent permitted by law."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    TempDir dir;  // a pane of its own, as every case of a table has
+    std::filesystem::copy_file(dir_ / ImageName(), dir / ImageName());
+    Pane pane(dir.path(), c.argument);
+    EXPECT_EQ(pane.ExitCode(), 0) << pane.Dump();
+    pane.ExpectTerminalAsBefore();
+    std::vector<std::string> lines;
+    EXPECT_TRUE(testing_support::Eventually([&] {
+      lines = pane.Lines();
+      while (!lines.empty() && lines.back().empty()) lines.pop_back();
+      return !lines.empty() && lines.back() == c.last_line;
+    })) << pane.Dump();
+    ASSERT_GE(lines.size(), 2u) << pane.Dump();
+    EXPECT_EQ(lines.front(), c.first_line) << pane.Dump();
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find("Enter Patch Control File Name"), std::string::npos) << pane.Dump();
+    }
+  }
 }
 
 }  // namespace

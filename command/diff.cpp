@@ -1,4 +1,4 @@
-#include "dump/diff.h"
+#include "command/diff.h"
 
 #include <cstdio>
 
@@ -64,17 +64,51 @@ TextLine AllBytes(std::string_view bytes) {
   return shown;
 }
 
+// A setting that one of the two releases does not have.
+TextLine HeldByOneOnly(const Keyword& keyword, const ImageOfRelease& holder, bool holder_is_old,
+                       const profiles::FirmwareProfile& other) {
+  TextLine absent("(no ");
+  absent.Append(keyword.word);
+  absent.Append(" in release ");
+  absent.Append(other.release);
+  absent.Append(')');
+  TextLine held =
+      Shown(keyword,
+            FieldBytes(holder.image, patchfile::OffsetOf(keyword.setting, holder.profile.placement),
+                       patchfile::WidthOf(keyword.form)));
+  TextLine line(keyword.word);
+  line.Append(": ");
+  line.Append(holder_is_old ? held.view() : absent.view());
+  line.Append(" -> ");
+  line.Append(holder_is_old ? absent.view() : held.view());
+  return line;
+}
+
 }  // namespace
 
-DumpText DiffSettings(const image::FirmwareImage& old_image, const image::FirmwareImage& new_image,
-                      const profiles::FirmwareProfile& profile) {
+DumpText DiffSettings(const ImageOfRelease& old_image, const ImageOfRelease& new_image) {
   DumpText diff;
+  if (&old_image.profile != &new_image.profile) {
+    TextLine line("release: ");
+    line.Append(old_image.profile.release);
+    line.Append(" -> ");
+    line.Append(new_image.profile.release);
+    diff.Add(line);
+  }
   for (const Keyword& keyword : patchfile::kKeywords) {
-    if (keyword.routes_only && !profile.has_ziel_digi) continue;
-    std::size_t offset = patchfile::OffsetOf(keyword.setting, profile.placement);
+    bool in_old = !keyword.routes_only || old_image.profile.has_ziel_digi;
+    bool in_new = !keyword.routes_only || new_image.profile.has_ziel_digi;
+    if (!in_old && !in_new) continue;
+    if (in_old != in_new) {
+      diff.Add(in_old ? HeldByOneOnly(keyword, old_image, true, new_image.profile)
+                      : HeldByOneOnly(keyword, new_image, false, old_image.profile));
+      continue;
+    }
     std::size_t width = patchfile::WidthOf(keyword.form);
-    std::string_view was = FieldBytes(old_image, offset, width);
-    std::string_view is = FieldBytes(new_image, offset, width);
+    std::string_view was = FieldBytes(
+        old_image.image, patchfile::OffsetOf(keyword.setting, old_image.profile.placement), width);
+    std::string_view is = FieldBytes(
+        new_image.image, patchfile::OffsetOf(keyword.setting, new_image.profile.placement), width);
     if (was == is) continue;
     TextLine line(keyword.word);
     if (keyword.form == ValueForm::kPassword) {
@@ -95,8 +129,8 @@ DumpText DiffSettings(const image::FirmwareImage& old_image, const image::Firmwa
     diff.Add(line);
   }
   for (int n = 1; n <= image::kParamCount; ++n) {
-    unsigned was = image::ParamValueIn(old_image, n);
-    unsigned is = image::ParamValueIn(new_image, n);
+    unsigned was = image::ParamValueIn(old_image.image, n);
+    unsigned is = image::ParamValueIn(new_image.image, n);
     if (was == is) continue;
     TextLine line(patchfile::ParamKeyword(n).view());
     line.Append(' ');

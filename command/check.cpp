@@ -1,12 +1,13 @@
-#include "dump/check.h"
+#include "command/check.h"
 
 #include <array>
 #include <cstdio>
 #include <optional>
 
-#include "dump/dump.h"
+#include "command/dump.h"
 #include "patchfile/reader.h"
 #include "platform/text/ascii.h"
+#include "profiles/releases.h"
 
 namespace dump {
 namespace {
@@ -95,9 +96,11 @@ struct SetAt {
   }
 };
 
-void ExamineForCheck(const Line& line, unsigned number, const profiles::FirmwareProfile& profile,
+void ExamineForCheck(const patchfile::WalkedLine& walked, const profiles::FirmwareProfile& profile,
                      std::string_view name, Output& out, SetAt& set_at, CheckFindings& findings) {
-  if (patchfile::IsSkipped(line)) {
+  const Line& line = walked.line;
+  unsigned number = walked.number;
+  if (walked.skipped) {
     std::string_view why = SkippedSetting(line, profile);
     if (!why.empty()) {
       ++findings.mistyped;
@@ -105,8 +108,7 @@ void ExamineForCheck(const Line& line, unsigned number, const profiles::Firmware
     }
     return;
   }
-  image::Settings scratch;
-  patchfile::LineEffect effect = patchfile::ExamineLine(line, scratch, profile);
+  const patchfile::LineEffect& effect = walked.effect;
   if (effect.fault) {
     ++findings.refused;
     const image::ErrorCodeEntry& error = image::Describe(*effect.fault);
@@ -170,39 +172,114 @@ int CountLinesNotRead(platform::files::InputFile& file, unsigned& lines) {
 
 }  // namespace
 
-CheckFindings CheckPatchFile(platform::files::InputFile& file,
-                             const profiles::FirmwareProfile& profile, std::string_view name,
+CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckRequest& request,
                              Output& out) {
-  namespace files = platform::files;
+  const profiles::FirmwareProfile& profile = request.profile;
   CheckFindings findings;
   SetAt set_at;
-  Line line;
-  for (unsigned number = 1;; ++number) {
-    if ((findings.io_error = files::ReadLine(file, line)) != 0) return findings;
-    ExamineForCheck(line, number, profile, name, out, set_at, findings);
-    // A Ctrl-Z that the line read ended it; one that the end-of-file test
-    // meets begins the next line.
-    bool control_z_in_line = file.text_end;
-    bool at_end = false;
-    if ((findings.io_error = files::AtEndOfFile(file, at_end)) != 0) return findings;
-    if (!at_end) continue;
-    if (file.text_end) {
-      unsigned not_read = 0;
-      if ((findings.io_error = CountLinesNotRead(file, not_read)) != 0) return findings;
-      if (not_read > 0) {
-        ++findings.mistyped;
-        TextLine what("Ctrl-Z: the file ends here; ");
-        AppendNumber(what, not_read);
-        what.Append(not_read == 1 ? " line after it is not read" : " lines after it are not read");
-        WriteFinding(out, name, control_z_in_line ? number : number + 1, what.view());
-        out.Line("");
-      }
-    }
-    break;
+  unsigned setting_lines = 0;
+  bool nul_reported = false;
+  image::Settings scratch;  // what the lines set is not kept
+  patchfile::WalkOutcome walked =
+      patchfile::WalkPatchFile(file, scratch, profile, [&](const patchfile::WalkedLine& line) {
+        if (request.file_findings && file.seen.nul && !nul_reported) {
+          nul_reported = true;
+          ++findings.mistyped;
+          Report(out, request.name, line.number, "holds a NUL byte, which a text never does",
+                 line.line);
+        }
+        ExamineForCheck(line, profile, request.name, out, set_at, findings);
+        // A Ctrl-Z that the line read ended it; one that the end-of-file
+        // test meets begins the next line. The lines after it are never read
+        // by the patchers.
+        bool control_z_in_line = file.text_end;
+        bool at_end = false;
+        if ((findings.io_error = platform::files::AtEndOfFile(file, at_end)) != 0) {
+          return patchfile::AfterLine::kStop;
+        }
+        if (at_end && file.text_end) {
+          unsigned not_read = 0;
+          if ((findings.io_error = CountLinesNotRead(file, not_read)) != 0) {
+            return patchfile::AfterLine::kStop;
+          }
+          if (not_read > 0) {
+            ++findings.mistyped;
+            TextLine what("Ctrl-Z: the file ends here; ");
+            AppendNumber(what, not_read);
+            what.Append(not_read == 1 ? " line after it is not read"
+                                      : " lines after it are not read");
+            WriteFinding(out, request.name, control_z_in_line ? line.number : line.number + 1,
+                         what.view());
+            out.Line("");
+          }
+        }
+        // A refused line counts too: it is a setting, and refused already.
+        if (!line.skipped &&
+            (line.effect.fault || line.effect.keyword != nullptr || line.effect.parameter != 0)) {
+          ++setting_lines;
+        }
+        return patchfile::AfterLine::kGoOn;
+      });
+  if (walked.io_failure) findings.io_error = walked.io_failure->error;
+  if (findings.io_error != 0) return findings;
+  auto whole_file = [&](std::string_view what) {
+    TextLine text;
+    AppendShown(text, request.name);
+    text.Append(": ");
+    text.Append(what);
+    out.Line(text.view());
+  };
+  if (!request.file_findings) {
+    // parmdump's check as it has always been
+  } else if (file.seen.bytes == 0) {
+    ++findings.mistyped;
+    whole_file("is empty");
+  } else if (setting_lines == 0) {
+    ++findings.mistyped;
+    whole_file("no line sets anything");
   }
-  findings.line_feeds_alone = file.line_feed_passed && !file.carriage_return_passed;
-  findings.io_error = files::Close(file);
+  // For parmdump's users, who came from DOS, lines that end in line feeds
+  // alone are worth a note; for a Linux user they are the rule.
+  if (!request.file_findings && file.line_feed_passed && !file.carriage_return_passed) {
+    whole_file("its lines end in line feeds alone; the patchers read them as line ends");
+  }
+  if (request.for_patchers) {
+    for (std::size_t i = 0; i < patchfile::kKeywords.size(); ++i) {
+      const patchfile::Keyword& keyword = patchfile::kKeywords[i];
+      if (set_at.keywords[i] != 0 || (keyword.routes_only && !profile.has_ziel_digi)) continue;
+      std::string_view written = keyword.setting == patchfile::Setting::kSsid   ? "SSID 0"
+                                 : keyword.setting == patchfile::Setting::kZiel ? "ZIEL4-0"
+                                 : keyword.setting == patchfile::Setting::kDigi ? "DIGI1-0"
+                                                                                : "";
+      if (written.empty()) continue;
+      ++findings.mistyped;
+      TextLine what("no line sets ");
+      what.Append(keyword.word);
+      what.Append("; ");
+      what.Append(profile.program_name);
+      what.Append(" writes ");
+      what.Append(written);
+      what.Append(" there");
+      whole_file(what.view());
+    }
+  }
   return findings;
+}
+
+const profiles::FirmwareProfile* ReleaseOfDump(std::string_view first_line) {
+  constexpr std::string_view kBefore = ": settings of firmware release ";
+  constexpr std::string_view kAfter = ", to be applied with ";
+  if (!first_line.starts_with("; ")) return nullptr;
+  std::size_t at = first_line.rfind(kBefore);
+  if (at == std::string_view::npos) return nullptr;
+  std::string_view rest = first_line.substr(at + kBefore.size());
+  for (const profiles::FirmwareProfile* profile : profiles::kReleases) {
+    if (rest.starts_with(profile->release) &&
+        rest.substr(profile->release.size()).starts_with(kAfter)) {
+      return profile;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace dump

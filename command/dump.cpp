@@ -1,4 +1,4 @@
-#include "dump/dump.h"
+#include "command/dump.h"
 
 #include <cstdio>
 #include <optional>

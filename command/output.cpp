@@ -1,4 +1,4 @@
-#include "dump/output.h"
+#include "command/output.h"
 
 #include "platform/files/files.h"
 #include "platform/terminal/terminal.h"

@@ -1,0 +1,238 @@
+// parmpatch apply [--release i|e] [--dry-run] [-v] -o OUTPUT IMAGE PATCHFILE...
+//
+// Reads the firmware image IMAGE, applies the patch control files PATCHFILE
+// in the order given, and writes the patched image to OUTPUT. All names are
+// Linux names, used exactly as given: any length, any directory, no
+// matching of letter case, no ".bin" appended. In a shared directory (such
+// as /tmp) a file, FIFO, device or link of another user is refused, as the
+// patchers refuse it.
+//
+// - The release (1.22i or 1.22e) is told by the image's signon. With
+//   --release i or --release e the image must be that release. An image of
+//   another release, or with no signon of a known release: exit 65, saying
+//   what was found.
+// - The files are applied in order: a setting that several files set takes
+//   the value of the last line that sets it, so a common file and a node's
+//   own file build one image (parmpatch apply -o out/hill.bin fw/KX122I.BIN
+//   nodes/common.txt nodes/hill.txt).
+// - A setting that no line of any file sets keeps the image's own value:
+//   SSID, ZIEL and DIGI included. This is where apply differs from
+//   parmpatch-i and parmpatch-e, which write SSID 0, ZIEL4-0 and DIGI1-0
+//   when no line sets them. So parmpatch dump --password X | parmpatch apply
+//   -o Y X - gives Y equal to X byte for byte.
+// - "-" as a PATCHFILE reads standard input (at most once); "-" as IMAGE
+//   reads the image from standard input. -o - writes the image to standard
+//   output, which is refused when standard output is a terminal. -o IMAGE
+//   replaces the input image.
+// - Every faulty line of every file is reported before anything is written,
+//   one line each on standard error, "parmpatch: FILE:LINE: REASON", the
+//   reason naming the setting, the value and its limits ("parmpatch:
+//   nodes/hill.txt:3: PA18 Frack: 99 is outside 1 to 15"; standard input
+//   is named "standard input"); a password is never shown. Then the run
+//   ends with exit 65 and nothing is written.
+// - The output is saved as the patchers save it: into a temporary file of
+//   mode 0600 beside it, synced, given the mode of the file it replaces (a
+//   new output keeps 0600), renamed over the output name, the directory
+//   synced. The output name holds either its earlier content or the whole
+//   new image, never a part; a refused or failed output leaves nothing.
+// - --dry-run writes nothing and prints on standard output what would
+//   change, one line per setting, as parmpatch diff prints it (nothing when
+//   nothing would change); -o may then be left out.
+// - Quiet on success. -v prints the changes after the save, in the same
+//   form, on standard error (standard output may carry the image).
+//
+// Exit codes: 0 written (or, with --dry-run, read without a fault); 64
+// wrong usage (an unknown option, no -o without --dry-run, standard input
+// named twice); 65 a faulty line, or the image is not the release asked for
+// or of no known release; 66 the image or a patch control file cannot be
+// opened or read ("parmpatch: FILE: reason"; the other files are still read
+// and their faults reported); 73 the output cannot be created ("parmpatch:
+// OUTPUT: reason"; a missing directory is not made); 74 the output cannot
+// be written, synced or renamed, or standard output fails; 128 + n when
+// signal n ends the run, quietly (an unfinished output is removed).
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command/diff.h"
+#include "command/dump.h"
+#include "command/inputs.h"
+#include "command/output.h"
+#include "command/subcommands.h"
+#include "image/firmware_image.h"
+#include "image/settings.h"
+#include "patchfile/reader.h"
+#include "platform/files/files.h"
+#include "platform/process/exit_codes.h"
+#include "platform/process/signals.h"
+#include "platform/terminal/io.h"
+#include "profiles/releases.h"
+
+namespace command {
+namespace {
+
+namespace exit_codes = platform::exit_codes;
+namespace files = platform::files;
+
+constexpr std::string_view kStandardOutputName = "-";
+
+struct ApplyOptions {
+  std::string release;  // "i", "e" or empty: any
+  bool dry_run = false;
+  bool verbose = false;
+  std::string output;  // empty: none given
+  std::string image;
+  std::vector<std::string> patch_files;
+};
+
+const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
+  if (options.release == "i") return &profiles::kRelease122i;
+  if (options.release == "e") return &profiles::kRelease122e;
+  return nullptr;
+}
+
+// Reads one patch control file to its end into the settings, past every
+// faulty line, and reports each of those. False when the file cannot be
+// opened or read (said too); the run goes on with the next file, so that
+// every fault of every file is told at once.
+bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
+                   const profiles::FirmwareProfile& profile, dump::Output& errors, int& faults) {
+  std::string_view shown = ShownName(run, name);
+  auto refuse = [&](int error) {
+    if (error == EINTR) ActOnSignals();
+    (void)errors.Flush();
+    Say(run, shown, ": ", files::ErrorText(error));
+    return false;
+  };
+  if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
+  patchfile::WalkOutcome walked = patchfile::WalkPatchFile(
+      run.input, settings, profile, [&](const patchfile::WalkedLine& line) {
+        if (!line.effect.fault) return patchfile::AfterLine::kGoOn;
+        ++faults;
+        // The name as given, of any length, and the reason.
+        platform::FixedText<files::Path::kCapacity + patchfile::FaultText::kCapacity + 64> text(
+            run.program);
+        text.Append(": ");
+        text.Append(shown);
+        text.Append(':');
+        text.Append(std::to_string(line.number));
+        text.Append(": ");
+        text.Append(patchfile::FaultReason(line.line, *line.effect.fault, profile).view());
+        errors.Line(text.view());
+        return patchfile::AfterLine::kGoOn;
+      });
+  if (walked.io_failure) {
+    files::Release(run.input);
+    return refuse(walked.io_failure->error);
+  }
+  return true;
+}
+
+void WriteChanges(const dump::DumpText& changes, dump::Output& out) {
+  for (std::size_t i = 0; i < changes.count; ++i) out.Line(changes.lines[i].view());
+}
+
+// Creates, writes and closes the output; ends the run when it cannot.
+void Save(Run& run, std::string_view name, const image::FirmwareImage& patched) {
+  int error = name == kStandardOutputName
+                  ? files::CreateStandardOutput(run.output)
+                  : files::Create(name, run.output, files::NameRules::kLinux);
+  if (error != 0) RefuseFile(run, name, error, exit_codes::kCannotCreate);
+  if (image::IoResult failed = image::WriteImage(run.output, patched)) {
+    // The output name keeps what it held: the entry removes the unfinished
+    // file.
+    RefuseFile(run, name, failed->error, exit_codes::kIoError);
+  }
+}
+
+int Apply(Run& run, const ApplyOptions& options) {
+  int standard_inputs = options.image == kStandardInputName ? 1 : 0;
+  for (const std::string& name : options.patch_files) {
+    if (name == kStandardInputName) ++standard_inputs;
+  }
+  if (standard_inputs > 1) {
+    Say(run, "apply: standard input (-) can be read only once");
+    return exit_codes::kUsage;
+  }
+  if (options.output.empty() && !options.dry_run) {
+    Say(run, "apply: no output given: -o OUTPUT (or --dry-run)");
+    return exit_codes::kUsage;
+  }
+
+  LoadedImage loaded;
+  LoadImage(run, options.image, loaded);
+  const profiles::FirmwareProfile& profile = *loaded.profile;
+  if (const profiles::FirmwareProfile* asked = ReleaseAskedFor(options);
+      asked != nullptr && asked != &profile) {
+    Say(run, ShownName(run, options.image), ": release ", profile.release, ", not ", asked->release,
+        " as --release asks");
+    return exit_codes::kDataError;
+  }
+
+  // Every file is read, and every faulty line of each reported, before
+  // anything is written.
+  image::Settings settings = image::ImageSettings(loaded.image, profile);
+  dump::Output errors(platform::io::kStandardError);
+  int faults = 0;
+  bool all_read = true;
+  for (const std::string& name : options.patch_files) {
+    all_read = ReadPatchFile(run, name, settings, profile, errors, faults) && all_read;
+  }
+  (void)errors.Flush();
+  if (!all_read) return exit_codes::kNoInput;
+  if (faults > 0) return exit_codes::kDataError;
+
+  image::FirmwareImage patched = loaded.image;
+  image::ApplySettings(settings, profile, patched);
+  dump::DumpText changes = dump::DiffSettings({loaded.image, profile}, {patched, profile});
+  if (options.dry_run) {
+    dump::Output out(platform::io::kStandardOutput);
+    WriteChanges(changes, out);
+    return Finish(run, out.Flush(), exit_codes::kSuccess);
+  }
+  Save(run, options.output, patched);
+  if (options.verbose) {
+    WriteChanges(changes, errors);
+    (void)errors.Flush();
+  }
+  return exit_codes::kSuccess;
+}
+
+}  // namespace
+
+void AddApplyCommand(CLI::App& app, Run& run) {
+  auto options = std::make_shared<ApplyOptions>();
+  CLI::App* apply = AddSubcommand(
+      app, "apply", "patch control files applied to an image, written to a new image",
+      "Applies the patch control files PATCHFILE, in order, to the firmware image IMAGE (release "
+      "1.22i or 1.22e, told by its signon) and writes the result to OUTPUT, saved safely. A "
+      "setting that no line sets keeps the image's value, SSID, ZIEL and DIGI included (the "
+      "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every faulty line of every file is reported "
+      "as FILE:LINE: reason, and then nothing is written (exit 65). - as a PATCHFILE or IMAGE is "
+      "standard input (once), -o - standard output (not a terminal). Quiet on success.");
+  apply->add_option("--release", options->release, "require the image to be release 1.22i or 1.22e")
+      ->check(CLI::IsMember({"i", "e"}).description(""))
+      ->type_name("i|e");
+  apply->add_flag("--dry-run", options->dry_run,
+                  "write nothing; print what would change, as parmpatch diff prints it");
+  apply->add_flag("-v,--verbose", options->verbose,
+                  "print the changes on standard error after the save");
+  apply
+      ->add_option("-o,--output", options->output,
+                   "the image to write; - for standard output; IMAGE to replace it")
+      ->type_name("OUTPUT");
+  apply->add_option("IMAGE", options->image, "the firmware image; - for standard input")
+      ->required()
+      ->type_name("IMAGE");
+  apply
+      ->add_option("PATCHFILE", options->patch_files,
+                   "the patch control files, in order; - for standard input")
+      ->required()
+      ->type_name("PATCHFILE");
+  apply->callback(
+      [&run, options] { run.action = [options](Run& run) { return Apply(run, *options); }; });
+}
+
+}  // namespace command

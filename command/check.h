@@ -1,0 +1,44 @@
+// Checking a patch control file before a flash: every line that the patcher
+// would refuse, every line it would pass over although it looks like a
+// setting, every setting given twice; a file that is empty, holds a NUL byte
+// or sets nothing; and, for the patchers, the settings that they write
+// whether a line sets them or not.
+#pragma once
+
+#include <string_view>
+
+#include "command/output.h"
+#include "platform/files/files.h"
+#include "profiles/firmware_profile.h"
+
+namespace dump {
+
+struct CheckFindings {
+  int refused = 0;   // lines the patcher would refuse
+  int mistyped = 0;  // lines that look mistyped, and the findings about the whole file
+  int io_error = 0;  // a failed read: errno
+};
+
+struct CheckRequest {
+  const profiles::FirmwareProfile& profile;  // the release the file is read for
+  std::string_view name;                     // as the findings show it
+  // Also name SSID, ZIEL and DIGI when no line sets them: the patchers write
+  // SSID 0, ZIEL4-0 and DIGI1-0 there.
+  bool for_patchers = false;
+  // parmpatch check: also flag a file that is empty, holds a NUL byte or
+  // sets nothing. parmdump --check (false) does not, and notes instead a
+  // file whose lines end in line feeds alone.
+  bool file_findings = true;
+};
+
+// Reads the open file once, as the release's patcher reads it, and writes one
+// line "NAME:LINE: finding" (or "NAME: finding" for the whole file) for each
+// finding.
+CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckRequest& request,
+                             Output& out);
+
+// The release that a dump names in its first line ("; NAME: settings of
+// firmware release 1.22e, to be applied with parmpatch-e"), or null.
+const profiles::FirmwareProfile* ReleaseOfDump(std::string_view first_line);
+
+}  // namespace dump

@@ -1,0 +1,33 @@
+// The entry of the parmpatch command: prepares the process and the signals,
+// reads the command line, runs the chosen subcommand and, whatever ended
+// it, cleans up.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "command/run.h"
+
+namespace command {
+
+// Reads the command line and runs what it asks for: the exit code.
+using CommandLine = int (*)(Run& run, int argc, char** argv);
+
+// The parmpatch command.
+int ProgramMain(int argc, char** argv);
+
+// What parmpatch's command line asks for: a subcommand to run (run.action),
+// or a text for standard output (--help, --version: exit code 0) or for
+// standard error (wrong usage: 64). Nothing is written yet.
+struct ParsedLine {
+  bool run = false;
+  int exit_code = 0;
+  std::string out;
+  std::string err;
+};
+ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv);
+// A program of the same kind with a command line of its own (parmdump):
+// program is the name its error lines begin with.
+int ProgramMain(int argc, char** argv, std::string_view program, CommandLine command_line);
+
+}  // namespace command

@@ -1,0 +1,59 @@
+# bash completion for parmpatch: its commands, each command's options, the
+# values of --release, and file names for everything else.
+_parmpatch() {
+    local cur prev words cword
+    local split
+    _init_completion -s || return
+
+    local commands="apply check diff dump show"
+    local command="" i
+    for ((i = 1; i < cword; i++)); do
+        if [[ ${words[i]} != -* ]]; then
+            command=${words[i]}
+            break
+        fi
+    done
+
+    if [[ -z $command ]]; then
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--help --version" -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        fi
+        return
+    fi
+
+    # After "--" every word is a file.
+    for ((i = i + 1; i < cword; i++)); do
+        if [[ ${words[i]} == -- ]]; then
+            _filedir
+            return
+        fi
+    done
+
+    case $prev in
+        -o | --output)
+            _filedir
+            return
+            ;;
+        --release)
+            COMPREPLY=($(compgen -W "i e" -- "$cur"))
+            return
+            ;;
+    esac
+
+    local options=""
+    case $command in
+        apply) options="--release --dry-run -v --verbose -o --output" ;;
+        check) options="--release --for-patchers" ;;
+        diff) options="" ;;
+        dump) options="-o --output --password" ;;
+        show) options="--json --password" ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options -h --help --version" -- "$cur"))
+        return
+    fi
+    _filedir
+} &&
+    complete -F _parmpatch parmpatch

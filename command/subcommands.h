@@ -1,0 +1,46 @@
+// The subcommands of parmpatch, one file each.
+//
+// How a subcommand is added (say `frob`, in command/frob_command.cpp):
+//  1. Write `void AddFrobCommand(CLI::App& app, Run& run)`. It makes the
+//     subcommand with AddSubcommand (which gives it --help and --version in
+//     the house style), adds its options and positionals (each with a
+//     type_name for the help, and a description), keeping their values in
+//     a struct of its own held by a std::shared_ptr, and ends with
+//         frob->callback([&run, options] {
+//           run.action = [options](Run& run) { return Frob(run, *options); };
+//         });
+//     Frob does the work and returns the exit code (platform/process/exit_codes.h),
+//     or ends the run with End or RefuseFile; errors go to standard error
+//     with Say, as "parmpatch: FILE: reason".
+//  2. Declare AddFrobCommand below and call it in AddSubcommands
+//     (command/entry.cpp), in the order `parmpatch --help` lists them.
+//  3. Add the file to parmpatch_command in CMakeLists.txt, the subcommand's
+//     words to the bash completion (command/parmpatch.bash), a section to
+//     man/parmpatch.1.scd and a row to the README.
+// Names of files are Linux names, used exactly as given; "-" is standard
+// input (OpenInput, command/inputs.h).
+#pragma once
+
+#include <string>
+
+#include "command/run.h"
+
+namespace CLI {
+class App;
+}
+
+namespace command {
+
+// A subcommand of app with the house --help and --version; summary is the
+// one line that `parmpatch --help` shows for it, details the paragraph that
+// its own --help shows after the usage line.
+CLI::App* AddSubcommand(CLI::App& app, const std::string& name, const std::string& summary,
+                        const std::string& details);
+
+void AddDumpCommand(CLI::App& app, Run& run);
+void AddApplyCommand(CLI::App& app, Run& run);
+void AddDiffCommand(CLI::App& app, Run& run);
+void AddShowCommand(CLI::App& app, Run& run);
+void AddCheckCommand(CLI::App& app, Run& run);
+
+}  // namespace command

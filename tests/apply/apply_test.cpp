@@ -1,0 +1,573 @@
+// parmpatch apply run as a process, as make, a pre-commit hook or a CI job
+// runs it: names of any directory, standard input and output, the release
+// from the image, every faulty line told at once, nothing written on a
+// fault; and the bytes it writes, against the patchers' and against the
+// image's own dump.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/process/patch_maker.h"
+#include "tests/process/process_fixture.h"
+#include "tests/support/users.h"
+
+namespace process_tests {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using testing_support::ProcessResult;
+
+fs::path Parmpatch() {
+  return PARMPATCH_COMMAND_BINARY;
+}
+
+std::string Quoted(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
+
+unsigned Mode(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// Every name below a directory, relative to it: what a run left there.
+std::set<std::string> Tree(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    names.insert(fs::relative(entry.path(), directory).string());
+  }
+  return names;
+}
+
+class Apply : public ProcessTest {
+ protected:
+  // parmpatch apply with the arguments, in the directory (default: the
+  // test's), without standard input.
+  ProcessResult RunApply(const std::vector<std::string>& arguments,
+                         const fs::path& directory = {}) const {
+    std::vector<std::string> all{"apply"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return testing_support::RunProcessWithin(20s, Parmpatch(), all,
+                                             directory.empty() ? dir() : directory);
+  }
+
+  // A shell command line run in the test's directory; P stands for the
+  // parmpatch command.
+  testing_support::CommandResult Shell(const std::string& command) const {
+    return testing_support::Shell("cd " + Quoted(dir()) + " && export P=" + Quoted(Parmpatch()) +
+                                  " && " + command);
+  }
+
+  void WriteBytes(const std::string& name, const Bytes& bytes) const {
+    testing_support::WriteFile(dir() / name, bytes);
+  }
+
+  std::string image_name() const { return std::string(release().image_name); }
+  const profiles::FirmwareProfile& profile() const { return *GetParam().profile; }
+  const profiles::FirmwareProfile& other_profile() const {
+    return release().routes ? profiles::kRelease122e : profiles::kRelease122i;
+  }
+  std::string letter() const { return release().routes ? "i" : "e"; }
+};
+
+// Lines that set SSID, ZIEL and DIGI, where the patchers would write their
+// start values otherwise.
+std::string RouteLines(std::mt19937& random) {
+  auto below = [&](unsigned n) { return random() % n; };
+  return "SSID=" + std::to_string(below(16)) + "\r\nZIEL=QX" + std::to_string(below(10)) + "ZL-" +
+         std::to_string(below(16)) + "\r\nDIGI=qx" + std::to_string(below(10)) + "dg-$" +
+         "0123456789ABCDEF"[below(16)] + "\r\n";
+}
+
+TEST_P(Apply, WritesWhatThePatcherWritesForTheSameFilesAsTwoPairs) {
+  std::mt19937 random(release().routes ? 1701 : 1071);
+  const fs::path work = dir() / "work";
+  for (const char* part : {"fw", "nodes", "out"}) fs::create_directories(work / part);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Bytes image = WriteImage(static_cast<std::uint32_t>(300 + round));
+    PatchMaker maker(random, release());
+    Bytes ignored = image;
+    std::string a = maker.Make(ignored);
+    std::string b = maker.Make(ignored);
+    // SSID, ZIEL and DIGI set in one of the two files, before or after the
+    // other lines.
+    std::string& carrier = random() % 2 == 0 ? a : b;
+    carrier =
+        random() % 2 == 0 ? RouteLines(random) + carrier : carrier + "\r\n" + RouteLines(random);
+    Write("a.txt", a);
+    Write("b.txt", b);
+    ProcessResult patched = Run({"a.txt", "O1", "b.txt", "O2"});
+    ASSERT_EQ(patched.exit_code, 0) << patched.err;
+
+    testing_support::WriteFile(work / "fw" / image_name(), image);
+    testing_support::WriteFile(work / "nodes/a.txt", a);
+    testing_support::WriteFile(work / "nodes/b.txt", b);
+    fs::remove(work / "out/x.bin");
+    ProcessResult applied =
+        RunApply({"-o", "out/x.bin", "fw/" + image_name(), "nodes/a.txt", "nodes/b.txt"}, work);
+    ASSERT_EQ(applied.exit_code, 0) << applied.err;
+    EXPECT_EQ(applied.out, "");
+    EXPECT_EQ(applied.err, "") << "quiet on success";
+    ASSERT_EQ(testing_support::ReadFile(work / "out/x.bin"), Read("O2.bin"));
+    EXPECT_EQ(Tree(work), (std::set<std::string>{"fw", "fw/" + image_name(), "nodes", "nodes/a.txt",
+                                                 "nodes/b.txt", "out", "out/x.bin"}));
+  }
+}
+
+// Where no line sets SSID, ZIEL or DIGI, apply keeps the image's bytes,
+// whatever they are; the patchers write their start values.
+TEST_P(Apply, KeepsTheImagesSsidZielAndDigiWhereNoLineSetsThem) {
+  Bytes image = WriteImage(41);
+  image[expected::kSsid] = 0x41;  // no SSID character at all
+  if (release().routes) {
+    for (std::size_t i = 0; i < 7; ++i) {
+      image[release().ziel + i] = static_cast<std::uint8_t>("qx\r1z-\x01"[i]);
+      image[release().digi + i] = static_cast<std::uint8_t>("QX9DG \x7f"[i]);
+    }
+  }
+  WriteBytes("X", image);
+  Write("p.txt", "MYID=QX1NOD\r\n");
+  ProcessResult applied = RunApply({"-o", "Y", "X", "p.txt"});
+  ASSERT_EQ(applied.exit_code, 0) << applied.err;
+  Bytes want = image;
+  std::copy_n("QX1NOD", 6, want.begin() + expected::kMyid);
+  EXPECT_EQ(Read("Y"), want);
+
+  WriteBytes(image_name(), image);
+  ASSERT_EQ(Run({"p.txt", "PATCHED"}).exit_code, 0);
+  EXPECT_EQ(Read("PATCHED.bin")[expected::kSsid], 96) << "the patchers write SSID 0";
+}
+
+// Random bytes in every setting: characters that no line can hold, SSID
+// bytes that are no SSID, values outside their limits.
+void Scramble(std::mt19937& random, const expected::Release& release, Bytes& image) {
+  auto fill = [&](std::size_t offset, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) {
+      image[offset + i] = random() % 3 == 0
+                              ? static_cast<std::uint8_t>(random())
+                              : static_cast<std::uint8_t>("AZ09 \\-\r\n\x1a"[random() % 10]);
+    }
+  };
+  fill(expected::kMyid, 6);
+  fill(expected::kAlia, 6);
+  fill(expected::kSsid, 1);
+  fill(expected::kPwrd, 80);
+  fill(release.ctxt, 22);
+  fill(release.qtxt, 21);
+  fill(release.cmdt, 81);
+  if (release.routes) {
+    fill(release.ziel, 7);
+    fill(release.digi, 7);
+  }
+  for (const expected::Parameter& parameter : expected::kParameters) fill(parameter.offset, 2);
+}
+
+TEST_P(Apply, TheImagesOwnDumpPipedIntoApplyGivesTheImageBack) {
+  std::mt19937 random(release().routes ? 77 : 707);
+  std::vector<Bytes> images{
+      testing_support::ReadFile(fs::path(PARMPATCH_EXAMPLES_DIR) / release().image_name)};
+  for (int k = 0; k < 12; ++k) {
+    images.push_back(WriteImage(static_cast<std::uint32_t>(60 + k)));
+    if (k % 4 != 0) Scramble(random, release(), images.back());
+  }
+  for (std::size_t k = 0; k < images.size(); ++k) {
+    SCOPED_TRACE("image " + std::to_string(k));
+    WriteBytes("X", images[k]);
+    fs::remove(dir() / "Y");
+    testing_support::CommandResult piped =
+        Shell("\"$P\" dump --password X | \"$P\" apply -o Y X -");
+    ASSERT_EQ(piped.status, 0) << piped.out;
+    EXPECT_EQ(piped.out, "");
+    ASSERT_EQ(Read("Y"), images[k]);
+  }
+}
+
+TEST_P(Apply, TheReleaseIsToldByTheSignonAndCanBeRequired) {
+  Bytes image = WriteImage(5);
+  WriteBytes("X", image);
+  Bytes unsigned_image = image;
+  std::fill_n(unsigned_image.begin() + static_cast<long>(examples::kDefaultSignonOffset), 22, 'x');
+  WriteBytes("NOSIGNON", unsigned_image);
+  Write("p.txt", "ALIA=HILL\r\n");
+  const std::string own = std::string(profile().release);
+  const std::string other = std::string(other_profile().release);
+  const std::string other_letter = release().routes ? "e" : "i";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"-o", "Y", "X", "p.txt"}, 0, ""},
+      {{"--release", letter(), "-o", "Y", "X", "p.txt"}, 0, ""},
+      {{"--release=" + other_letter, "-o", "Y", "X", "p.txt"},
+       65,
+       "parmpatch: X: release " + own + ", not " + other + " as --release asks\n"},
+      {{"-o", "Y", "NOSIGNON", "p.txt"},
+       65,
+       "parmpatch: NOSIGNON: no signon of a known release (1.22i, 1.22e) between offsets 19001 "
+       "and 25000\n"},
+      {{"--release", "x", "-o", "Y", "X", "p.txt"}, 64, "parmpatch: --release: x not in {i,e}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    fs::remove(dir() / "Y");
+    ProcessResult result = RunApply(c.arguments);
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+    EXPECT_TRUE(result.err.starts_with(c.message)) << result.err;
+    EXPECT_EQ(fs::exists(dir() / "Y"), c.exit_code == 0);
+    if (c.exit_code == 0) {
+      Bytes saved = Read("Y");
+      EXPECT_EQ(std::string(saved.begin() + expected::kAlia, saved.begin() + expected::kAlia + 6),
+                "HILL  ");
+    }
+  }
+}
+
+TEST_P(Apply, ADryRunWritesNothingAndPrintsWhatWouldChangeAsDiffDoes) {
+  WriteBytes("X", WriteImage(12));
+  Write("common.txt", "ALIA=HILL\r\nPA18=7\r\nPWRD=" + std::string(80, 'S') + "\r\n");
+  Write("node.txt", "MYID=QX1NOD\r\nPA18=9\r\n");
+  Write("out.bin", "earlier content");
+  const std::set<std::string> before = Listing();
+  ProcessResult dry = RunApply({"--dry-run", "-o", "out.bin", "X", "common.txt", "node.txt"});
+  ASSERT_EQ(dry.exit_code, 0) << dry.err;
+  EXPECT_EQ(dry.err, "");
+  EXPECT_EQ(Listing(), before);
+  EXPECT_EQ(testing_support::ReadText(dir() / "out.bin"), "earlier content");
+  ProcessResult without_output = RunApply({"--dry-run", "X", "common.txt", "node.txt"});
+  EXPECT_EQ(without_output.exit_code, 0) << without_output.err;
+  EXPECT_EQ(without_output.out, dry.out);
+  EXPECT_EQ(Listing(), before);
+
+  // What the dry run printed is what diff tells of the real run's image, and
+  // what -v prints on standard error after the real run.
+  ProcessResult real = RunApply({"-v", "-o", "Y", "X", "common.txt", "node.txt"});
+  ASSERT_EQ(real.exit_code, 0) << real.err;
+  EXPECT_EQ(real.out, "");
+  EXPECT_EQ(real.err, dry.out);
+  ProcessResult diff =
+      testing_support::RunProcess(testing_support::ProgramDump(), {"--diff", "X", "Y"}, dir());
+  EXPECT_EQ(diff.exit_code, 1);
+  EXPECT_EQ(diff.out, dry.out);
+  EXPECT_NE(dry.out.find("MYID: "), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("PA18 Frack: "), std::string::npos);
+  EXPECT_NE(dry.out.find(" -> 9\n"), std::string::npos) << "the later file wins";
+  EXPECT_NE(dry.out.find("PWRD: differs\n"), std::string::npos);
+  EXPECT_EQ(dry.out.find("SSSS"), std::string::npos) << "no password";
+
+  ProcessResult unchanged = RunApply({"--dry-run", "Y", "common.txt", "node.txt"});
+  EXPECT_EQ(unchanged.exit_code, 0);
+  EXPECT_EQ(unchanged.out, "") << "nothing would change";
+}
+
+TEST_P(Apply, ReadsStandardInputAndWritesStandardOutput) {
+  WriteBytes("X", WriteImage(13));
+  Write("p.txt", "MYID=QX1STD\r\nPA18=$B\r\n");
+  ASSERT_EQ(RunApply({"-o", "want.bin", "X", "p.txt"}).exit_code, 0);
+  const Bytes want = Read("want.bin");
+  struct Case {
+    std::string command;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"cat p.txt | \"$P\" apply -o - X - > y1.bin 2> err", "y1.bin"},
+      {"\"$P\" apply -o - X - < p.txt > y2.bin 2> err", "y2.bin"},
+      {"cat X | \"$P\" apply -o - - p.txt 2> err | cat > y3.bin", "y3.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    testing_support::CommandResult result = Shell(c.command);
+    EXPECT_EQ(result.status, 0) << result.out << testing_support::ReadText(dir() / "err");
+    EXPECT_EQ(Read(c.output), want);
+  }
+  testing_support::CommandResult twice = Shell("{ \"$P\" apply -o - - - < p.txt > twice.bin; }");
+  EXPECT_EQ(WEXITSTATUS(twice.status), 64);
+  EXPECT_EQ(twice.out, "parmpatch: apply: standard input (-) can be read only once\n");
+  EXPECT_TRUE(Read("twice.bin").empty());
+}
+
+TEST_P(Apply, AnImageIsNeverWrittenToATerminal) {
+  WriteBytes("X", WriteImage(14));
+  Write("p.txt", "MYID=QX1TTY\r\n");
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  pid_t child = testing_support::StartProcess(Parmpatch(), {"apply", "-o", "-", "X", "p.txt"},
+                                              dir(), terminal, err[1]);
+  ::close(err[1]);
+  EXPECT_EQ(testing_support::WaitWithin(child, 20s), 73);
+  char buffer[256];
+  ssize_t got = ::read(err[0], buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
+            "parmpatch: -: standard output is a terminal, which takes no image; redirect it or "
+            "name a file\n");
+  int waiting = -1;
+  ASSERT_EQ(::ioctl(master, FIONREAD, &waiting), 0);
+  EXPECT_EQ(waiting, 0) << "nothing reached the terminal";
+  for (int descriptor : {err[0], terminal, master}) ::close(descriptor);
+}
+
+TEST_P(Apply, EveryFaultyLineOfEveryFileIsReportedAndNothingIsWritten) {
+  WriteBytes("X", WriteImage(15));
+  const std::string password(80, 'Q');
+  Write("common.txt",
+        "; common settings\r\n"
+        "PA18=99\r\n"
+        "ALIA=HILL\r\n"
+        "SSID=16\r\n"
+        "PWRD=" +
+            password.substr(0, 79) +
+            "\r\n"
+            "PA34=1\r\n"
+            "\r\n"
+            "PA01=abc\n"
+            "PA01=\r\n"
+            "PWRD=" +
+            password.substr(0, 40) + " " + password.substr(0, 39) +
+            "\r\n"
+            "PA07=70000");
+  Write("good.txt", "MYID=QX1NOD\r\n");
+  Write("node.txt",
+        "ZIEL=QX2DST-16\r\n"
+        "DIGI=QX3-X\r\n"
+        "PA09=4\r\n"
+        "PA01=PWRD=" +
+            password.substr(0, 20) + "\r\n");
+  Write("Y", "earlier content");
+  const std::set<std::string> before = Listing();
+  ProcessResult result = RunApply({"-o", "Y", "X", "common.txt", "good.txt", "node.txt"});
+  EXPECT_EQ(result.exit_code, 65);
+  EXPECT_EQ(result.out, "");
+  std::string want =
+      "parmpatch: common.txt:2: PA18 Frack: 99 is outside 1 to 15\n"
+      "parmpatch: common.txt:4: SSID: 16 is outside 0 to 15\n"
+      "parmpatch: common.txt:5: PWRD: 79 characters from column 6; it takes exactly 80, none of "
+      "them a blank\n"
+      "parmpatch: common.txt:6: PA34: no such parameter; they are PA01 to PA33\n"
+      "parmpatch: common.txt:8: PA01 Max-Nodes: \"abc\" is no number; it takes a number from 1 "
+      "to 200, decimal or \"$\" and hexadecimal digits\n"
+      "parmpatch: common.txt:9: PA01 Max-Nodes: no value in column 6; it takes a number from 1 to "
+      "200\n"
+      "parmpatch: common.txt:10: PWRD: a blank among its 80 characters; it takes exactly 80, none "
+      "of them a blank\n"
+      "parmpatch: common.txt:11: PA07 Broadcast: 70000 is outside 0 to 65535\n";
+  if (release().routes) {
+    want +=
+        "parmpatch: node.txt:1: ZIEL: the SSID after \"-\": 16 is outside 0 to 15\n"
+        "parmpatch: node.txt:2: DIGI: the SSID after \"-\": \"X\" is no number; it takes a number "
+        "from 0 to 15, decimal or \"$\" and hexadecimal digits\n";
+  }
+  want +=
+      "parmpatch: node.txt:3: PA09 T-Timeout: 4 is outside 5 to 600\n"
+      "parmpatch: node.txt:4: PA01 Max-Nodes: \"PWRD=********************\" is no number; it takes "
+      "a number from 1 to 200, decimal or \"$\" and hexadecimal digits\n";
+  EXPECT_EQ(result.err, want);
+  EXPECT_EQ(result.err.find("QQQQ"), std::string::npos) << "no password character is shown";
+  EXPECT_EQ(Listing(), before);
+  EXPECT_EQ(testing_support::ReadText(dir() / "Y"), "earlier content");
+
+  // Standard input is named as such.
+  testing_support::CommandResult piped =
+      Shell("{ printf 'PA18=0\\r\\n' | \"$P\" apply -o Y X -; }");
+  EXPECT_EQ(WEXITSTATUS(piped.status), 65);
+  EXPECT_EQ(piped.out, "parmpatch: standard input:1: PA18 Frack: 0 is outside 1 to 15\n");
+}
+
+TEST_P(Apply, InputsThatCannotBeOpenedAndOutputsThatCannotBeCreatedAreNamed) {
+  WriteBytes("X", WriteImage(16));
+  Write("p.txt", "MYID=QX1NOD\r\n");
+  Write("bad.txt", "PA18=0\r\n");
+  fs::create_directory(dir() / "adirectory");
+  Write("Node.txt", "MYID=QX1CAS\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"-o", "Y", "NONE", "p.txt"}, 66, "parmpatch: NONE: No such file or directory\n"},
+      {{"-o", "Y", "X", "missing.txt", "bad.txt"},
+       66,
+       "parmpatch: missing.txt: No such file or directory\n"
+       "parmpatch: bad.txt:1: PA18 Frack: 0 is outside 1 to 15\n"},
+      {{"-o", "Y", "X", "node.txt"}, 66, "parmpatch: node.txt: No such file or directory\n"},
+      {{"-o", "Y", "X", "adirectory"}, 66, "parmpatch: adirectory: Is a directory\n"},
+      {{"-o", "nodir/x.bin", "X", "p.txt"},
+       73,
+       "parmpatch: nodir/x.bin: No such file or directory\n"},
+      {{"-o", "adirectory", "X", "p.txt"}, 73, "parmpatch: adirectory: Is a directory\n"},
+      {{"X", "p.txt"}, 64, "parmpatch: apply: no output given: -o OUTPUT (or --dry-run)\n"},
+      {{"-o", "Y", "X"}, 64, "parmpatch: PATCHFILE is required\n"},
+      {{"-o", "Y", "--bogus", "X", "p.txt"}, 64, "parmpatch: unknown option '--bogus'\n"},
+  };
+  const std::set<std::string> before = Listing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ProcessResult result = RunApply(c.arguments);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_TRUE(result.err.starts_with(c.message)) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Listing(), before) << "nothing is left behind";
+  }
+}
+
+TEST_P(Apply, NamesAreUsedExactlyAsGiven) {
+  const Bytes image = WriteImage(17);
+  WriteBytes("fw image.bin", image);
+  Write("p.txt", "MYID=QX1NOD\r\n");
+  Write("OUT.BIN", "another file in other letter case");
+  const std::string long_name = "mountaintop-node-of-the-north-ridge";
+  struct Case {
+    std::string output;
+    std::string created;  // the file that must hold the image
+  };
+  const Case cases[] = {
+      {long_name, long_name},
+      {"out.bin", "out.bin"},
+      {"back\\slash", "back\\slash"},
+      {"./-", "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    ProcessResult result = RunApply({"-o", c.output, "fw image.bin", "p.txt"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    Bytes saved = Read(c.created);
+    ASSERT_EQ(saved.size(), 32768u);
+    EXPECT_EQ(std::string(saved.begin() + expected::kMyid, saved.begin() + expected::kMyid + 6),
+              "QX1NOD");
+    EXPECT_EQ(Mode(dir() / c.created), 0600u);
+  }
+  EXPECT_EQ(testing_support::ReadText(dir() / "OUT.BIN"), "another file in other letter case");
+  EXPECT_FALSE(fs::exists(dir() / (long_name + ".bin")));
+}
+
+TEST_P(Apply, TheOutputMayBeTheInputImageWhichIsReplacedWholeKeepingItsMode) {
+  Bytes image = WriteImage(18);
+  WriteBytes("X", image);
+  ::chmod((dir() / "X").c_str(), 0640);
+  Write("p.txt", "MYID=QX1NEW\r\nPA18=12\r\n");
+  ProcessResult result = RunApply({"-o", "X", "X", "p.txt"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  Bytes want = image;
+  std::copy_n("QX1NEW", 6, want.begin() + expected::kMyid);
+  want[expected::ParamOffset(18)] = 12;
+  want[expected::ParamOffset(18) + 1] = 0;
+  EXPECT_EQ(Read("X"), want);
+  EXPECT_EQ(Mode(dir() / "X"), 0640u);
+  EXPECT_EQ(Listing(), (std::set<std::string>{"X", "p.txt", image_name()}));
+}
+
+// In a shared directory such as /tmp, another user's file, link or FIFO
+// under the output name is neither filled nor replaced.
+TEST_P(Apply, AnotherUsersEntryInASharedDirectoryIsRefused) {
+  testing_support::ThrowawayUser other;
+  if (!other.made()) GTEST_SKIP() << other.reason();
+  WriteBytes("X", WriteImage(19));
+  Write("p.txt", "PWRD=" + std::string(80, 'S') + "\r\n");
+  const fs::path shared = dir() / "tmp";
+  fs::create_directory(shared);
+  ::chmod(shared.c_str(), 01777);
+  struct Plant {
+    std::string what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Plant plants[] = {
+      {"file", [](const fs::path& at) { testing_support::WriteFile(at, "planted"); }},
+      {"link", [&](const fs::path& at) { fs::create_symlink(dir() / "taken", at); }},
+      {"fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+  };
+  for (const Plant& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    const fs::path at = shared / ("node-" + plant.what + ".bin");
+    plant.make(at);
+    ASSERT_EQ(::lchown(at.c_str(), other.uid(), other.uid()), 0);
+    ProcessResult result = RunApply({"-o", at.string(), "X", "p.txt"});
+    EXPECT_EQ(result.exit_code, 73);
+    EXPECT_EQ(result.err,
+              "parmpatch: " + at.string() + ": belongs to another user in a shared directory\n");
+  }
+  EXPECT_EQ(testing_support::ReadText(shared / "node-file.bin"), "planted");
+  EXPECT_FALSE(fs::exists(dir() / "taken"));
+  EXPECT_EQ(Listing(shared),
+            (std::set<std::string>{"node-file.bin", "node-link.bin", "node-fifo.bin"}));
+}
+
+// What is left in a pipe whose writers have gone.
+std::string Drain(int descriptor) {
+  std::string text;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(descriptor);
+  return text;
+}
+
+// A signal ends a run that waits, for a patch control file that is not yet
+// written or for a reader of standard output that does not read: quietly,
+// with 128 + the signal, and no output is left.
+TEST_P(Apply, ASignalEndsARunThatWaitsAndLeavesNoOutput) {
+  WriteBytes("X", WriteImage(20));
+  ASSERT_EQ(::mkfifo((dir() / "fifo.txt").c_str(), 0600), 0);
+  int null = ::open("/dev/null", O_WRONLY);
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  pid_t child = testing_support::StartProcess(Parmpatch(), {"apply", "-o", "Y", "X", "fifo.txt"},
+                                              dir(), null, err[1]);
+  ::close(err[1]);
+  // Once the program has opened the FIFO for reading, a writer can open it.
+  int writer = -1;
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       writer < 0 && std::chrono::steady_clock::now() < until;) {
+    writer = ::open((dir() / "fifo.txt").c_str(), O_WRONLY | O_NONBLOCK);
+  }
+  ASSERT_GE(writer, 0);
+  ::kill(child, SIGTERM);
+  EXPECT_EQ(testing_support::WaitWithin(child, 20s), 128 + SIGTERM);
+  EXPECT_EQ(Drain(err[0]), "");
+  ::close(writer);
+
+  // Standard output a pipe that holds less than an image, never read.
+  Write("p.txt", "MYID=QX1SIG\r\n");
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ASSERT_GT(::fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096), 0);
+  ASSERT_EQ(::pipe(err), 0);
+  child = testing_support::StartProcess(Parmpatch(), {"apply", "-o", "-", "X", "p.txt"}, dir(),
+                                        pipe_ends[1], err[1]);
+  ::close(pipe_ends[1]);
+  ::close(err[1]);
+  int held = 0;
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       held < 4096 && std::chrono::steady_clock::now() < until;) {
+    ASSERT_EQ(::ioctl(pipe_ends[0], FIONREAD, &held), 0);
+  }
+  ASSERT_EQ(held, 4096) << "the program fills the pipe and waits";
+  ::kill(child, SIGINT);
+  EXPECT_EQ(testing_support::WaitWithin(child, 20s), 128 + SIGINT);
+  EXPECT_EQ(Drain(err[0]), "");
+  ::close(pipe_ends[0]);
+  ::close(null);
+  EXPECT_EQ(Listing(), (std::set<std::string>{"X", "fifo.txt", "p.txt", image_name()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Apply, testing::ValuesIn(kPrograms), ProgramName);
+
+}  // namespace
+}  // namespace process_tests
