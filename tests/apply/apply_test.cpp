@@ -533,11 +533,13 @@ TEST_P(Apply, ASignalEndsARunThatWaitsAndLeavesNoOutput) {
   ::close(err[1]);
   // Once the program has opened the FIFO for reading, a writer can open it.
   int writer = -1;
-  for (auto until = std::chrono::steady_clock::now() + 20s;
-       writer < 0 && std::chrono::steady_clock::now() < until;) {
-    writer = ::open((dir() / "fifo.txt").c_str(), O_WRONLY | O_NONBLOCK);
-  }
-  ASSERT_GE(writer, 0);
+  ASSERT_TRUE(testing_support::Eventually(
+      [&] {
+        writer = ::open((dir() / "fifo.txt").c_str(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+      },
+      20s))
+      << "the program did not open the FIFO";
   ::kill(child, SIGTERM);
   EXPECT_EQ(testing_support::WaitWithin(child, 20s), 128 + SIGTERM);
   EXPECT_EQ(Drain(err[0]), "");
@@ -554,10 +556,8 @@ TEST_P(Apply, ASignalEndsARunThatWaitsAndLeavesNoOutput) {
   ::close(pipe_ends[1]);
   ::close(err[1]);
   int held = 0;
-  for (auto until = std::chrono::steady_clock::now() + 20s;
-       held < 4096 && std::chrono::steady_clock::now() < until;) {
-    ASSERT_EQ(::ioctl(pipe_ends[0], FIONREAD, &held), 0);
-  }
+  EXPECT_TRUE(testing_support::Eventually(
+      [&] { return ::ioctl(pipe_ends[0], FIONREAD, &held) != 0 || held >= 4096; }, 20s));
   ASSERT_EQ(held, 4096) << "the program fills the pipe and waits";
   ::kill(child, SIGINT);
   EXPECT_EQ(testing_support::WaitWithin(child, 20s), 128 + SIGINT);

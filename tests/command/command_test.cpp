@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/process/process_fixture.h"
+#include "tests/support/process_state.h"
 
 namespace process_tests {
 namespace {
@@ -491,11 +492,8 @@ TEST_P(Command, ASignalEndsTheWaitForAFifo) {
     pid_t pid = testing_support::StartProcess(Parmpatch(), {"check", "fifo"}, dir(), null, null);
     ::close(null);
     // It has opened the FIFO and waits in its first read.
-    ASSERT_TRUE(testing_support::Eventually([&] {
-      std::string stat = testing_support::ReadText("/proc/" + std::to_string(pid) + "/stat");
-      std::size_t name_end = stat.rfind(')');
-      return name_end != std::string::npos && stat.compare(name_end + 2, 1, "S") == 0;
-    }));
+    ASSERT_TRUE(
+        testing_support::Eventually([&] { return testing_support::ProcessState(pid) == 'S'; }));
     ASSERT_EQ(::kill(pid, signal_number), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

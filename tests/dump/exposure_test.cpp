@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/dump/dump_fixture.h"
+#include "tests/support/process_state.h"
 #include "tests/support/tmux.h"
 
 namespace dump_tests {
@@ -198,11 +199,7 @@ TEST_P(Exposure, ACrashLeavesNoCoreFile) {
     return writer >= 0;
   }));
   // It has opened the image and waits for its bytes.
-  ASSERT_TRUE(Eventually([&] {
-    std::string stat = testing_support::ReadText("/proc/" + std::to_string(pid) + "/stat");
-    std::size_t name_end = stat.rfind(')');
-    return name_end != std::string::npos && stat.compare(name_end + 2, 1, "S") == 0;
-  }));
+  ASSERT_TRUE(Eventually([&] { return testing_support::ProcessState(pid) == 'S'; }));
   ASSERT_EQ(::kill(pid, SIGSEGV), 0);
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ::close(writer);

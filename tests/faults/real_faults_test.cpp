@@ -10,6 +10,7 @@
 
 #include "tests/process/process_fixture.h"
 #include "tests/support/in_process.h"
+#include "tests/support/work_directory.h"
 
 namespace process_tests {
 namespace {
@@ -137,16 +138,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, RealFaults, testing::ValuesIn(kPrograms), Pro
 // with the 1.22i profile): the refused create rings the bell once and asks
 // again; Enter alone then ends the run.
 TEST(RealFaultsInteractive, AReadOnlyDiskRingsAndAsksForTheOutputAgain) {
-  testing_support::TempDir dir;
-  examples::ImageBytes image;
-  examples::GenerateImage(profiles::kRelease122i, 4, image);
-  testing_support::WriteFile(dir / "KX122I.BIN",
-                             std::vector<std::uint8_t>(image.begin(), image.end()));
+  testing_support::WorkDirectory dir;
+  dir.WriteImage(4);
   testing_support::WriteFile(dir / "p.txt", "MYID=QX1ROD\r\n");
   TmpfsMount disk(dir / "RO", "64k");
   SKIP_UNLESS_MOUNTED(disk);
   ASSERT_TRUE(disk.MakeReadOnly()) << std::strerror(errno);
-  testing_support::ChangeDirectory change(dir.path());
   testing_support::InProcessResult clean =
       testing_support::RunInProcess({}, testing_support::Keys("p.txt\r\r"));
   testing_support::InProcessResult refused =

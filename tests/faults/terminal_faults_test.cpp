@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "examples/image_generator.h"
-#include "profiles/release_122i.h"
+#include "tests/faults/terminal_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
@@ -30,15 +29,9 @@ class Pane : public testing_support::TmuxPane {
   explicit Pane(const fs::path& directory) : TmuxPane(directory, testing_support::ProgramI(), "") {}
 };
 
-class TerminalFaults : public ::testing::Test {
+class TerminalFaults : public terminal_fault_tests::TerminalTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(testing_support::TmuxAvailable()) << "tmux is needed for the terminal tests";
-    examples::ImageBytes image;
-    examples::GenerateImage(profiles::kRelease122i, 9, image);
-    WriteFile(dir_ / "KX122I.BIN", std::vector<std::uint8_t>(image.begin(), image.end()));
-    WriteFile(dir_ / "p.txt", "MYID=QX1TTY\r\n");
-  }
+  void SetUp() override { Prepare(9); }
   void TearDown() override {
     if (mounted_) ::umount2(disk().c_str(), MNT_DETACH);
   }
@@ -53,7 +46,6 @@ class TerminalFaults : public ::testing::Test {
     return mounted_;
   }
 
-  testing_support::TempDir dir_;
   bool mounted_ = false;
 };
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "examples/image_generator.h"
-#include "profiles/release_122i.h"
+#include "tests/faults/terminal_fixture.h"
 #include "tests/support/process.h"
+#include "tests/support/process_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
@@ -32,6 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Eventually;
+using testing_support::HasOpen;
+using testing_support::IoCount;
+using testing_support::ProcessState;
 using testing_support::ReadText;
 using testing_support::ShellQuote;
 using testing_support::WriteFile;
@@ -75,31 +78,6 @@ class PaneTerminal {
   int descriptor_;
 };
 
-// One field of /proc/PID/io ("rchar:"), or -1.
-long long IoCount(pid_t pid, const std::string& key) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string name; io >> name;) {
-    long long value = -1;
-    io >> value;
-    if (name == key) return value;
-  }
-  return -1;
-}
-
-char ProcessState(pid_t pid) {
-  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  std::size_t name_end = stat.rfind(')');
-  return name_end == std::string::npos || name_end + 2 >= stat.size() ? 0 : stat[name_end + 2];
-}
-
-bool HasOpen(pid_t pid, const fs::path& file) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-    if (fs::read_symlink(entry.path(), error) == file) return true;
-  }
-  return false;
-}
-
 // The process that runs the program in the directory, wherever its parent
 // is (under nohup and sh it is no child of the pane's shell); -1 if none.
 pid_t ProgramRunningIn(const fs::path& program, const fs::path& directory) {
@@ -130,16 +108,9 @@ std::string Myid(const std::vector<std::uint8_t>& image) {
   return image.size() == 32768u ? std::string(image.begin() + 134, image.begin() + 140) : "";
 }
 
-class TerminalOutput : public ::testing::Test {
+class TerminalOutput : public terminal_fault_tests::TerminalTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(testing_support::TmuxAvailable()) << "tmux is needed for the terminal tests";
-    examples::ImageBytes image;
-    examples::GenerateImage(profiles::kRelease122i, 23, image);
-    WriteFile(dir_ / "KX122I.BIN", std::vector<std::uint8_t>(image.begin(), image.end()));
-    WriteFile(dir_ / "p.txt", "MYID=QX1TTY\r\n");
-  }
-  testing_support::TempDir dir_;
+  void SetUp() override { Prepare(23); }
 };
 
 // Three pairs, the first one's patch control file a FIFO that holds the run

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "examples/image_generator.h"
-#include "profiles/release_122i.h"
+#include "tests/faults/terminal_fixture.h"
 #include "tests/support/process.h"
+#include "tests/support/process_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux.h"
 
@@ -33,6 +33,8 @@ using testing_support::ReadText;
 using testing_support::WriteFile;
 
 using testing_support::Eventually;
+using testing_support::HasOpen;
+using testing_support::ProcessState;
 
 // parmpatch-i in a pane of the shared helper, started by a run line that sets
 // $code (for job control).
@@ -52,15 +54,6 @@ const std::string kOutputPrompt = "Enter name of the binary output file:";
 const std::string kExitLine = "(Exit if only <CR>)";
 const std::string kRun = Pane::Program() + "; code=$?";
 
-// The process's state letter (S sleeping, T stopped), or 0.
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::size_t after_name = text.rfind(')');
-  return after_name == std::string::npos || after_name + 2 >= text.size() ? 0
-                                                                          : text[after_name + 2];
-}
-
 // The first question with "P.T" typed, and nothing else: the whole screen.
 void ExpectTheQuestionDrawnWhole(const Pane& pane) {
   ASSERT_TRUE(pane.Shows(24, kPatchPrompt + " P.T"));
@@ -68,15 +61,6 @@ void ExpectTheQuestionDrawnWhole(const Pane& pane) {
   EXPECT_EQ(lines[0].substr(0, 51), "***** Parameter Patch Program for Korvix 1.22i ****");
   for (int n = 2; n <= 23; ++n) EXPECT_EQ(lines[static_cast<std::size_t>(n - 1)], "") << n;
   EXPECT_EQ(lines[24], kExitLine);
-}
-
-// The program has the named file open.
-bool HasOpen(pid_t pid, const fs::path& file) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-    if (fs::read_symlink(entry.path(), error) == file) return true;
-  }
-  return false;
 }
 
 // The program sleeps in a wait with the named file open.
@@ -95,16 +79,9 @@ int FullFifo(const fs::path& path) {
   return descriptor;
 }
 
-class TerminalSignals : public ::testing::Test {
+class TerminalSignals : public terminal_fault_tests::TerminalTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(testing_support::TmuxAvailable()) << "tmux is needed for the terminal tests";
-    examples::ImageBytes image;
-    examples::GenerateImage(profiles::kRelease122i, 31, image);
-    WriteFile(dir_ / "KX122I.BIN", std::vector<std::uint8_t>(image.begin(), image.end()));
-    WriteFile(dir_ / "p.txt", "MYID=QX1TTY\r\n");
-  }
-  testing_support::TempDir dir_;
+  void SetUp() override { Prepare(31); }
 };
 
 // How many times the text stands on the screen.

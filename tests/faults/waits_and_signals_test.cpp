@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "tests/process/process_fixture.h"
+#include "tests/support/process_state.h"
 
 namespace process_tests {
 namespace {
@@ -27,17 +28,11 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::Eventually;
 using testing_support::ExitCodeOf;
+using testing_support::IoCount;
+using testing_support::ProcessState;
 using testing_support::StartProcess;
+using testing_support::StatusField;
 using testing_support::WaitWithin;
-
-// A field of /proc/PID/status ("SigCgt"), or empty.
-std::string StatusField(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field + ":")) return line.substr(field.size() + 1);
-  }
-  return {};
-}
 
 bool InSignalSet(const std::string& hex_mask, int signal_number) {
   if (hex_mask.empty()) return false;
@@ -45,24 +40,9 @@ bool InSignalSet(const std::string& hex_mask, int signal_number) {
   return (mask >> (signal_number - 1)) & 1u;
 }
 
-// How many bytes the process has read in all (rchar of /proc/PID/io).
-long long ReadCharacters(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string key; io >> key;) {
-    long long value = -1;
-    io >> value;
-    if (key == "rchar:") return value;
-  }
-  return -1;
-}
-
 // The program has set up its signal handling and sleeps in a wait.
 bool WaitingWithHandlers(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::size_t after_name = text.rfind(')');
-  bool sleeping = after_name != std::string::npos && text.compare(after_name + 2, 1, "S") == 0;
-  return sleeping && InSignalSet(StatusField(pid, "SigCgt"), SIGTERM);
+  return ProcessState(pid) == 'S' && InSignalSet(StatusField(pid, "SigCgt"), SIGTERM);
 }
 
 class WaitsAndSignals : public ProcessTest {
@@ -98,10 +78,11 @@ class WaitsAndSignals : public ProcessTest {
   void MakeFifo(const std::string& name) { ASSERT_EQ(::mkfifo((dir() / name).c_str(), 0600), 0); }
   int WriterOnceReadBy(const std::string& name) {
     int writer = -1;
-    Eventually([&] {
+    EXPECT_TRUE(Eventually([&] {
       writer = ::open((dir() / name).c_str(), O_WRONLY | O_NONBLOCK);
       return writer >= 0;
-    });
+    })) << "the program did not open "
+        << name;
     return writer;
   }
 };
@@ -349,11 +330,11 @@ TEST_P(WaitsAndSignals, AByteOrderMarkThatComesInPartsIsPassedOver) {
   int writer = WriterOnceReadBy("P.TXT");
   ASSERT_GE(writer, 0);
   ASSERT_TRUE(Eventually([&] { return WaitingWithHandlers(pid); }));
-  long long before = ReadCharacters(pid);
+  long long before = IoCount(pid, "rchar:");
   ASSERT_EQ(::write(writer, "\xEF", 1), 1);
   // It has taken the first byte and waits for more.
   ASSERT_TRUE(
-      Eventually([&] { return ReadCharacters(pid) == before + 1 && WaitingWithHandlers(pid); }));
+      Eventually([&] { return IoCount(pid, "rchar:") == before + 1 && WaitingWithHandlers(pid); }));
   const std::string rest = "\xBB\xBFMYID=QX1FIF\r\n";
   ASSERT_EQ(::write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
   ::close(writer);

@@ -1,5 +1,6 @@
 // Running the built programs as a user or cron would: in a temporary
-// directory, with no terminal, the screen on standard error.
+// directory (the test's current one too), with no terminal, the screen on
+// standard error.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "tests/core/expected_layout.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/work_directory.h"
 
 namespace process_tests {
 
@@ -48,13 +50,11 @@ class ProcessTest : public testing::TestWithParam<Program> {
  protected:
   const expected::Release& release() const { return *GetParam().release; }
 
+  // Under the name the program reads, as the oracle gives it.
   std::vector<std::uint8_t> WriteImage(std::uint32_t seed = 1,
                                        std::size_t signon_offset = examples::kDefaultSignonOffset) {
-    examples::ImageBytes bytes;
-    examples::GenerateImage(*GetParam().profile, seed, bytes, signon_offset);
-    std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
-    testing_support::WriteFile(dir_ / release().image_name, image);
-    return image;
+    EXPECT_EQ(GetParam().profile->default_image_name, release().image_name);
+    return dir_.WriteImage(*GetParam().profile, seed, signon_offset);
   }
 
   void Write(std::string_view name, std::string_view content) const {
@@ -87,7 +87,7 @@ class ProcessTest : public testing::TestWithParam<Program> {
   const fs::path& dir() const { return dir_.path(); }
 
  private:
-  testing_support::TempDir dir_;
+  testing_support::WorkDirectory dir_;
 };
 
 }  // namespace process_tests

@@ -86,15 +86,11 @@ int ExitCodeOf(int wait_status) {
 }
 
 int WaitWithin(pid_t process, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
-  while (::waitpid(process, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(process, SIGKILL);
-      ::waitpid(process, &status, 0);
-      return kStillRunning;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (!Eventually([&] { return ::waitpid(process, &status, WNOHANG) != 0; }, limit)) {
+    ::kill(process, SIGKILL);
+    ::waitpid(process, &status, 0);
+    return kStillRunning;
   }
   return ExitCodeOf(status);
 }
@@ -182,15 +178,18 @@ std::filesystem::path BuiltProgramE() {
   return PARMPATCH_E_BINARY;
 }
 
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+testing::AssertionResult Eventually(const std::function<bool()>& condition,
+                                    std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   auto pause = std::chrono::milliseconds(1);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
+    if (condition()) return testing::AssertionSuccess();
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
-  return condition();
+  if (condition()) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "the condition did not hold within " << limit.count() << " ms";
 }
 
 }  // namespace testing_support

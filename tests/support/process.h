@@ -4,6 +4,7 @@
 // standard error captured.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -46,10 +47,11 @@ ProcessResult RunProcessWithin(std::chrono::milliseconds limit,
                                const std::filesystem::path& directory, int as_user = -1);
 
 // Polls the condition until it holds or the limit has passed (looking again
-// after 1 ms at first, then less often, at most every 20 ms); the condition's
-// last value.
-bool Eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::seconds(30));
+// after 1 ms at first, then less often, at most every 20 ms). Holds the
+// condition's last value; a failure says how long it was waited for, e.g.
+//   ASSERT_TRUE(Eventually([&] { return Done(); })) << "what was waited for";
+testing::AssertionResult Eventually(const std::function<bool()>& condition,
+                                    std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // Waits for the process to end, at most until the limit (then SIGKILL and
 // kStillRunning); its exit code otherwise.

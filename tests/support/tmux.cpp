@@ -3,16 +3,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "tests/support/process_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
@@ -55,61 +57,6 @@ std::string BoldMarks(const std::string& captured) {
   return marks;
 }
 
-// What /proc tells of a process: whether it sleeps (waits), and how many
-// bytes it has written in all.
-bool Sleeping(pid_t pid) {
-  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  std::size_t name_end = stat.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'S';
-}
-
-long long WrittenBytes(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string key; io >> key;) {
-    long long value = -1;
-    io >> value;
-    if (key == "wchar:") return value;
-  }
-  return -1;
-}
-
-int panes_started = 0;
-
-// A process of its own session (a kill of the test's process group does not
-// reach it) that waits until the pipe's other end is closed, by the pane's
-// end or by the test process's death (a crash, ctest's time limit, SIGKILL),
-// and then ends the tmux server of the socket.
-pid_t StartWatchdog(const std::string& socket, int& pipe_end) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
-  std::string tmux = "tmux";
-  std::string option = "-L";
-  std::string command = "kill-server";
-  char* arguments[] = {tmux.data(), option.data(), const_cast<char*>(socket.c_str()),
-                       command.data(), nullptr};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    ::close(ends[1]);
-    char byte;
-    while (::read(ends[0], &byte, 1) != 0) {
-    }
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execvp("tmux", arguments);
-    ::_exit(127);
-  }
-  ::close(ends[0]);
-  if (pid < 0) {
-    ::close(ends[1]);
-    return -1;
-  }
-  pipe_end = ends[1];
-  return pid;
-}
-
 }  // namespace
 
 std::string ShellQuote(const std::string& word) {
@@ -136,11 +83,10 @@ TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::filesystem
 
 TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::filesystem::path& program,
                    const RunLine& run_line, int width, int height)
-    : socket_("parmpatch-" + std::to_string(::getpid()) + "-" + std::to_string(++panes_started)),
+    : socket_(socket_directory_ / "server"),
       directory_(directory),
       program_(std::filesystem::canonical(program)) {
-  watchdog_ = StartWatchdog(socket_, watchdog_pipe_);
-  EXPECT_GT(watchdog_, 0) << "no watchdog for the tmux server";
+  StartServer();
   std::string script = "cd " + ShellQuote(directory.string()) + " && stty -a > stty.before; " +
                        run_line.text +
                        "; stty -a > stty.after; echo $code > exit.code; exec sleep 600";
@@ -150,18 +96,46 @@ TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::filesystem
   EXPECT_EQ(started.status, 0) << started.out;
 }
 
+void TmuxPane::StartServer() {
+  // Only this process holds the pipe's writing end (not even the programs it
+  // starts): its end of file is this process's end.
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+    return;
+  }
+  std::string watchdog = TMUX_WATCHDOG_BINARY;
+  std::string socket = socket_.string();
+  char* argv[] = {watchdog.data(), socket.data(), nullptr};
+  watchdog_ = ::fork();
+  if (watchdog_ == 0) {
+    ::dup2(pipe_ends[0], STDIN_FILENO);
+    ::execv(argv[0], argv);
+    ::_exit(127);
+  }
+  ::close(pipe_ends[0]);
+  watchdog_pipe_ = pipe_ends[1];
+  if (watchdog_ < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return;
+  }
+  // The server answers (a client would otherwise start a server of its own,
+  // outside the watchdog).
+  EXPECT_TRUE(Eventually([&] { return Tmux("list-sessions").status == 0; }))
+      << "the tmux server does not start";
+}
+
 TmuxPane::~TmuxPane() {
-  // The watchdog ends the server once its pipe is closed.
+  Tmux("kill-server");
   if (watchdog_pipe_ >= 0) ::close(watchdog_pipe_);
   if (watchdog_ > 0) {
-    ::waitpid(watchdog_, nullptr, 0);
-  } else {
-    Tmux("kill-server");
+    EXPECT_EQ(WaitWithin(watchdog_, std::chrono::seconds(30)), 0)
+        << "the tmux watchdog did not end";
   }
 }
 
 CommandResult TmuxPane::Tmux(const std::string& arguments) const {
-  return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments);
+  return Shell("tmux -S " + ShellQuote(socket_.string()) + " -f /dev/null " + arguments);
 }
 
 std::vector<std::string> TmuxPane::Lines() const {
@@ -208,7 +182,7 @@ void TmuxPane::Resize(int width, int height) const {
 }
 
 bool TmuxPane::WaitForLine(int n, const std::string& text) const {
-  bool seen = Eventually([&] { return Line(n) == text; });
+  bool seen = static_cast<bool>(Eventually([&] { return Line(n) == text; }));
   if (!seen) ADD_FAILURE() << "line " << n << " never showed \"" << text << "\"\n" << Dump();
   return seen;
 }
@@ -240,7 +214,7 @@ pid_t TmuxPane::ProgramPid() const {
   std::string shell = TrimRight(Tmux("display-message -p -t run '#{pane_pid}'").out);
   while (!shell.empty() && shell.back() == '\n') shell.pop_back();
   pid_t found = -1;
-  bool runs = Eventually([&] {
+  bool runs = static_cast<bool>(Eventually([&] {
     std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
     for (pid_t child; children >> child;) {
       std::error_code gone;
@@ -252,7 +226,7 @@ pid_t TmuxPane::ProgramPid() const {
       }
     }
     return false;
-  });
+  }));
   if (!runs) ADD_FAILURE() << "the program does not run in the pane\n" << Dump();
   return found;
 }
@@ -263,8 +237,8 @@ std::string TmuxPane::Output(const std::function<void()>& action,
   EXPECT_GT(pid, 0) << "no program runs in the pane\n" << Dump();
   if (pid <= 0) return {};
   // The program has answered what came before and waits for a key.
-  EXPECT_TRUE(Eventually([&] { return Sleeping(pid); }));
-  long long written_before = WrittenBytes(pid);
+  EXPECT_TRUE(Eventually([&] { return ProcessState(pid) == 'S'; }));
+  long long written_before = IoCount(pid, "wchar:");
   auto path = directory_ / "pane.bytes";
   std::filesystem::remove(path);
   Tmux("pipe-pane -O -t run " + ShellQuote("cat > " + ShellQuote(path.string())));
@@ -277,11 +251,12 @@ std::string TmuxPane::Output(const std::function<void()>& action,
     auto size = std::filesystem::file_size(path, missing);
     return missing ? 0 : static_cast<long long>(size);
   };
-  bool complete = Eventually([&] {
-    long long written = WrittenBytes(pid);
-    return Sleeping(pid) && WrittenBytes(pid) == written && piped() >= written - written_before;
-  });
-  EXPECT_TRUE(complete) << "the program wrote " << WrittenBytes(pid) - written_before
+  bool complete = static_cast<bool>(Eventually([&] {
+    long long written = IoCount(pid, "wchar:");
+    return ProcessState(pid) == 'S' && IoCount(pid, "wchar:") == written &&
+           piped() >= written - written_before;
+  }));
+  EXPECT_TRUE(complete) << "the program wrote " << IoCount(pid, "wchar:") - written_before
                         << " bytes, the pipe holds " << piped();
   Tmux("pipe-pane -t run");
   return std::filesystem::exists(path) ? ReadText(path) : std::string();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace testing_support {
 
@@ -24,7 +25,10 @@ std::vector<std::string> SplitLines(const std::string& text);
 
 bool TmuxAvailable();
 
-// One program run in a pane of its own tmux server. The pane's shell notes
+// One program run in a pane of its own tmux server. The server runs under a
+// watchdog (tmux-watchdog) that ends it, with every process it started, when
+// the pane is destroyed or the test process dies, killed or not. The pane's
+// shell notes
 // the terminal settings before and after the run and the exit code, then
 // waits, so that the pane stays readable after the program has ended (no
 // shell prompt ever comes: the screen is what the program left).
@@ -90,11 +94,12 @@ class TmuxPane {
   std::string Dump() const;
 
  private:
-  std::string socket_;
-  // The watchdog ends the pane's server when the test process ends, however
-  // it ends: it waits for the end of a pipe that only the test holds open.
+  void StartServer();
+
+  TempDir socket_directory_;
+  std::filesystem::path socket_;
+  int watchdog_pipe_ = -1;  // its end of file ends the watchdog's wait
   pid_t watchdog_ = -1;
-  int watchdog_pipe_ = -1;
   std::filesystem::path directory_;
   std::filesystem::path program_;
 };

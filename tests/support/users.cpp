@@ -4,9 +4,6 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/support/process.h"
 
 namespace testing_support {
@@ -15,13 +12,12 @@ namespace {
 // useradd and userdel refuse while another one holds the lock on the user
 // database (the tests run in parallel): run again until the lock is free.
 CommandResult WhileLocked(const std::string& command) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (;;) {
-    CommandResult result = Shell(command);
-    bool locked = result.status != 0 && result.out.find("lock") != std::string::npos;
-    if (!locked || std::chrono::steady_clock::now() > deadline) return result;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  CommandResult result;
+  (void)Eventually([&] {
+    result = Shell(command);
+    return result.status == 0 || result.out.find("lock") == std::string::npos;
+  });
+  return result;
 }
 
 }  // namespace

@@ -2,15 +2,16 @@
 
 #include <vector>
 
-#include "tests/support/this_profile.h"
-
 namespace testing_support {
 
-void WorkDirectory::WriteImage(unsigned seed, std::size_t signon_offset) const {
-  examples::ImageBytes image;
-  examples::GenerateImage(ThisProfile(), seed, image, signon_offset);
-  WriteFile(dir_ / ThisProfile().default_image_name,
-            std::vector<std::uint8_t>(image.begin(), image.end()));
+std::vector<std::uint8_t> WorkDirectory::WriteImage(const profiles::FirmwareProfile& profile,
+                                                    unsigned seed,
+                                                    std::size_t signon_offset) const {
+  examples::ImageBytes bytes;
+  examples::GenerateImage(profile, seed, bytes, signon_offset);
+  std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+  WriteFile(dir_ / profile.default_image_name, image);
+  return image;
 }
 
 }  // namespace testing_support

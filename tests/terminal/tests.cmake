@@ -6,10 +6,12 @@ list(APPEND PARMPATCH_CORE_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/summary_test.cpp
 )
 
-# The key decoder and the screen drawing, on their own.
+# The key decoder and the screen drawing, on their own; the lifetime of a
+# test's tmux server.
 add_executable(terminal-tests
   ${CMAKE_CURRENT_LIST_DIR}/key_decoder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drawing_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pane_lifetime_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/profile_122i.cpp)
 target_link_libraries(terminal-tests PRIVATE parmpatch_test_support GTest::gtest_main)
 gtest_discover_tests(terminal-tests TEST_PREFIX "terminal." DISCOVERY_TIMEOUT 60)

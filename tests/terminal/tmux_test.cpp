@@ -20,6 +20,7 @@
 
 #include "tests/support/fat_mount.h"
 #include "tests/support/process.h"
+#include "tests/support/process_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/terminal/screen_expectations.h"
 
@@ -248,17 +249,6 @@ TEST_F(InTmux, KeysThenCtrlCBreaks) {
   EXPECT_EQ(pane.Line(23), PatchPrompt("AHAG^C"));
 }
 
-// The bytes the process has read in all (/proc/PID/io), or -1.
-long long BytesRead(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string key; io >> key;) {
-    long long value = -1;
-    io >> value;
-    if (key == "rchar:") return value;
-  }
-  return -1;
-}
-
 // Escape, then "[A" after a pause longer than the program's wait for the
 // rest of a key sequence: the Escape key alone (the bell), then "[" (the
 // bell) and A, not the cursor-up key's H.
@@ -277,9 +267,10 @@ TEST_F(InTmux, EscapeThenAPauseIsTheEscapeKeyAlone) {
   ASSERT_GT(pid, 0);
   std::string bytes = pane.Output(
       [&] {
-        long long before = BytesRead(pid);
+        long long before = testing_support::IoCount(pid, "rchar:");
         pane.Key("Escape");
-        ASSERT_TRUE(testing_support::Eventually([&] { return BytesRead(pid) > before; }));
+        ASSERT_TRUE(testing_support::Eventually(
+            [&] { return testing_support::IoCount(pid, "rchar:") > before; }));
         std::this_thread::sleep_for(kPause);
         pane.Type("[A");
       },
