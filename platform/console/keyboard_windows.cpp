@@ -10,13 +10,13 @@
 #include <csignal>
 
 #include "platform/console/console.h"
-#include "platform/terminal/io.h"
 #include "platform/console/keyboard.h"
 #include "platform/process/signals.h"
 #include "platform/process/system_calls_windows.h"
+#include "platform/process/windows_support.h"
+#include "platform/terminal/io.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_windows.h"
-#include "platform/process/windows_support.h"
 
 namespace platform::keyboard {
 namespace {

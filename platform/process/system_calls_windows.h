@@ -27,8 +27,8 @@ struct SystemCalls {
   DWORD(WINAPI* GetLastError)();
   HANDLE(WINAPI* GetCurrentProcess)();
   BOOL(WINAPI* DuplicateHandle)
-  (HANDLE from_process, HANDLE handle, HANDLE to_process, LPHANDLE copy, DWORD access,
-   BOOL inherit, DWORD options);
+  (HANDLE from_process, HANDLE handle, HANDLE to_process, LPHANDLE copy, DWORD access, BOOL inherit,
+   DWORD options);
   // The standard handles and the console.
   HANDLE(WINAPI* GetStdHandle)(DWORD which);
   BOOL(WINAPI* GetConsoleMode)(HANDLE console, LPDWORD mode);
