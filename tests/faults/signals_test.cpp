@@ -18,11 +18,10 @@ namespace {
 using SignalDuringSaves = ProcessTest;
 
 constexpr int kPairs = 120;
-constexpr int kIgnoredTheSignal = testing_support::kStillRunning;
 
 // Starts the program without a terminal, waits, sends the signal, and
 // returns its exit code (128 + the signal when the signal killed it), or
-// kIgnoredTheSignal when it was still running 10 seconds later.
+// testing_support::kStillRunning when it was still running 10 seconds later.
 int RunAndSignal(const fs::path& program, const std::vector<std::string>& arguments,
                  const fs::path& directory, int signal_number, std::chrono::microseconds delay) {
   int null = ::open("/dev/null", O_WRONLY);
