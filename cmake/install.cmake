@@ -45,7 +45,10 @@ endif()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../command/parmpatch.bash
         DESTINATION ${completions_dir} RENAME parmpatch)
 
-if(PARMPATCH_STATIC)
+if(PARMPATCH_STATIC AND WIN32)
+  # Windows: no libstdc++, libgcc or winpthread DLL beside the programs.
+  set(PARMPATCH_STATIC_FLAG -static)
+elseif(PARMPATCH_STATIC)
   # A static PIE keeps address space randomisation.
   check_linker_flag(CXX -static-pie PARMPATCH_HAS_STATIC_PIE)
   if(PARMPATCH_HAS_STATIC_PIE)

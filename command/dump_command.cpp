@@ -31,7 +31,7 @@ int SaveText(Run& run, std::string_view name, std::string_view text, bool with_p
   }
   // The password in the clear is for its owner's eyes alone, also in a file
   // that was readable by others before.
-  if (with_password) run.output.mode = 0600;
+  if (with_password) files::KeepPrivate(run.output);
   int error =
       files::Write(run.output, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   if (error == 0) error = files::Close(run.output);

@@ -138,7 +138,7 @@ int ProgramMain(int argc, char** argv, std::string_view program, CommandLine com
   files::Abandon(run.output);
   files::Release(run.input);
   if (int error = files::SyncDirectories(); error != 0 && exit_code == exit_codes::kSuccess) {
-    Say(run, "cannot sync the directory of the output: ", std::strerror(error));
+    Say(run, "cannot sync the directory of the output: ", platform::files::ErrorText(error));
     exit_code = exit_codes::kIoError;
   }
   return exit_code;

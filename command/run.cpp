@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/files/files.h"
 #include "platform/process/exit_codes.h"
 #include "platform/process/signals.h"
 #include "platform/terminal/io.h"
@@ -56,9 +57,10 @@ void RefuseFile(const Run& run, std::string_view name, int error, int exit_code,
 int Finish(const Run& run, int flush_error, int exit_code) {
   if (flush_error == 0) return exit_code;
   if (flush_error == EINTR) ActOnSignals();
-  if (flush_error == EPIPE) return platform::exit_codes::kSignalBase + SIGPIPE;
+  if (flush_error == EPIPE)
+    return platform::exit_codes::kSignalBase + platform::signals::kBrokenPipe;
   Say(run, run.parmdump_rules ? "cannot write standard output: " : "standard output: ",
-      std::strerror(flush_error));
+      platform::files::ErrorText(flush_error));
   return platform::exit_codes::kIoError;
 }
 

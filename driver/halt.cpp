@@ -5,6 +5,7 @@
 
 #include "patchfile/reader.h"
 #include "platform/console/console.h"
+#include "platform/files/files.h"
 
 namespace driver {
 namespace {
@@ -43,19 +44,7 @@ void ReportError(bool auto_mode, ErrorCode code, std::string_view text) {
 }
 
 int ErrorNumber(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-      return 101;
-    case EROFS:
-      return 150;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
-      return 152;
-    default:
-      return error;
-  }
+  return platform::files::RuntimeErrorNumber(error);
 }
 
 RuntimeErrorLine RuntimeErrorLineFor(int number, Location location) {

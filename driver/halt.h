@@ -38,10 +38,10 @@ inline constexpr std::string_view kSeeTheManual = "see man ";
 [[noreturn]] void ReportError(bool auto_mode, ErrorCode code, std::string_view text);
 
 // The error number that the "Runtime error " line shows for a failed
-// operation's errno: 101 for a full disk, 150 for a read-only file system
+// operation's error: 101 for a full disk, 150 for a read-only file system
 // (one that turned read-only after the output was created: a read-only one
 // refuses the create itself), 152 for a missing device or medium, otherwise
-// the errno itself.
+// the system's error number (the platform maps them).
 int ErrorNumber(int error);
 
 using RuntimeErrorLine = platform::FixedText<64>;

@@ -1,12 +1,9 @@
 #include "platform/console/console.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/process/signals.h"
-#include "platform/process/system_calls.h"
 #include "platform/terminal/io.h"
 #include "platform/terminal/terminal.h"
 #include "platform/text/fixed_text.h"
@@ -178,7 +175,7 @@ int WriteText(std::string_view text) {
 void Prepare(Output chosen, int plain_fd, int stream_fd) {
   state.output = chosen;
   state.plain_descriptor = plain_fd;
-  state.plain_is_terminal = sys::calls.isatty(plain_fd) == 1;
+  state.plain_is_terminal = terminal::IsTerminal(plain_fd);
   state.stream_descriptor = stream_fd;
   signals::ClearEnding();
   ResetScreen(state.screen);

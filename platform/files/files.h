@@ -20,7 +20,9 @@
 // file layer's own refusals (names.h); ErrorText tells either.
 #pragma once
 
+#if !defined(_WIN32)
 #include <sys/types.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +93,15 @@ int Close(InputFile& file);
 // Closes an input file left open by an error. Never fails.
 void Release(InputFile& file);
 
+#if defined(_WIN32)
+// Windows: the names go to the system as they are typed; its file system
+// matches them without regard to case.
+struct OutputFile {
+  io::Descriptor descriptor;  // the temporary file, or the output when written in place
+  Path name;                  // the output: its last part as spelled on disk when it exists
+  Path temporary;             // beside it; empty when the output is written in place
+};
+#else
 struct OutputFile {
   io::Descriptor descriptor;  // the temporary file, or the output when written in place
   io::Descriptor directory;   // the output's directory
@@ -102,6 +113,7 @@ struct OutputFile {
   uid_t owner = 0;
   gid_t group = 0;
 };
+#endif
 
 // Creates the output under the name: checks at once that it can be written,
 // and creates the temporary file. An existing output that is not a regular
@@ -123,6 +135,10 @@ int CreateStandardOutput(OutputFile& file);
 bool IsOpen(const OutputFile& file);
 // Writes all bytes. A write that stores fewer bytes than given fails with
 // ENOSPC.
+// The output is to be readable by its owner alone, also when the file it
+// replaces was readable by others (Windows: it takes what its directory
+// gives, having no Unix permissions).
+void KeepPrivate(OutputFile& file);
 int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size);
 // Syncs, closes and puts the file under its name. On a failure nothing is left
 // under the name but its earlier content. The rename is made durable by

@@ -1,6 +1,6 @@
 // The file layer's state, in one object: the directories that outputs were
 // renamed into and that are still to be synced, and the names that matched
-// the last ambiguous name (for its message). Only files and names use it.
+// the last ambiguous name (for its message). Only the files layer uses it.
 #pragma once
 
 #include <sys/types.h>
@@ -29,5 +29,12 @@ struct State {
 };
 
 extern State state;
+
+// Reads what an input file has next into its buffer, after the bytes in it,
+// and sets physical_end when the file has no more: the system's part of
+// reading input files (the rest is the same everywhere). EINTR once an
+// ending signal is noted.
+struct InputFile;
+int ReadMore(InputFile& file);
 
 }  // namespace platform::files

@@ -158,6 +158,22 @@ std::string_view ErrorText(int error) {
   }
 }
 
+int RuntimeErrorNumber(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return 101;
+    case EROFS:
+      return 150;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return 152;
+    default:
+      return error;
+  }
+}
+
 bool JoinPath(Path& into, std::string_view first, std::string_view second) {
   bool separator =
       !first.empty() && !second.empty() && first.back() != '/' && second.front() != '/';

@@ -31,8 +31,12 @@
 // matches. The rules of shared directories hold for it all the same.
 #pragma once
 
+#if defined(_WIN32)
+#include <cstddef>
+#else
 #include <limits.h>
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <string_view>
@@ -42,8 +46,16 @@
 
 namespace platform::files {
 
+#if defined(_WIN32)
+// A name as typed (UTF-8): room for what Windows takes without the long-path
+// prefix.
+inline constexpr std::size_t kNameCapacity = 255;
+using Path = FixedText<4 * 260>;
+using Name = FixedText<kNameCapacity>;
+#else
 using Path = FixedText<PATH_MAX>;
 using Name = FixedText<NAME_MAX>;
+#endif
 
 // The file layer's own reasons for refusing a name, beside the errno values.
 inline constexpr int kErrorSeveralMatch = 0x1001;  // "several files match: ..."
@@ -60,6 +72,19 @@ inline constexpr int kErrorTerminalOutput = 0x1006;  // "standard output is a te
 // last refusal), or the text of one of the other refusals.
 std::string_view ErrorText(int error);
 
+// The number that the "Runtime error " line shows for a failed operation's
+// error: 101 for a full disk, 150 for a write-protected one, 152 for a
+// missing device or medium, otherwise the system's error number.
+int RuntimeErrorNumber(int error);
+
+// How a name given by the user is taken (Windows: both as typed; the file
+// system matches the case).
+enum class NameRules : unsigned char {
+  kDos,    // "\\" separates too; another letter case may match
+  kLinux,  // exactly as given
+};
+
+#if !defined(_WIN32)
 // A NUL-terminated copy of one name, for the system calls.
 struct CName {
   explicit CName(std::string_view text);
@@ -93,15 +118,11 @@ struct Found {
 // above).
 enum class Purpose : std::uint8_t { kRead, kCreate };
 
-// How a name given by the user is taken.
-enum class NameRules : unsigned char {
-  kDos,    // "\" separates too; another letter case may match
-  kLinux,  // exactly as given
-};
-
 // Finds the entry that a name stands for. A symbolic link as the last part is
 // followed too, also one whose target does not exist yet: that target is then
 // the entry, not existing. Only the last part may be missing (else ENOENT).
 int Find(std::string_view name, Found& found, Purpose purpose, NameRules rules = NameRules::kDos);
+
+#endif
 
 }  // namespace platform::files

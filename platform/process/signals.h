@@ -22,7 +22,9 @@
 #pragma once
 
 #include <signal.h>
+#if !defined(_WIN32)
 #include <termios.h>
+#endif
 
 #include <string_view>
 
@@ -30,6 +32,13 @@ namespace platform::signals {
 
 // Ctrl-C, read as a key or sent: the run ends with "^C" and 255.
 inline constexpr int kCtrlBreak = SIGINT;
+// A write into a pipe that nobody reads any more: a reader of standard
+// output that ended early (head) ends the program as this signal does.
+#if defined(_WIN32)
+inline constexpr int kBrokenPipe = 13;  // SIGPIPE's number on Linux: the same exit code
+#else
+inline constexpr int kBrokenPipe = SIGPIPE;
+#endif
 
 void Install();
 // The first ending signal caught and not yet acted on, or 0.
@@ -53,6 +62,24 @@ bool Interrupted();
 // As if the signal had arrived (Ctrl-C read as a key; tests).
 void Raise(int signal_number);
 
+#if defined(_WIN32)
+// Windows: the console's control events are the signals. Ctrl-C and
+// Ctrl-Break are Ctrl-Break; closing the console window is a hang-up, logoff
+// and shutdown end the run as SIGTERM does. Each is noted by the handler
+// (which runs on a thread of its own) and wakes every wait (WakeEvent). For
+// the last three the system ends the process once the handler returns: the
+// handler waits for the run to end cleanly, and as a last resort removes the
+// unfinished output itself.
+inline constexpr int kHangUp = 1;
+// The event that the handler sets: a wait on it ends when a signal is noted.
+void* WakeEvent();
+// The unfinished temporary file the handler removes as a last resort; empty:
+// none. A copy is kept.
+void SetEmergencyFile(const wchar_t* path);
+void ClearEmergencyFile();
+
+}  // namespace platform::signals
+#else
 // The signals that have a handler: blocked around the check that comes
 // before a wait, so that one arriving in between cannot be missed.
 const sigset_t& Handled();
@@ -104,3 +131,4 @@ bool ResizePending();
 bool TakeResize();
 
 }  // namespace platform::signals
+#endif

@@ -25,9 +25,14 @@ ALLOWED = {
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 # The table of system calls: each entry "(*name)(" is a call that no other
 # file of the program makes directly.
-SYSTEM_CALLS_HEADER = "platform/process/system_calls.h"
-SYSTEM_CALLS_SOURCE = "platform/process/system_calls.cpp"
-TABLE_ENTRY = re.compile(r"\(\*(\w+)\)\(")
+# The POSIX platform's table and the Windows platform's (its entries are
+# "(WINAPI* Name)").
+SYSTEM_CALL_TABLES = [
+    ("platform/process/system_calls.h", "platform/process/system_calls.cpp",
+     re.compile(r"\(\*(\w+)\)\(")),
+    ("platform/process/system_calls_windows.h", "platform/process/system_calls_windows.cpp",
+     re.compile(r"\(WINAPI\*\s*(\w+)\)\s*\(")),
+]
 COMMENT_OR_TEXT = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.DOTALL)
 
 
@@ -101,10 +106,17 @@ def posix_above_the_platform(root: pathlib.Path) -> list:
 
 
 def direct_system_calls(root: pathlib.Path) -> list:
+    problems = []
+    for header, source, entry in SYSTEM_CALL_TABLES:
+        problems += direct_calls_of_table(root, header, source, entry)
+    return problems
+
+
+def direct_calls_of_table(root: pathlib.Path, header: str, source: str, entry) -> list:
     """The direct calls of the table's system calls outside the table."""
-    names = TABLE_ENTRY.findall((root / SYSTEM_CALLS_HEADER).read_text(encoding="utf-8"))
+    names = entry.findall((root / header).read_text(encoding="utf-8"))
     if not names:
-        return [f"{SYSTEM_CALLS_HEADER} lists no system call"]
+        return [f"{header} lists no system call"]
     # A call: the name, not part of a longer name, not a member (".name(",
     # "->name("), directly followed by its arguments; "::name(" is one too.
     call = re.compile(r"(?<![\w.>])(?:::)?\b(" + "|".join(names) + r")\(")
@@ -112,7 +124,7 @@ def direct_system_calls(root: pathlib.Path) -> list:
     for folder in ALLOWED:
         for path in sorted((root / folder).rglob("*")):
             relative = path.relative_to(root).as_posix()
-            if path.suffix not in (".h", ".cpp") or relative == SYSTEM_CALLS_SOURCE:
+            if path.suffix not in (".h", ".cpp") or relative == source:
                 continue
             code = COMMENT_OR_TEXT.sub(" ", path.read_text(encoding="utf-8"))
             for found in sorted(set(call.findall(code))):

@@ -228,24 +228,30 @@ TEST_P(AutomaticRun, AnArgumentOver13CharactersIsRefusedBeforeAnythingIsDone) {
 }
 
 TEST_P(AutomaticRun, OutputNamesGetBinWhenTheyHaveNoDotAndAreCutTo13) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"OUT", "OUT.bin"},
-      {"OUT.IMG", "OUT.IMG"},
-      {"OUT.", "OUT."},
-      {"ABCDEFGHI", "ABCDEFGHI.bin"},
-      {"ABCDEFGHIJ", "ABCDEFGHIJ.bi"},
-      {"ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},
+  struct Case {
+    const char* argument;
+    const char* name;
+    const char* on_windows;  // the file's name there: Windows, as DOS, drops a trailing dot
+  };
+  const Case cases[] = {
+      {"OUT", "OUT.bin", "OUT.bin"},
+      {"OUT.IMG", "OUT.IMG", "OUT.IMG"},
+      {"OUT.", "OUT.", "OUT"},
+      {"ABCDEFGHI", "ABCDEFGHI.bin", "ABCDEFGHI.bin"},
+      {"ABCDEFGHIJ", "ABCDEFGHIJ.bi", "ABCDEFGHIJ.bi"},
+      {"ABCDEFGHIJKLM", "ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},
   };
   WriteImage(6);
   Write("p.txt", "");
-  for (const auto& [argument, name] : cases) {
+  for (const auto& [argument, name, on_windows] : cases) {
     SCOPED_TRACE(argument);
     auto result = Run({"p.txt", argument});
+    std::string file = testing_support::ThroughRunner() ? on_windows : name;
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_TRUE(result.err.ends_with(std::string("saving: ") + name + "\n")) << result.err;
-    EXPECT_EQ(Listing(), (std::set<std::string>{std::string(release().image_name), "p.txt", name}));
-    EXPECT_EQ(Read(name).size(), 32768u);
-    fs::remove(dir() / name);
+    EXPECT_EQ(Listing(), (std::set<std::string>{std::string(release().image_name), "p.txt", file}));
+    EXPECT_EQ(Read(file).size(), 32768u);
+    fs::remove(dir() / file);
   }
 }
 
@@ -261,7 +267,10 @@ TEST_P(AutomaticRun, NamesMatchExistingFilesWithoutRegardToCase) {
   std::vector<std::uint8_t> out = Read("out.BIN");
   ASSERT_EQ(out.size(), 32768u);
   EXPECT_EQ(Word(out, expected::kMyid, 6), "QX1AAA");
-  EXPECT_EQ(fs::status(dir() / "out.BIN").permissions(), fs::perms(0640));
+  // Windows has no Unix permissions to keep.
+  if (!testing_support::ThroughRunner()) {
+    EXPECT_EQ(fs::status(dir() / "out.BIN").permissions(), fs::perms(0640));
+  }
 }
 
 TEST_P(AutomaticRun, BackslashSeparatesDirectories) {
@@ -290,11 +299,57 @@ TEST_P(AutomaticRun, TheImageFileMayBeOverwrittenAndIsNotReloaded) {
   EXPECT_EQ(result.err.find("reading: " + image_name), result.err.rfind("reading: " + image_name));
 }
 
+// Another build under test (the Windows programs under Wine) writes the same
+// bytes, shows the same screen and ends with the same exit code as this
+// build, on random patch control files of its release, a part of them with a
+// byte changed at random (faulty lines of every kind).
+TEST_P(AutomaticRun, AnotherBuildWritesTheSameBytesAndExitCodesAsThisOne) {
+  if (!testing_support::ThroughRunner()) GTEST_SKIP() << "no other build under test";
+  std::mt19937 random(GetParam().release->routes ? 1818 : 8181);
+  testing_support::TempDir here;
+  int faulty = 0;
+  for (int run = 0; run < 30; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::vector<std::uint8_t> image = WriteImage(static_cast<std::uint32_t>(900 + run));
+    testing_support::WriteFile(here / release().image_name, image);
+    PatchMaker maker(random, release());
+    std::vector<std::string> arguments;
+    int pairs = 1 + static_cast<int>(random() % 4);
+    for (int k = 1; k <= pairs; ++k) {
+      std::string text = maker.Make(image);
+      if (!text.empty() && random() % 3 == 0) {
+        text[random() % text.size()] = static_cast<char>(' ' + random() % 95);
+        ++faulty;
+      }
+      std::string patch = "P" + std::to_string(k) + ".TXT";
+      Write(patch, text);
+      testing_support::WriteFile(here / patch, text);
+      arguments.push_back(patch);
+      arguments.push_back("O" + std::to_string(k));
+    }
+    auto other = Run(arguments);
+    auto own = testing_support::RunProcess(GetParam().built_here(), arguments, here.path());
+    EXPECT_EQ(other.exit_code, own.exit_code);
+    EXPECT_EQ(other.err, own.err);
+    EXPECT_EQ(other.out, own.out);
+    EXPECT_EQ(Listing(), Listing(here.path()));
+    for (int k = 1; k <= pairs; ++k) {
+      std::string name = "O" + std::to_string(k) + ".bin";
+      if (!fs::exists(here / name)) continue;
+      EXPECT_TRUE(Read(name) == testing_support::ReadFile(here / name)) << name;
+      fs::remove(dir() / name);
+      fs::remove(here / name);
+    }
+  }
+  RecordProperty("faulty_patch_files", faulty);
+}
+
 // /dev/stdin and /dev/fd/N (a process substitution) lead to a link of /proc
 // that names a pipe ("pipe:[1234]"), not a path: the patch control file is
 // read from the pipe, and an output that is a link to /dev/stdout writes the
 // whole image into the pipe, in place.
 TEST_P(AutomaticRun, PatchFilesAndOutputsThroughPipes) {
+  if (testing_support::ThroughRunner()) GTEST_SKIP() << "Linux's /dev/stdin and /proc links";
   WriteImage(10);
   Write("p.txt", "MYID=QX1PIP\r\nPA01=77\r\n");
   ASSERT_EQ(Run({"p.txt", "REF"}).exit_code, 0);

@@ -28,14 +28,17 @@ struct Program {
   friend void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
   const char* name;
-  fs::path (*binary)();
+  fs::path (*binary)();      // the program under test
+  fs::path (*built_here)();  // this build's own
   const profiles::FirmwareProfile* profile;
   const expected::Release* release;
 };
 
 inline const Program kPrograms[] = {
-    {"parmpatch_i", testing_support::ProgramI, &profiles::kRelease122i, &expected::k122i},
-    {"parmpatch_e", testing_support::ProgramE, &profiles::kRelease122e, &expected::k122e},
+    {"parmpatch_i", testing_support::ProgramI, testing_support::BuiltProgramI,
+     &profiles::kRelease122i, &expected::k122i},
+    {"parmpatch_e", testing_support::ProgramE, testing_support::BuiltProgramE,
+     &profiles::kRelease122e, &expected::k122e},
 };
 
 inline std::string ProgramName(const testing::TestParamInfo<Program>& info) {

@@ -9,17 +9,48 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
 #include "tests/support/temp_dir.h"
 
 namespace testing_support {
+namespace {
+
+// A setting of the environment, or empty.
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+bool ThroughRunner() {
+  return !Setting("PARMPATCH_TEST_RUNNER").empty() && !Setting("PARMPATCH_TEST_PROGRAMS").empty();
+}
+
+std::string CommandFor(const std::filesystem::path& program) {
+  auto quote = [](const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  };
+  std::string command = quote(program.string());
+  if (ThroughRunner() && program.string().ends_with(Setting("PARMPATCH_TEST_SUFFIX")))
+    command = quote(Setting("PARMPATCH_TEST_RUNNER")) + " " + command;
+  return command;
+}
 
 pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const std::filesystem::path& directory, int out_fd, int err_fd, int as_user,
                    int in_fd) {
-  std::vector<std::string> words{program.string()};
+  std::vector<std::string> words;
+  // Another build's program runs through its runner (Wine).
+  std::string suffix = Setting("PARMPATCH_TEST_SUFFIX");
+  if (ThroughRunner() && program.string().ends_with(suffix))
+    words.push_back(Setting("PARMPATCH_TEST_RUNNER"));
+  words.push_back(program.string());
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -121,14 +152,30 @@ CommandResult Shell(const std::string& command) {
   return result;
 }
 
+namespace {
+
+std::filesystem::path UnderTest(const char* name, const char* built_here) {
+  if (!ThroughRunner()) return built_here;
+  return std::filesystem::path(Setting("PARMPATCH_TEST_PROGRAMS")) /
+         (name + Setting("PARMPATCH_TEST_SUFFIX"));
+}
+
+}  // namespace
+
 std::filesystem::path ProgramI() {
-  return PARMPATCH_I_BINARY;
+  return UnderTest("parmpatch-i", PARMPATCH_I_BINARY);
 }
 std::filesystem::path ProgramE() {
-  return PARMPATCH_E_BINARY;
+  return UnderTest("parmpatch-e", PARMPATCH_E_BINARY);
 }
 std::filesystem::path ProgramDump() {
-  return PARMDUMP_BINARY;
+  return UnderTest("parmdump", PARMDUMP_BINARY);
+}
+std::filesystem::path BuiltProgramI() {
+  return PARMPATCH_I_BINARY;
+}
+std::filesystem::path BuiltProgramE() {
+  return PARMPATCH_E_BINARY;
 }
 
 testing::AssertionResult Eventually(const std::function<bool()>& condition,

@@ -68,9 +68,21 @@ struct CommandResult {
 };
 CommandResult Shell(const std::string& command);
 
-// The built programs.
+// The programs under test: this build's, or another build's run through a
+// runner (the Windows build under Wine), named by the environment:
+// PARMPATCH_TEST_PROGRAMS their directory, PARMPATCH_TEST_SUFFIX the suffix
+// of their names (".exe"), PARMPATCH_TEST_RUNNER the program that runs them
+// (the program's path and its arguments follow it). The same tests then run
+// against either.
 std::filesystem::path ProgramI();
 std::filesystem::path ProgramE();
 std::filesystem::path ProgramDump();
+// Whether the programs under test are another build's, run through a runner.
+bool ThroughRunner();
+// The program as a shell command (quoted), after its runner when it has one.
+std::string CommandFor(const std::filesystem::path& program);
+// This build's own programs, whatever is under test.
+std::filesystem::path BuiltProgramI();
+std::filesystem::path BuiltProgramE();
 
 }  // namespace testing_support

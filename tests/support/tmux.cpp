@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -25,9 +26,12 @@ std::string TrimRight(std::string text) {
 }
 
 // One mark per character of a line captured with its escape sequences.
+// High intensity is bold on a terminal; a console that shows its intensity
+// bit as a bright foreground (Wine's) sends 90 to 97 for it.
 std::string BoldMarks(const std::string& captured) {
   std::string marks;
   bool bold = false;
+  bool bright = false;
   for (std::size_t i = 0; i < captured.size(); ++i) {
     if (captured[i] == '\x1b' && i + 1 < captured.size() && captured[i + 1] == '[') {
       std::size_t end = captured.find_first_of("ABCDEFGHJKSTfhlmnsu", i + 2);
@@ -39,13 +43,16 @@ std::string BoldMarks(const std::string& captured) {
         while (std::getline(parameters, parameter, ';')) {
           if (parameter == "1") bold = true;
           if (parameter.empty() || parameter == "0" || parameter == "22") bold = false;
+          int number = parameter.empty() ? 0 : std::atoi(parameter.c_str());
+          if (number >= 90 && number <= 97) bright = true;
+          if (number == 0 || (number >= 30 && number <= 39)) bright = false;
         }
       }
       i = end;
       continue;
     }
     if (captured[i] == '\x1b') continue;
-    marks += bold ? 'H' : '.';
+    marks += bold || bright ? 'H' : '.';
   }
   return marks;
 }
@@ -71,9 +78,8 @@ bool TmuxAvailable() {
 
 TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::filesystem::path& program,
                    const std::string& arguments, int width, int height)
-    : TmuxPane(directory, program,
-               RunLine{ShellQuote(program.string()) + " " + arguments + "; code=$?"}, width,
-               height) {}
+    : TmuxPane(directory, program, RunLine{CommandFor(program) + " " + arguments + "; code=$?"},
+               width, height) {}
 
 TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::filesystem::path& program,
                    const RunLine& run_line, int width, int height)

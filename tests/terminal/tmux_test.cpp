@@ -139,6 +139,52 @@ TEST_F(InTmux, WholeCycleThenEnterEnds) {
   EXPECT_EQ(saved, ReadFile(dir_ / "auto.bin"));
 }
 
+// What a user meets first, whichever build runs (also the Windows programs
+// under Wine, whose console the pane shows): the start screen, a name typed
+// with keys that are refused (a function key, a character outside ASCII) and
+// a cursor key (0 and its scan code, 75: a K), the summary with its values in
+// high intensity, the save, Enter alone to end; and Ctrl-C.
+TEST_F(InTmux, StartScreenKeysSummaryAndBothEnds) {
+  WriteFile(dir_ / "patchk.txt", FullPatchFile());
+  {
+    Pane pane(dir_.path(), "");
+    ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+    ExpectBannerAndFirstQuestion(pane);
+    pane.Type("patch");
+    pane.Key("F1");
+    pane.Type("\u00e4");
+    pane.Key("Left");
+    pane.Type(".txt");
+    ASSERT_TRUE(pane.WaitForLine(24, PatchPrompt("PATCHK.TXT")));
+    pane.Key("Enter");
+    ASSERT_TRUE(pane.WaitForLine(24, TrimRight(OutputPrompt())));
+    auto lines = pane.Lines();
+    auto expected = FullSummaryLines();
+    for (int n = 2; n <= 23; ++n)
+      EXPECT_EQ(lines[static_cast<std::size_t>(n - 1)], expected[static_cast<std::size_t>(n)]) << n;
+    EXPECT_EQ(pane.Intensity(3), std::string(7, '.') + std::string(6, 'H') + std::string(8, '.') +
+                                     std::string(6, 'H') + std::string(8, '.') + "HH");
+    pane.Answer("out");
+    ASSERT_TRUE(pane.WaitForLine(3, ""));
+    ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+    ExpectBannerAndFirstQuestion(pane);
+    pane.Key("Enter");
+    EXPECT_EQ(pane.ExitCode(), 0);
+    pane.ExpectTerminalAsBefore();
+    EXPECT_EQ(ReadFile(dir_ / "OUT.BIN").size(), 32768u);
+  }
+  TempDir other;
+  std::filesystem::copy_file(dir_ / ImageName(), other / ImageName());
+  Pane pane(other.path(), "");
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+  pane.Type("ab");
+  ASSERT_TRUE(pane.WaitForLine(24, PatchPrompt("AB")));
+  pane.Key("C-c");
+  EXPECT_EQ(pane.ExitCode(), 255);
+  pane.ExpectTerminalAsBefore();
+  EXPECT_EQ(pane.Line(23), PatchPrompt("AB^C"));
+}
+
 TEST_F(InTmux, MissingNameRingsAndAsksAgain) {
   WriteFile(dir_ / "patch.txt", "ALIA=HILL\r\n");
   Pane pane(dir_.path(), "");

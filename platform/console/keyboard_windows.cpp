@@ -1,0 +1,158 @@
+// The keyboard on Windows: key events from the console (ReadConsoleInputW),
+// given as the same DOS key codes as on Linux: a key without a character of
+// its own as 0 and its scan code, Alt with a letter as Escape and the letter,
+// a character outside ASCII as one key (the first byte of its UTF-8 form),
+// which the prompt refuses with one bell. Ctrl-C (and Ctrl-Break) is
+// Ctrl-Break.
+#include <windows.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls_windows.h"
+#include "platform/process/windows_support.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_windows.h"
+
+namespace platform::keyboard {
+namespace {
+
+constexpr std::uint8_t kCtrlC = 3;
+constexpr std::uint8_t kEscapeCode = 27;
+// How often a wait for a key looks at the window's size: a console reports
+// a change of its buffer, not always one of its window.
+constexpr DWORD kSizeLookMs = 250;
+
+struct ScanKey {
+  WORD virtual_key;
+  std::uint8_t scan_code;
+};
+constexpr ScanKey kScanKeys[] = {
+    {VK_UP, 72},    {VK_DOWN, 80}, {VK_LEFT, 75},   {VK_RIGHT, 77},  {VK_HOME, 71}, {VK_END, 79},
+    {VK_PRIOR, 73}, {VK_NEXT, 81}, {VK_INSERT, 82}, {VK_DELETE, 83}, {VK_F1, 59},   {VK_F2, 60},
+    {VK_F3, 61},    {VK_F4, 62},   {VK_F5, 63},     {VK_F6, 64},     {VK_F7, 65},   {VK_F8, 66},
+    {VK_F9, 67},    {VK_F10, 68},  {VK_F11, 133},   {VK_F12, 134},
+};
+
+struct State {
+  int script = -1;
+  std::uint8_t queued[8] = {};
+  int queued_count = 0;
+  int queued_next = 0;
+  WCHAR high_surrogate = 0;
+};
+State state;
+
+void Queue(std::uint8_t code) {
+  if (state.queued_count < static_cast<int>(sizeof state.queued))
+    state.queued[state.queued_count++] = code;
+}
+
+// The codes of one key press; none for a key that gives nothing (Shift).
+void Decode(const KEY_EVENT_RECORD& key) {
+  state.queued_count = state.queued_next = 0;
+  for (const ScanKey& known : kScanKeys) {
+    if (key.wVirtualKeyCode == known.virtual_key && key.uChar.UnicodeChar == 0) {
+      Queue(0);
+      Queue(known.scan_code);
+      return;
+    }
+  }
+  WCHAR character = key.uChar.UnicodeChar;
+  if (character == 0) return;
+  if (character >= 0xD800 && character < 0xDC00) {
+    state.high_surrogate = character;
+    return;
+  }
+  if ((key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 &&
+      (key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) == 0) {
+    Queue(kEscapeCode);  // Alt and a key, as a terminal sends it
+  }
+  if (character < 0x80) {
+    Queue(static_cast<std::uint8_t>(character));
+    return;
+  }
+  // One key: the first byte of the character's UTF-8 form.
+  WCHAR pair[2] = {state.high_surrogate, character};
+  bool low = character >= 0xDC00 && character < 0xE000 && state.high_surrogate != 0;
+  char bytes[8];
+  std::size_t size = low ? windows::ToUtf8(pair, 2, bytes, sizeof bytes)
+                         : windows::ToUtf8(&character, 1, bytes, sizeof bytes);
+  state.high_surrogate = 0;
+  if (size > 0) Queue(static_cast<std::uint8_t>(bytes[0]));
+}
+
+// The window's size changed: the screen is drawn again for it.
+int LookAtSize() {
+  (void)console::Flush();
+  return 0;
+}
+
+int ReadConsoleKey(std::uint8_t& code) {
+  HANDLE input = terminal::InputHandle();
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) return EIO;
+  for (;;) {
+    if (state.queued_next < state.queued_count) {
+      code = state.queued[state.queued_next++];
+      return 0;
+    }
+    HANDLE waits[2] = {input, signals::WakeEvent()};
+    DWORD count = waits[1] != nullptr ? 2 : 1;
+    DWORD woke = sys::calls.WaitForMultipleObjects(count, waits, FALSE, kSizeLookMs);
+    if (signals::Pending() != 0) return EINTR;
+    if (woke == WAIT_TIMEOUT) {
+      (void)LookAtSize();
+      continue;
+    }
+    if (woke != WAIT_OBJECT_0) return windows::LastError();
+    INPUT_RECORD record;
+    DWORD got = 0;
+    if (!sys::calls.ReadConsoleInputW(input, &record, 1, &got)) return windows::LastError();
+    if (got == 0) continue;
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      (void)LookAtSize();
+      continue;
+    }
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    if (record.Event.KeyEvent.uChar.UnicodeChar == kCtrlC) {
+      signals::Raise(signals::kCtrlBreak);
+      return EINTR;
+    }
+    Decode(record.Event.KeyEvent);
+    // A key held down repeats.
+    WORD repeats = record.Event.KeyEvent.wRepeatCount;
+    if (repeats > 1 && state.queued_count > 0) {
+      int one = state.queued_count;
+      for (WORD i = 1; i < repeats; ++i)
+        for (int j = 0; j < one; ++j) Queue(state.queued[j]);
+    }
+  }
+}
+
+}  // namespace
+
+void UseTerminal() {
+  state.script = -1;
+}
+
+void UseScript(int descriptor) {
+  state.script = descriptor;
+}
+
+int ReadKey(std::uint8_t& code) {
+  if (signals::Pending() != 0) return EINTR;
+  if (int error = console::Flush(); error != 0) return error;
+  if (state.script >= 0) {
+    std::size_t got = 0;
+    if (int error = io::ReadSome(state.script, &code, 1, got); error != 0) return error;
+    // No key will come, as from a console that went away.
+    return got == 0 ? EIO : 0;
+  }
+  return ReadConsoleKey(code);
+}
+
+}  // namespace platform::keyboard

@@ -1,0 +1,329 @@
+// Files on Windows. Names are handed to the system as they are typed: "\"
+// and "/" both separate, and the file system matches them without regard to
+// case. They are given to the system as UTF-16, so that names outside ASCII
+// work.
+//
+// An output is saved into a temporary file beside it, flushed to the disk
+// (FlushFileBuffers) and moved over the output name with MoveFileExW
+// (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH): the output name holds
+// either its earlier content or the complete new image, never a part.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files/files.h"
+#include "platform/files/files_state.h"
+#include "platform/process/signals.h"
+#include "platform/process/system_calls_windows.h"
+#include "platform/process/windows_support.h"
+#include "platform/terminal/terminal.h"
+
+namespace platform::files {
+
+State state;
+
+namespace {
+
+constexpr int kTemporaryAttempts = 100;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+constexpr std::string_view kNoFileNameText = "no file name";
+constexpr std::string_view kTerminalOutputText =
+    "standard output is a terminal, which takes no image; redirect it or name a file";
+
+// The text of the last system error without a C library equivalent.
+char system_error_text[256];
+
+// An output name needs a name before its extension in its last part:
+// "dir\" and "" become "dir\.bin" and ".bin", which DOS cannot create
+// either ("." and ".." stand for directories).
+bool HasFileName(std::string_view dos_name) {
+  std::size_t separator = dos_name.find_last_of("\\/");
+  std::string_view last =
+      separator == std::string_view::npos ? dos_name : dos_name.substr(separator + 1);
+  return !last.starts_with('.') || last == "." || last == "..";
+}
+
+// Where the last part of a name starts.
+std::size_t LastPartStart(std::string_view name) {
+  std::size_t separator = name.find_last_of("\\/:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+// The name with its last part as the file system spells it, when the file
+// exists: the saved image keeps the name the file had.
+void TakeSpellingOnDisk(const windows::WideName& wide, Path& name) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = sys::calls.FindFirstFileW(wide.chars, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  sys::calls.FindClose(search);
+  char spelled[kNameCapacity * 3 + 1];
+  std::size_t size = windows::ToUtf8(found.cFileName, -1, spelled, sizeof spelled);
+  std::string_view view = name.view();
+  std::size_t start = LastPartStart(view);
+  if (size == 0 || start + size >= Path::kCapacity) return;
+  Path respelled(view.substr(0, start));
+  respelled.Append(std::string_view(spelled, size));
+  name = respelled;
+}
+
+// "DIR\.NAME.XXXXXX" beside the output, with six random letters and digits.
+Path TemporaryName(const Path& name, unsigned attempt) {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  LARGE_INTEGER now{};
+  sys::calls.QueryPerformanceCounter(&now);
+  unsigned long long mixed =
+      static_cast<unsigned long long>(now.QuadPart) ^
+      (static_cast<unsigned long long>(sys::calls.GetCurrentProcessId()) << 32) ^ attempt;
+  std::string_view view = name.view();
+  std::size_t start = LastPartStart(view);
+  Path temporary(view.substr(0, start));
+  temporary.Append('.');
+  std::string_view last = view.substr(start);
+  std::size_t room = Path::kCapacity - temporary.size() - 8;
+  temporary.Append(last.substr(0, last.size() < room ? last.size() : room));
+  temporary.Append('.');
+  for (int i = 0; i < 6; ++i) {
+    mixed = mixed * 6364136223846793005ULL + 1442695040888963407ULL;
+    temporary.Append(kLetters[(mixed >> 56) % kLetters.size()]);
+  }
+  return temporary;
+}
+
+int CreateTemporary(OutputFile& file) {
+  for (unsigned attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    Path temporary = TemporaryName(file.name, attempt);
+    windows::WideName wide;
+    if (!windows::ToWide(temporary.view(), wide)) return ENAMETOOLONG;
+    // Shared for deletion: the console's control handler may remove it.
+    HANDLE handle = sys::calls.CreateFileW(wide.chars, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      DWORD code = sys::calls.GetLastError();
+      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+      return windows::FromSystem(code);
+    }
+    int descriptor = windows::AddHandle(handle);
+    if (descriptor < 0) {
+      sys::calls.DeleteFileW(wide.chars);
+      return EMFILE;
+    }
+    file.descriptor.Reset(descriptor);
+    file.temporary = temporary;
+    signals::SetEmergencyFile(wide.chars);
+    return 0;
+  }
+  return EEXIST;
+}
+
+void RemoveTemporary(OutputFile& file) {
+  if (file.temporary.empty()) return;
+  windows::WideName wide;
+  if (windows::ToWide(file.temporary.view(), wide)) (void)sys::calls.DeleteFileW(wide.chars);
+  signals::ClearEmergencyFile();
+  file.temporary.Clear();
+}
+
+}  // namespace
+
+std::string_view ErrorText(int error) {
+  if (error == kErrorNoFileName) return kNoFileNameText;
+  if (error == kErrorTerminalOutput) return kTerminalOutputText;
+  if (int number = windows::ErrnoPart(error); number != 0 && number < 0x1000)
+    return std::strerror(number);
+  DWORD code = windows::SystemCode(error);
+  DWORD size = sys::calls.FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                         nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
+                                         system_error_text, sizeof system_error_text, nullptr);
+  while (size > 0 && (system_error_text[size - 1] == '\n' || system_error_text[size - 1] == '\r' ||
+                      system_error_text[size - 1] == ' ' || system_error_text[size - 1] == '.')) {
+    --size;
+  }
+  if (size == 0) {
+    std::snprintf(system_error_text, sizeof system_error_text, "Windows error %lu",
+                  static_cast<unsigned long>(code));
+  } else {
+    system_error_text[size] = '\0';
+  }
+  return system_error_text;
+}
+
+int RuntimeErrorNumber(int error) {
+  switch (windows::ErrnoPart(error)) {
+    case ENOSPC:
+      return 101;
+    case EROFS:
+      return 150;
+    case ENODEV:
+    case ENXIO:
+      return 152;
+    default:
+      break;
+  }
+  DWORD code = windows::SystemCode(error);
+  return code != 0 ? static_cast<int>(code) : error;
+}
+
+int ReadMore(InputFile& file) {
+  std::uint8_t* at = file.buffer + file.end;
+  std::size_t room = sizeof file.buffer - file.end;
+  std::size_t got = 0;
+  if (int error = terminal::ReadSome(file.descriptor.get(), at, room, got); error != 0)
+    return error;
+  if (got == 0) file.physical_end = true;
+  file.end += got;
+  return 0;
+}
+
+namespace {
+
+// Takes the open handle as the file, at its start.
+int TakeForReading(HANDLE handle, InputFile& file) {
+  bool regular = sys::calls.GetFileType(handle) == FILE_TYPE_DISK;
+  int descriptor = windows::AddHandle(handle);
+  if (descriptor < 0) return EMFILE;
+  file.descriptor.Reset(descriptor);
+  file.regular = regular;
+  file.next = file.end = 0;
+  file.physical_end = false;
+  file.text_end = false;
+  file.line_read = false;
+  file.carriage_return_passed = false;
+  file.line_feed_passed = false;
+  file.seen = {};
+  return 0;
+}
+
+}  // namespace
+
+int OpenRead(std::string_view dos_name, InputFile& file, NameRules) {
+  if (signals::Pending() != 0) return EINTR;
+  windows::WideName wide;
+  if (!windows::ToWide(dos_name, wide)) return ENAMETOOLONG;
+  DWORD attributes = sys::calls.GetFileAttributesW(wide.chars);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return EISDIR;
+  HANDLE handle = sys::calls.CreateFileW(wide.chars, GENERIC_READ, kShareAll, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return windows::LastError();
+  return TakeForReading(handle, file);
+}
+
+int OpenStandardInput(InputFile& file) {
+  if (signals::Pending() != 0) return EINTR;
+  // A handle of its own, so that the file's close leaves standard input open.
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  HANDLE process = sys::calls.GetCurrentProcess();
+  if (!sys::calls.DuplicateHandle(process, windows::HandleOf(io::kStandardInput), process, &copy, 0,
+                                  FALSE, DUPLICATE_SAME_ACCESS)) {
+    return windows::LastError();
+  }
+  return TakeForReading(copy, file);
+}
+
+int Create(std::string_view dos_name, OutputFile& file, NameRules rules) {
+  Abandon(file);
+  file = OutputFile{};
+  if (signals::Pending() != 0) return EINTR;
+  if (rules == NameRules::kDos && !HasFileName(dos_name)) return kErrorNoFileName;
+  if (dos_name.size() >= Path::kCapacity) return ENAMETOOLONG;
+  windows::WideName wide;
+  if (!windows::ToWide(dos_name, wide)) return ENAMETOOLONG;
+  file.name = Path(dos_name);
+  DWORD attributes = sys::calls.GetFileAttributesW(wide.chars);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+    // It must be writable now, or nothing is written: a read-only file, or
+    // one that another program holds open, is refused before the save.
+    HANDLE existing = sys::calls.CreateFileW(wide.chars, GENERIC_WRITE, kShareAll, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) return windows::LastError();
+    if (sys::calls.GetFileType(existing) != FILE_TYPE_DISK) {
+      // A device or a pipe cannot be replaced; it is written in place.
+      int descriptor = windows::AddHandle(existing);
+      if (descriptor < 0) return EMFILE;
+      file.descriptor.Reset(descriptor);
+      return 0;
+    }
+    sys::calls.CloseHandle(existing);
+    TakeSpellingOnDisk(wide, file.name);
+  } else if (DWORD code = sys::calls.GetLastError();
+             code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+    return windows::FromSystem(code);
+  }
+  return CreateTemporary(file);
+}
+
+int CreateStandardOutput(OutputFile& file) {
+  Abandon(file);
+  file = OutputFile{};
+  if (signals::Pending() != 0) return EINTR;
+  DWORD mode = 0;
+  HANDLE output = windows::HandleOf(io::kStandardOutput);
+  if (sys::calls.GetConsoleMode(output, &mode)) return kErrorTerminalOutput;
+  // A handle of its own, so that the output's close leaves standard output
+  // open for whatever the program still writes there.
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  HANDLE process = sys::calls.GetCurrentProcess();
+  if (!sys::calls.DuplicateHandle(process, output, process, &copy, 0, FALSE,
+                                  DUPLICATE_SAME_ACCESS)) {
+    return windows::LastError();
+  }
+  int descriptor = windows::AddHandle(copy);
+  if (descriptor < 0) return EMFILE;
+  file.descriptor.Reset(descriptor);
+  file.name.Assign("-");
+  return 0;
+}
+
+void KeepPrivate(OutputFile&) {}
+
+bool IsOpen(const OutputFile& file) {
+  return file.descriptor.valid();
+}
+
+int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
+  return terminal::WriteAllTo(file.descriptor.get(),
+                              std::string_view(reinterpret_cast<const char*>(bytes), size));
+}
+
+int Close(OutputFile& file) {
+  if (!file.descriptor.valid()) return 0;
+  if (file.temporary.empty()) return file.descriptor.Close();
+  HANDLE handle = windows::HandleOf(file.descriptor.get());
+  int error = sys::calls.FlushFileBuffers(handle) ? 0 : windows::LastError();
+  if (int close_error = file.descriptor.Close(); error == 0) error = close_error;
+  windows::WideName from;
+  windows::WideName to;
+  if (error == 0 &&
+      (!windows::ToWide(file.temporary.view(), from) || !windows::ToWide(file.name.view(), to))) {
+    error = ENAMETOOLONG;
+  }
+  if (error == 0 && !sys::calls.MoveFileExW(from.chars, to.chars,
+                                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = windows::LastError();
+  }
+  if (error != 0) {
+    RemoveTemporary(file);
+    return error;
+  }
+  signals::ClearEmergencyFile();
+  file.temporary.Clear();
+  return 0;
+}
+
+// MOVEFILE_WRITE_THROUGH returns only once the move is on the disk: there is
+// no directory left to sync.
+int SyncDirectories() {
+  return 0;
+}
+
+void Abandon(OutputFile& file) {
+  file.descriptor.Reset();
+  RemoveTemporary(file);
+}
+
+}  // namespace platform::files

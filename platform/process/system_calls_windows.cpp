@@ -1,0 +1,61 @@
+#include "platform/process/system_calls_windows.h"
+
+namespace platform::sys {
+namespace {
+
+// The system's entries, made afresh for each use.
+SystemCalls SystemsOwn() {
+  return {
+      .CreateFileW = ::CreateFileW,
+      .ReadFile = ::ReadFile,
+      .WriteFile = ::WriteFile,
+      .CloseHandle = ::CloseHandle,
+      .FlushFileBuffers = ::FlushFileBuffers,
+      .MoveFileExW = ::MoveFileExW,
+      .DeleteFileW = ::DeleteFileW,
+      .GetFileAttributesW = ::GetFileAttributesW,
+      .FindFirstFileW = ::FindFirstFileW,
+      .FindClose = ::FindClose,
+      .GetFileType = ::GetFileType,
+      .GetLastError = ::GetLastError,
+      .GetCurrentProcess = ::GetCurrentProcess,
+      .DuplicateHandle = ::DuplicateHandle,
+      .GetStdHandle = ::GetStdHandle,
+      .GetConsoleMode = ::GetConsoleMode,
+      .SetConsoleMode = ::SetConsoleMode,
+      .GetConsoleScreenBufferInfo = ::GetConsoleScreenBufferInfo,
+      .SetConsoleCursorPosition = ::SetConsoleCursorPosition,
+      .SetConsoleTextAttribute = ::SetConsoleTextAttribute,
+      .WriteConsoleW = ::WriteConsoleW,
+      .WriteConsoleOutputW = ::WriteConsoleOutputW,
+      .ReadConsoleInputW = ::ReadConsoleInputW,
+      .SetConsoleCtrlHandler = ::SetConsoleCtrlHandler,
+      .FillConsoleOutputCharacterW = ::FillConsoleOutputCharacterW,
+      .FillConsoleOutputAttribute = ::FillConsoleOutputAttribute,
+      .MultiByteToWideChar = ::MultiByteToWideChar,
+      .WideCharToMultiByte = ::WideCharToMultiByte,
+      .FormatMessageA = ::FormatMessageA,
+      .CreateEventW = ::CreateEventW,
+      .SetEvent = ::SetEvent,
+      .WaitForMultipleObjects = ::WaitForMultipleObjects,
+      .Sleep = ::Sleep,
+      .GetCommandLineW = ::GetCommandLineW,
+      .GetCurrentProcessId = ::GetCurrentProcessId,
+      .QueryPerformanceCounter = ::QueryPerformanceCounter,
+      .SetErrorMode = ::SetErrorMode,
+  };
+}
+
+}  // namespace
+
+SystemCalls calls = SystemsOwn();
+
+SystemCalls System() {
+  return SystemsOwn();
+}
+
+void Restore() {
+  calls = SystemsOwn();
+}
+
+}  // namespace platform::sys

@@ -1,0 +1,339 @@
+// The user's terminal on Windows: the process's console (CONOUT$ and CONIN$),
+// reached through the Win32 console API, so that redirecting standard output
+// captures only the "Runtime error " line.
+//
+// - Automatic mode streams the screen's characters to the console; the few
+//   control sequences the console layer writes for it (bold on, attributes
+//   off, a column) are carried out with the console API.
+// - Interactive screen mode shows the screen model in the top-left 80x25 area
+//   of the console's window: each draw writes the cells (character and
+//   attribute: the normal attribute is the one found at the start, high
+//   intensity adds FOREGROUND_INTENSITY) and places the cursor. The console's
+//   modes are saved on entering and restored on every way out.
+#include "platform/terminal/terminal_windows.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/process/signals.h"
+#include "platform/process/system_calls_windows.h"
+#include "platform/process/windows_support.h"
+#include "platform/terminal/io.h"
+#include "platform/terminal/terminal.h"
+
+namespace platform::terminal {
+namespace {
+
+struct State {
+  HANDLE output = INVALID_HANDLE_VALUE;  // CONOUT$
+  HANDLE input = INVALID_HANDLE_VALUE;   // CONIN$
+  DWORD saved_output_mode = 0;
+  DWORD saved_input_mode = 0;
+  bool output_mode_saved = false;
+  WORD start_attribute = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+  bool bold = false;  // automatic mode: the stream's intensity
+  bool in_screen_mode = false;
+  // Interactive mode: what the console shows.
+  bool too_small_shown = false;
+  int shown_columns = 0;
+  int shown_lines = 0;
+  bool drawn_once = false;
+  unsigned long bells_rung = 0;
+  Screen drawn;  // what the console shows, when drawn_once
+};
+State state;
+
+HANDLE OpenConsole(const wchar_t* name) {
+  HANDLE handle =
+      sys::calls.CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD mode = 0;
+  if (handle != INVALID_HANDLE_VALUE && !sys::calls.GetConsoleMode(handle, &mode)) {
+    sys::calls.CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+WORD Attribute(bool bold) {
+  return bold ? static_cast<WORD>(state.start_attribute | FOREGROUND_INTENSITY)
+              : static_cast<WORD>(state.start_attribute & ~FOREGROUND_INTENSITY);
+}
+
+int WriteText(std::string_view text) {
+  while (!text.empty()) {
+    wchar_t wide[512];
+    std::size_t count = std::min(text.size(), sizeof wide / sizeof wide[0]);
+    for (std::size_t i = 0; i < count; ++i) wide[i] = static_cast<unsigned char>(text[i]);
+    DWORD written = 0;
+    if (!sys::calls.WriteConsoleW(state.output, wide, static_cast<DWORD>(count), &written,
+                                  nullptr)) {
+      return windows::LastError();
+    }
+    text.remove_prefix(count);
+  }
+  return 0;
+}
+
+// A control sequence of the stream: ESC [ number letter.
+void CarryOut(int number, char letter) {
+  if (letter == 'm') {
+    state.bold = number == 1;
+    sys::calls.SetConsoleTextAttribute(state.output, Attribute(state.bold));
+  } else if (letter == 'G') {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!sys::calls.GetConsoleScreenBufferInfo(state.output, &info)) return;
+    COORD at{static_cast<SHORT>(number > 0 ? number - 1 : 0), info.dwCursorPosition.Y};
+    sys::calls.SetConsoleCursorPosition(state.output, at);
+  }
+}
+
+// The console window's size, in columns and lines.
+bool WindowSize(int& columns, int& lines, CONSOLE_SCREEN_BUFFER_INFO& info) {
+  if (!sys::calls.GetConsoleScreenBufferInfo(state.output, &info)) return false;
+  columns = info.srWindow.Right - info.srWindow.Left + 1;
+  lines = info.srWindow.Bottom - info.srWindow.Top + 1;
+  return true;
+}
+
+// The row holds something from the column on.
+bool Holds(const ScreenRow& row, int column) {
+  for (int at = column; at <= kScreenColumns; ++at) {
+    if (row[at - 1].character != ' ') return true;
+  }
+  return false;
+}
+
+void RingBells(unsigned long bells) {
+  for (; state.bells_rung < bells; ++state.bells_rung) (void)WriteText("\a");
+}
+
+}  // namespace
+
+bool Open() {
+  if (state.output != INVALID_HANDLE_VALUE) return true;
+  state.output = OpenConsole(L"CONOUT$");
+  if (state.output == INVALID_HANDLE_VALUE) return false;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (sys::calls.GetConsoleScreenBufferInfo(state.output, &info))
+    state.start_attribute = static_cast<WORD>(info.wAttributes & ~FOREGROUND_INTENSITY & 0xFF);
+  if (sys::calls.GetConsoleMode(state.output, &state.saved_output_mode)) {
+    state.output_mode_saved = true;
+    // The console layer ends a line after column 80 itself, as the DOS
+    // screen does: the console does not wrap on its own.
+    sys::calls.SetConsoleMode(state.output, ENABLE_PROCESSED_OUTPUT);
+  }
+  return true;
+}
+
+bool IsOpen() {
+  return state.output != INVALID_HANDLE_VALUE;
+}
+
+int Descriptor() {
+  return -1;
+}
+
+void Close() {
+  LeaveScreenMode();
+  if (state.output == INVALID_HANDLE_VALUE) return;
+  if (state.bold) sys::calls.SetConsoleTextAttribute(state.output, Attribute(false));
+  if (state.output_mode_saved) sys::calls.SetConsoleMode(state.output, state.saved_output_mode);
+  state.output_mode_saved = false;
+  sys::calls.CloseHandle(state.output);
+  state.output = INVALID_HANDLE_VALUE;
+}
+
+bool IsTerminal(int descriptor) {
+  DWORD mode = 0;
+  HANDLE handle = windows::HandleOf(descriptor);
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+         sys::calls.GetConsoleMode(handle, &mode);
+}
+
+// The Windows console does not show a Ctrl-C typed at it: the program writes
+// the "^C".
+bool EchoesControlCharacters() {
+  return false;
+}
+
+int WriteAll(std::string_view bytes) {
+  if (state.output == INVALID_HANDLE_VALUE) return EBADF;
+  while (!bytes.empty()) {
+    std::size_t escape = bytes.find('\x1b');
+    if (int error = WriteText(bytes.substr(0, escape)); error != 0) return error;
+    if (escape == std::string_view::npos) break;
+    bytes.remove_prefix(escape + 1);
+    if (bytes.empty() || bytes[0] != '[') continue;
+    std::size_t at = 1;
+    int number = 0;
+    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9')
+      number = number * 10 + (bytes[at++] - '0');
+    if (at < bytes.size()) CarryOut(number, bytes[at++]);
+    bytes.remove_prefix(at);
+  }
+  return 0;
+}
+
+// Windows has no job control: the waits end on readiness, an error or a
+// noted signal only.
+int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
+  return io::ReadSome(descriptor, buffer, size, got);
+}
+
+int WriteAllTo(int descriptor, std::string_view bytes) {
+  return io::WriteSome(descriptor, bytes);
+}
+
+void ActOnJobControl() {}
+
+void LoadCapabilities(bool) {}
+std::string_view TerminfoString(const char*) {
+  return {};
+}
+int TerminfoNumber(const char*) {
+  return -1;
+}
+
+std::string_view BoldOn() {
+  return "\x1b[1m";
+}
+std::string_view AttributesOff() {
+  return "\x1b[0m";
+}
+std::string_view ColumnAddress(int column, char* buffer) {
+  int length = std::snprintf(buffer, 16, "\x1b[%dG", column);
+  return {buffer, static_cast<std::size_t>(length)};
+}
+
+char Glyph(std::uint8_t character) {
+  return character >= 32 && character < 127 ? static_cast<char>(character) : '?';
+}
+
+ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
+  columns = lines = 0;
+  if (state.in_screen_mode) return ScreenModeRefusal::kNone;
+  state.input = OpenConsole(L"CONIN$");
+  if (state.input == INVALID_HANDLE_VALUE || !Open()) return ScreenModeRefusal::kNoTerminal;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!WindowSize(columns, lines, info)) return ScreenModeRefusal::kNoTerminal;
+  if (columns < kScreenColumns || lines < kScreenLines) {
+    Close();
+    return ScreenModeRefusal::kTooSmall;
+  }
+  if (!sys::calls.GetConsoleMode(state.input, &state.saved_input_mode))
+    return ScreenModeRefusal::kNoTerminal;
+  // Keys one at a time, without echo, Ctrl-C as a key; resizes as events.
+  sys::calls.SetConsoleMode(state.input, ENABLE_WINDOW_INPUT);
+  state.in_screen_mode = true;
+  state.drawn_once = false;
+  state.too_small_shown = false;
+  state.bells_rung = 0;
+  return ScreenModeRefusal::kNone;
+}
+
+bool InScreenMode() {
+  return state.in_screen_mode;
+}
+
+int DrawChanges(const Screen& screen) {
+  if (!state.in_screen_mode) return 0;
+  int columns = 0;
+  int lines = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!WindowSize(columns, lines, info)) return windows::LastError();
+  COORD origin{info.srWindow.Left, info.srWindow.Top};
+  if (columns < kScreenColumns || lines < kScreenLines) {
+    if (!state.too_small_shown || columns != state.shown_columns || lines != state.shown_lines) {
+      DWORD written = 0;
+      DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+      sys::calls.FillConsoleOutputCharacterW(state.output, L' ', cells, COORD{0, 0}, &written);
+      sys::calls.FillConsoleOutputAttribute(state.output, Attribute(false), cells, COORD{0, 0},
+                                            &written);
+      char text[kScreenColumns + 1];
+      int length = std::snprintf(text, sizeof text,
+                                 "This program needs 80x25 and waits: the terminal is %dx%d",
+                                 columns, lines);
+      std::string_view message(text, static_cast<std::size_t>(std::max(length, 0)));
+      if (columns > 0) message = message.substr(0, static_cast<std::size_t>(columns));
+      sys::calls.SetConsoleCursorPosition(state.output, origin);
+      sys::calls.SetConsoleTextAttribute(state.output, Attribute(false));
+      if (int error = WriteText(message); error != 0) return error;
+      if (int error = WriteText("\r\n"); error != 0) return error;
+      state.too_small_shown = true;
+      state.shown_columns = columns;
+      state.shown_lines = lines;
+    }
+    RingBells(screen.bells);
+    return 0;
+  }
+  state.too_small_shown = false;
+  CHAR_INFO cells[kScreenLines][kScreenColumns];
+  for (int line = 0; line < kScreenLines; ++line) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const Cell& cell = screen.rows[line][column];
+      cells[line][column].Char.UnicodeChar = static_cast<WCHAR>(Glyph(cell.character));
+      cells[line][column].Attributes = Attribute((cell.attribute & kIntensityBit) != 0);
+    }
+  }
+  SMALL_RECT region{origin.X, origin.Y, static_cast<SHORT>(origin.X + kScreenColumns - 1),
+                    static_cast<SHORT>(origin.Y + kScreenLines - 1)};
+  if (!sys::calls.WriteConsoleOutputW(state.output, &cells[0][0],
+                                      COORD{kScreenColumns, kScreenLines}, COORD{0, 0}, &region)) {
+    return windows::LastError();
+  }
+  COORD cursor{static_cast<SHORT>(origin.X + screen.column - 1),
+               static_cast<SHORT>(origin.Y + screen.line - 1)};
+  sys::calls.SetConsoleCursorPosition(state.output, cursor);
+  state.drawn = screen;
+  state.drawn_once = true;
+  RingBells(screen.bells);
+  return 0;
+}
+
+int RedrawAll(const Screen& screen) {
+  state.too_small_shown = false;
+  return DrawChanges(screen);
+}
+
+void LeaveScreenMode() {
+  if (!state.in_screen_mode) return;
+  state.in_screen_mode = false;
+  // The shell's prompt overwrites nothing the program showed: when something
+  // stands from the cursor on, a line end follows the last line that holds
+  // something.
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (state.drawn_once && !state.too_small_shown &&
+      sys::calls.GetConsoleScreenBufferInfo(state.output, &info)) {
+    const Screen& drawn = state.drawn;
+    int last = 0;
+    for (int line = kScreenLines; line >= 1 && last == 0; --line) {
+      if (Holds(drawn.rows[line - 1], 1)) last = line;
+    }
+    if (Holds(drawn.rows[drawn.line - 1], drawn.column) || last > drawn.line) {
+      if (last != drawn.line) {
+        COORD at{info.srWindow.Left, static_cast<SHORT>(info.srWindow.Top + last - 1)};
+        sys::calls.SetConsoleCursorPosition(state.output, at);
+      }
+      (void)WriteText("\r\n");
+    }
+  }
+  sys::calls.SetConsoleTextAttribute(state.output, Attribute(false));
+  sys::calls.SetConsoleMode(state.input, state.saved_input_mode);
+  sys::calls.CloseHandle(state.input);
+  state.input = INVALID_HANDLE_VALUE;
+}
+
+// The console's input handle in screen mode (the keyboard reads it).
+void* InputHandle() {
+  return state.input;
+}
+
+bool Utf8Input() {
+  return true;
+}
+
+}  // namespace platform::terminal
