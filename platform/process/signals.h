@@ -77,6 +77,19 @@ void* WakeEvent();
 // none. A copy is kept.
 void SetEmergencyFile(const wchar_t* path);
 void ClearEmergencyFile();
+// The console whose output mode the handler puts back as a last resort, and
+// whether the terminal shows a Ctrl-C by itself (then only the line end
+// follows it).
+void SetEmergencyConsole(void* output, unsigned long mode, bool shows_ctrl_c);
+void ClearEmergencyConsole();
+// A read or write of a pipe or a device waits without end, and nothing
+// wakes it (the system cannot cancel it everywhere): a Ctrl-C or Ctrl-Break
+// that comes during one ends the run from the handler, with "^C" and 255,
+// the unfinished output removed and the console's mode put back. Begin
+// returns false, and the call must not start, when a signal is noted; End
+// does not return when the handler is ending the run.
+bool BeginEndlessCall();
+void EndEndlessCall();
 
 }  // namespace platform::signals
 #else

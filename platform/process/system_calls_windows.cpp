@@ -43,6 +43,9 @@ SystemCalls SystemsOwn() {
       .GetCurrentProcessId = ::GetCurrentProcessId,
       .QueryPerformanceCounter = ::QueryPerformanceCounter,
       .SetErrorMode = ::SetErrorMode,
+      .ExitProcess = ::ExitProcess,
+      .GetModuleHandleW = ::GetModuleHandleW,
+      .GetProcAddress = ::GetProcAddress,
   };
 }
 

@@ -1,7 +1,8 @@
 // Every Win32 call the Windows platform makes, in one table: each entry is
 // named as the call and is the only way the rest of the platform reaches it.
 // The entries are plain function pointers; the console's control handler
-// (another thread) calls only SetEvent, DeleteFileW and Sleep through them.
+// (another thread) calls only SetEvent, DeleteFileW, Sleep, SetConsoleMode,
+// WriteConsoleW and ExitProcess through them.
 #pragma once
 
 #include <windows.h>
@@ -66,6 +67,9 @@ struct SystemCalls {
   DWORD(WINAPI* GetCurrentProcessId)();
   BOOL(WINAPI* QueryPerformanceCounter)(LARGE_INTEGER* count);
   UINT(WINAPI* SetErrorMode)(UINT mode);
+  VOID(WINAPI* ExitProcess)(UINT exit_code);
+  HMODULE(WINAPI* GetModuleHandleW)(LPCWSTR name);
+  FARPROC(WINAPI* GetProcAddress)(HMODULE module, LPCSTR name);
 };
 
 // The entries in use.

@@ -1,7 +1,8 @@
 // Descriptors on Windows: small numbers standing for handles
 // (windows_support.h). Reads and writes go to the handle as they are; a
 // noted signal (a console control event) ends an operation before it
-// starts.
+// starts, and one of a pipe or a device, which may wait without end, is an
+// endless call (signals.h) while it runs.
 #include <cerrno>
 
 #include "platform/process/signals.h"
@@ -41,8 +42,12 @@ int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return EBADF;
   DWORD count = 0;
   DWORD wanted = static_cast<DWORD>(size < kMostAtOnce ? size : kMostAtOnce);
-  if (!sys::calls.ReadFile(handle, buffer, wanted, &count, nullptr)) {
-    DWORD code = sys::calls.GetLastError();
+  bool endless = sys::calls.GetFileType(handle) != FILE_TYPE_DISK;
+  if (endless && !signals::BeginEndlessCall()) return EINTR;
+  BOOL read = sys::calls.ReadFile(handle, buffer, wanted, &count, nullptr);
+  DWORD code = read ? 0 : sys::calls.GetLastError();
+  if (endless) signals::EndEndlessCall();
+  if (!read) {
     // The writer of a pipe has gone: the end of the file.
     if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
     return windows::FromSystem(code);
@@ -55,11 +60,16 @@ int WriteSome(int descriptor, std::string_view& bytes) {
   if (bytes.empty()) return 0;
   HANDLE handle = windows::HandleOf(descriptor);
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return EBADF;
+  bool endless = sys::calls.GetFileType(handle) != FILE_TYPE_DISK;
   while (!bytes.empty()) {
     std::size_t chunk = bytes.size() < kMostAtOnce ? bytes.size() : kMostAtOnce;
     DWORD written = 0;
-    if (!sys::calls.WriteFile(handle, bytes.data(), static_cast<DWORD>(chunk), &written, nullptr))
-      return windows::LastError();
+    if (endless && !signals::BeginEndlessCall()) return EINTR;
+    BOOL wrote =
+        sys::calls.WriteFile(handle, bytes.data(), static_cast<DWORD>(chunk), &written, nullptr);
+    int error = wrote ? 0 : windows::LastError();
+    if (endless) signals::EndEndlessCall();
+    if (!wrote) return error;
     if (written == 0) return ENOSPC;
     bytes.remove_prefix(written);
   }

@@ -125,6 +125,7 @@ bool Open() {
     // The console layer ends a line after column 80 itself, as the DOS
     // screen does: the console does not wrap on its own.
     sys::calls.SetConsoleMode(state.output, ENABLE_PROCESSED_OUTPUT);
+    signals::SetEmergencyConsole(state.output, state.saved_output_mode, EchoesControlCharacters());
   }
   return true;
 }
@@ -141,6 +142,7 @@ void Close() {
   LeaveScreenMode();
   if (state.output == INVALID_HANDLE_VALUE) return;
   if (state.bold) sys::calls.SetConsoleTextAttribute(state.output, Attribute(false));
+  signals::ClearEmergencyConsole();
   if (state.output_mode_saved) sys::calls.SetConsoleMode(state.output, state.saved_output_mode);
   state.output_mode_saved = false;
   sys::calls.CloseHandle(state.output);
@@ -155,9 +157,13 @@ bool IsTerminal(int descriptor) {
 }
 
 // The Windows console does not show a Ctrl-C typed at it: the program writes
-// the "^C".
+// the "^C". Wine's console in a Unix terminal shows it, as the terminal does
+// on Linux, before Wine gives the program the console's event. Wine is known by what its ntdll has
+// and Windows' has not. In screen mode the console's input is raw: nothing shows a Ctrl-C.
 bool EchoesControlCharacters() {
-  return false;
+  if (state.in_screen_mode) return false;
+  HMODULE ntdll = sys::calls.GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && sys::calls.GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 int WriteAll(std::string_view bytes) {

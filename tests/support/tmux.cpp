@@ -220,7 +220,12 @@ pid_t TmuxPane::ProgramPid() const {
       std::error_code gone;
       auto executable =
           std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", gone);
-      if (!gone && executable == program_) {
+      // Under a runner (Wine), the process is the runner's loader that
+      // names the program as its first argument.
+      std::ifstream command_line("/proc/" + std::to_string(child) + "/cmdline");
+      std::string first;
+      std::getline(command_line, first, '\0');
+      if ((!gone && executable == program_) || first == program_.string()) {
         found = child;
         return true;
       }

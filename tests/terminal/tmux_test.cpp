@@ -480,6 +480,36 @@ TEST_F(InTmux, TheReadingLineShowsWhileThePatchFileIsSlow) {
   EXPECT_EQ(pane.ExitCode(), 0);
 }
 
+// Ctrl-C while automatic mode waits in a read that nothing else ends (a
+// patch control file that is a FIFO whose writer writes nothing): "^C" once
+// and a line end, exit 255, no temporary file left.
+TEST_F(InTmux, CtrlCEndsAnAutomaticRunThatWaits) {
+  ASSERT_EQ(::mkfifo((dir_ / "EMPTY.TXT").c_str(), 0600), 0);
+  // A writer from the start, so that the program's open finds one.
+  int writer = ::open((dir_ / "EMPTY.TXT").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  Pane pane(dir_.path(), "EMPTY.TXT OUT");
+  pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(testing_support::Eventually([&] {
+    return testing_support::HasOpen(pid, dir_ / "EMPTY.TXT") &&
+           testing_support::ProcessState(pid) == 'S';
+  })) << pane.Dump();
+  pane.Key("C-c");
+  int exit_code = pane.ExitCodeWithin(std::chrono::seconds(10));
+  if (exit_code == -1) ::kill(pid, SIGKILL);
+  ::close(writer);
+  EXPECT_EQ(exit_code, 255) << pane.Dump();
+  pane.ExpectTerminalAsBefore();
+  auto lines = pane.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "^C"), 1) << pane.Dump();
+  auto [column, line] = pane.Cursor();
+  EXPECT_EQ(column, 1);
+  EXPECT_TRUE(line > 1 && pane.Line(line - 1) == "^C") << pane.Dump();
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
 TEST_F(InTmux, AResizeIsRedrawnAndLosesNoKey) {
   WriteFile(dir_ / "patch.txt", FullPatchFile());
   Pane pane(dir_.path(), "");
