@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/command/command_fixture.h"
 #include "tests/process/patch_maker.h"
-#include "tests/process/process_fixture.h"
 #include "tests/support/users.h"
 
 namespace process_tests {
@@ -24,14 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using testing_support::ProcessResult;
-
-fs::path Parmpatch() {
-  return PARMPATCH_COMMAND_BINARY;
-}
-
-std::string Quoted(const fs::path& path) {
-  return "'" + path.string() + "'";
-}
 
 unsigned Mode(const fs::path& path) {
   struct stat info {};
@@ -48,7 +40,7 @@ std::set<std::string> Tree(const fs::path& directory) {
   return names;
 }
 
-class Apply : public ProcessTest {
+class Apply : public CommandTest {
  protected:
   // parmpatch apply with the arguments, in the directory (default: the
   // test's), without standard input.
@@ -56,19 +48,7 @@ class Apply : public ProcessTest {
                          const fs::path& directory = {}) const {
     std::vector<std::string> all{"apply"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    return testing_support::RunProcessWithin(20s, Parmpatch(), all,
-                                             directory.empty() ? dir() : directory);
-  }
-
-  // A shell command line run in the test's directory; P stands for the
-  // parmpatch command.
-  testing_support::CommandResult Shell(const std::string& command) const {
-    return testing_support::Shell("cd " + Quoted(dir()) + " && export P=" + Quoted(Parmpatch()) +
-                                  " && " + command);
-  }
-
-  void WriteBytes(const std::string& name, const Bytes& bytes) const {
-    testing_support::WriteFile(dir() / name, bytes);
+    return RunParmpatch(all, directory);
   }
 
   std::string image_name() const { return std::string(release().image_name); }

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/process/process_fixture.h"
+#include "tests/command/command_fixture.h"
 #include "tests/support/process_state.h"
 
 namespace process_tests {
@@ -25,14 +25,6 @@ using namespace std::string_literals;
 using Bytes = std::vector<std::uint8_t>;
 using testing_support::ProcessResult;
 
-fs::path Parmpatch() {
-  return PARMPATCH_COMMAND_BINARY;
-}
-
-std::string Quoted(const fs::path& path) {
-  return "'" + path.string() + "'";
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -42,20 +34,10 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class Command : public ProcessTest {
+class Command : public CommandTest {
  protected:
   ProcessResult P(const std::vector<std::string>& arguments, const fs::path& directory = {}) const {
-    return testing_support::RunProcessWithin(20s, Parmpatch(), arguments,
-                                             directory.empty() ? dir() : directory);
-  }
-  // A shell command line run in the test's directory; P stands for the
-  // parmpatch command. Standard error comes after standard output.
-  testing_support::CommandResult Shell(const std::string& command) const {
-    return testing_support::Shell("cd " + Quoted(dir()) + " && export P=" + Quoted(Parmpatch()) +
-                                  " && " + command);
-  }
-  void WriteBytes(const std::string& name, const Bytes& bytes) const {
-    testing_support::WriteFile(dir() / name, bytes);
+    return RunParmpatch(arguments, directory);
   }
   // An image of the other release.
   Bytes OtherImage(std::uint32_t seed) const {

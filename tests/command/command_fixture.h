@@ -1,0 +1,45 @@
+// Running the parmpatch command as a process, in the test's directory.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/process/process_fixture.h"
+
+namespace process_tests {
+
+inline std::filesystem::path Parmpatch() {
+  return PARMPATCH_COMMAND_BINARY;
+}
+
+inline std::string Quoted(const std::filesystem::path& path) {
+  return "'" + path.string() + "'";
+}
+
+class CommandTest : public ProcessTest {
+ protected:
+  // parmpatch with the arguments, in the directory (default: the test's),
+  // without standard input.
+  testing_support::ProcessResult RunParmpatch(const std::vector<std::string>& arguments,
+                                              const std::filesystem::path& directory = {}) const {
+    using namespace std::chrono_literals;
+    return testing_support::RunProcessWithin(20s, Parmpatch(), arguments,
+                                             directory.empty() ? dir() : directory);
+  }
+
+  // A shell command line run in the test's directory; P stands for the
+  // parmpatch command. Standard error comes after standard output.
+  testing_support::CommandResult Shell(const std::string& command) const {
+    return testing_support::Shell("cd " + Quoted(dir()) + " && export P=" + Quoted(Parmpatch()) +
+                                  " && " + command);
+  }
+
+  void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    testing_support::WriteFile(dir() / name, bytes);
+  }
+};
+
+}  // namespace process_tests
