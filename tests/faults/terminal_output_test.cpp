@@ -191,8 +191,11 @@ TEST_F(TerminalOutput, AutomaticModeGoesOnWhenItsTerminalGoesAway) {
 // come.
 TEST_F(TerminalOutput, InteractiveModeEndsWhenItsTerminalGoesAway) {
   fs::path program = testing_support::ProgramI();
-  std::string command =
-      "trap '' HUP; " + ShellQuote(program.string()) + " > out.txt; echo $? > status";
+  // Without its terminal, a sanitized program's leak check at the exit now
+  // and then waits for ever on a thread it cannot stop (one run in ten on two
+  // busy cores): the check is left out here, where the end is what is tested.
+  std::string command = "trap '' HUP; ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" " +
+                        ShellQuote(program.string()) + " > out.txt; echo $? > status";
   testing_support::TmuxPane pane(dir_.path(), program,
                                  testing_support::RunLine{"sh -c " + ShellQuote(command)});
   ASSERT_TRUE(pane.WaitForLine(24, kPatchPrompt));
