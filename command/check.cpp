@@ -21,14 +21,14 @@ TextLine ShownLine(const Line& line) {
   Line masked = line;
   patchfile::MaskPassword(masked);
   TextLine shown;
-  AppendShown(shown, masked.view());
+  shown.AppendShown(masked.view());
   return shown;
 }
 
 // "NAME:LINE: what", without the line end.
 void WriteFinding(Output& out, std::string_view name, unsigned number, std::string_view what) {
   TextLine text;
-  AppendShown(text, name);
+  text.AppendShown(name);
   char at[16];
   std::snprintf(at, sizeof at, ":%u: ", number);
   text.Append(at);
@@ -113,7 +113,7 @@ void ExamineForCheck(const patchfile::WalkedLine& walked, const profiles::Firmwa
     ++findings.refused;
     const image::ErrorCodeEntry& error = image::Describe(*effect.fault);
     TextLine what("refused (exit ");
-    AppendNumber(what, static_cast<unsigned>(error.exit_code));
+    what.AppendDecimal(static_cast<unsigned>(error.exit_code));
     what.Append("): ");
     what.Append(error.message);
     Report(out, name, number, what.view(), line);
@@ -136,7 +136,7 @@ void ExamineForCheck(const patchfile::WalkedLine& walked, const profiles::Firmwa
   if (earlier != 0) {
     ++findings.mistyped;
     TextLine what("set again, replacing the value of line ");
-    AppendNumber(what, earlier);
+    what.AppendDecimal(earlier);
     Report(out, name, number, what.view(), line);
   }
   earlier = number;
@@ -205,7 +205,7 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckReques
           if (not_read > 0) {
             ++findings.mistyped;
             TextLine what("Ctrl-Z: the file ends here; ");
-            AppendNumber(what, not_read);
+            what.AppendDecimal(not_read);
             what.Append(not_read == 1 ? " line after it is not read"
                                       : " lines after it are not read");
             WriteFinding(out, request.name, control_z_in_line ? line.number : line.number + 1,
@@ -224,7 +224,7 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckReques
   if (findings.io_error != 0) return findings;
   auto whole_file = [&](std::string_view what) {
     TextLine text;
-    AppendShown(text, request.name);
+    text.AppendShown(request.name);
     text.Append(": ");
     text.Append(what);
     out.Line(text.view());

@@ -17,15 +17,15 @@ TextLine Shown(const Keyword& keyword, std::string_view bytes) {
   TextLine shown;
   switch (keyword.form) {
     case ValueForm::kCall:
-      AppendShown(shown, TrimmedRight(bytes));
+      shown.AppendShown(TrimmedRight(bytes));
       break;
     case ValueForm::kSsid: {
       auto byte = static_cast<std::uint8_t>(bytes[0]);
       if (image::IsSsidCharacter(byte)) {
-        AppendNumber(shown, image::SsidOf(byte));
+        shown.AppendDecimal(image::SsidOf(byte));
       } else {
         shown.Append("byte ");
-        AppendNumber(shown, byte);
+        shown.AppendDecimal(byte);
       }
       break;
     }
@@ -41,16 +41,16 @@ TextLine Shown(const Keyword& keyword, std::string_view bytes) {
         if (keyword.form == ValueForm::kCommandText && c == '\r') {
           shown.Append('\\');
         } else {
-          AppendShown(shown, std::string_view(&c, 1));
+          shown.AppendShown(std::string_view(&c, 1));
         }
       }
       shown.Append('\'');
       break;
     }
     case ValueForm::kRouteCall:
-      AppendShown(shown, TrimmedRight(bytes.substr(0, image::kCallCapacity)));
+      shown.AppendShown(TrimmedRight(bytes.substr(0, image::kCallCapacity)));
       shown.Append('-');
-      AppendNumber(shown, image::SsidOf(static_cast<std::uint8_t>(bytes[image::kCallCapacity])));
+      shown.AppendDecimal(image::SsidOf(static_cast<std::uint8_t>(bytes[image::kCallCapacity])));
       break;
   }
   return shown;
@@ -59,7 +59,7 @@ TextLine Shown(const Keyword& keyword, std::string_view bytes) {
 // Every byte, for two settings that differ but look the same.
 TextLine AllBytes(std::string_view bytes) {
   TextLine shown("bytes \"");
-  AppendShown(shown, bytes);
+  shown.AppendShown(bytes);
   shown.Append('"');
   return shown;
 }
@@ -136,9 +136,9 @@ DumpText DiffSettings(const ImageOfRelease& old_image, const ImageOfRelease& new
     line.Append(' ');
     line.Append(image::Layout(n).name);
     line.Append(": ");
-    AppendNumber(line, was);
+    line.AppendDecimal(was);
     line.Append(" -> ");
-    AppendNumber(line, is);
+    line.AppendDecimal(is);
     diff.Add(line);
   }
   return diff;

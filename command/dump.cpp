@@ -1,6 +1,5 @@
 #include "command/dump.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "patchfile/reader.h"
@@ -127,7 +126,7 @@ Expressed RouteCall(std::string_view bytes) {
     expressed.value.Append('-');  // the "-" marks the end of the call sign
   } else if (ssid != 0) {
     expressed.value.Append('-');
-    AppendNumber(expressed.value, ssid);
+    expressed.value.AppendDecimal(ssid);
   }
   return expressed;
 }
@@ -140,7 +139,7 @@ Expressed Express(const Keyword& keyword, std::string_view bytes) {
       auto byte = static_cast<std::uint8_t>(bytes[0]);
       if (!image::IsSsidCharacter(byte)) return Refused("no SSID character of 0 to 15");
       TextLine value;
-      AppendNumber(value, image::SsidOf(byte));
+      value.AppendDecimal(image::SsidOf(byte));
       return Value(value.view());
     }
     case ValueForm::kPassword:
@@ -180,36 +179,23 @@ void AddParameter(DumpText& dump, const image::FirmwareImage& image, int n) {
   line.Append(patchfile::ParamKeyword(n).view());
   if (within) {
     line.Append('=');
-    AppendNumber(line, value);
+    line.AppendDecimal(value);
     line.Append(' ');
   } else {
     line.Append(" left out: the image holds ");
-    AppendNumber(line, value);
+    line.AppendDecimal(value);
     line.Append(", outside the limits of ");
   }
   line.Append(layout.name);
   line.Append(' ');
-  AppendNumber(line, layout.min);
+  line.AppendDecimal(layout.min);
   line.Append("..");
-  AppendNumber(line, layout.max);
+  line.AppendDecimal(layout.max);
   if (!within) line.Append("; the patchers keep the image's value");
   dump.Add(line);
 }
 
 }  // namespace
-
-void AppendShown(TextLine& line, std::string_view bytes) {
-  for (char c : bytes) {
-    auto byte = static_cast<unsigned char>(c);
-    line.Append(byte >= 32 && byte < 127 ? c : '?');
-  }
-}
-
-void AppendNumber(TextLine& line, unsigned value) {
-  char digits[12];
-  int length = std::snprintf(digits, sizeof digits, "%u", value);
-  line.Append(std::string_view(digits, static_cast<std::size_t>(length)));
-}
 
 std::string_view TrimmedRight(std::string_view bytes) {
   std::size_t end = bytes.find_last_not_of(' ');
@@ -225,7 +211,7 @@ DumpText DumpSettings(const image::FirmwareImage& image, const profiles::Firmwar
                       std::string_view file_name, bool with_password) {
   DumpText dump;
   TextLine first("; ");
-  AppendShown(first, file_name);
+  first.AppendShown(file_name);
   first.Append(": settings of firmware release ");
   first.Append(profile.release);
   first.Append(", to be applied with ");
@@ -258,11 +244,11 @@ DumpText DumpSettings(const image::FirmwareImage& image, const profiles::Firmwar
       line.Append("a password with ");  // never the password itself
     } else if (keyword.form == ValueForm::kSsid) {
       line.Append("the byte ");
-      AppendNumber(line, static_cast<unsigned char>(bytes[0]));
+      line.AppendDecimal(static_cast<unsigned char>(bytes[0]));
       line.Append(", ");
     } else {
       line.Append('"');
-      AppendShown(line, bytes);
+      line.AppendShown(bytes);
       line.Append("\", ");
     }
     line.Append(expressed.reason.view());

@@ -42,10 +42,6 @@ DumpText DumpSettings(const image::FirmwareImage& image, const profiles::Firmwar
 image::Settings SettingsAfterOwnDump(const image::FirmwareImage& image,
                                      const profiles::FirmwareProfile& profile);
 
-// Text for a comment or a screen line: printable ASCII as it is, every other
-// byte as "?".
-void AppendShown(TextLine& line, std::string_view bytes);
-void AppendNumber(TextLine& line, unsigned value);
 // The bytes without the blanks at their end.
 std::string_view TrimmedRight(std::string_view bytes);
 // The bytes of a setting in the image.

@@ -63,7 +63,7 @@ int DumpImage(Run& run, std::string_view image_name, bool with_password, std::st
     // What the terminal shows is not what the image holds: the comment says
     // where the exact form is to be had.
     dump::TextLine note("; ");
-    dump::AppendNumber(note, static_cast<unsigned>(shown));
+    note.AppendDecimal(static_cast<unsigned>(shown));
     note.Append(shown == 1 ? " byte outside printable ASCII is"
                            : " bytes outside printable ASCII are");
     note.Append(" shown as \"?\" on the terminal; the exact form needs ");

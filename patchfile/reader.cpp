@@ -147,44 +147,26 @@ LineEffect StoreParameter(const Line& line, Settings& settings) {
   return effect;
 }
 
-// Printable ASCII as it is, every other byte as "?".
-void AppendShown(FaultText& text, std::string_view bytes) {
-  for (char c : bytes) {
-    auto byte = static_cast<unsigned char>(c);
-    text.Append(byte >= 32 && byte < 127 ? c : '?');
-  }
-}
-
-void AppendDecimal(FaultText& text, unsigned value) {
-  char digits[12];
-  std::size_t length = 0;
-  do {
-    digits[length++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (length > 0) text.Append(digits[--length]);
-}
-
 // Why a number text is refused where a number from min to max belongs; shown
 // is the text as the user may see it.
 void AppendNumberReason(FaultText& reason, std::string_view text, std::string_view shown,
                         unsigned min, unsigned max) {
   auto limits = [&] {
-    AppendDecimal(reason, min);
+    reason.AppendDecimal(min);
     reason.Append(" to ");
-    AppendDecimal(reason, max);
+    reason.AppendDecimal(max);
   };
   if (text.empty()) {
     reason.Append("no value in column 6; it takes a number from ");
     limits();
   } else if (ReadNumber(text).status == NumberStatus::kInvalid) {
     reason.Append('"');
-    AppendShown(reason, shown);
+    reason.AppendShown(shown);
     reason.Append("\" is no number; it takes a number from ");
     limits();
     reason.Append(", decimal or \"$\" and hexadecimal digits");
   } else {
-    AppendShown(reason, shown);
+    reason.AppendShown(shown);
     reason.Append(" is outside ");
     limits();
   }
@@ -263,7 +245,7 @@ FaultText FaultReason(const Line& line, ErrorCode code, const profiles::Firmware
       case ValueForm::kPassword: {
         std::string_view value = ValueOf(line, *keyword);
         if (value.size() < image::kPasswordCapacity) {
-          AppendDecimal(reason, static_cast<unsigned>(value.size()));
+          reason.AppendDecimal(static_cast<unsigned>(value.size()));
           reason.Append(" characters from column 6; it takes exactly 80, none of them a blank");
         } else {
           reason.Append(
@@ -282,7 +264,7 @@ FaultText FaultReason(const Line& line, ErrorCode code, const profiles::Firmware
   Number number = ReadNumber(line.Columns(3, 4));
   if (code == ErrorCode::kParamNumber || number.status != NumberStatus::kValid ||
       number.value < 1 || number.value > image::kParamCount) {
-    AppendShown(reason, shown(line.Columns(1, 4)));
+    reason.AppendShown(shown(line.Columns(1, 4)));
     reason.Append(": no such parameter; they are PA01 to PA33");
     return reason;
   }

@@ -176,7 +176,7 @@ std::string_view CursorAddress(int column, int line, char* buffer) {
 }
 
 char Glyph(std::uint8_t character) {
-  return (character >= 32 && character < 127) ? static_cast<char>(character) : '?';
+  return Shown(static_cast<char>(character));
 }
 
 }  // namespace platform::terminal

@@ -1,5 +1,6 @@
 // ASCII letters as DOS treats them: a to z upper-cased to A to Z, whatever
-// the locale; every other byte stays as it is.
+// the locale; every other byte stays as it is. And ASCII as it is shown to a
+// person: printable characters as they are, every other byte as "?".
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,14 @@ constexpr char UpperCase(char c) {
 
 constexpr std::uint8_t UpperCase(std::uint8_t code) {
   return static_cast<std::uint8_t>(UpperCase(static_cast<char>(code)));
+}
+
+constexpr bool IsPrintable(char c) {
+  return c >= ' ' && c <= '~';
+}
+
+constexpr char Shown(char c) {
+  return IsPrintable(c) ? c : '?';
 }
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/text/ascii.h"
+
 namespace platform {
 
 template <std::size_t Capacity>
@@ -28,6 +30,21 @@ class FixedText {
   }
   constexpr void Append(char c) {
     if (length_ < Capacity) chars_[length_++] = c;
+  }
+  // Bytes as a person is shown them: printable ASCII as it is, every other
+  // byte as "?".
+  constexpr void AppendShown(std::string_view bytes) {
+    for (char c : bytes) Append(Shown(c));
+  }
+  // A number in decimal, without leading zeros.
+  constexpr void AppendDecimal(unsigned value) {
+    char digits[10];
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (count > 0) Append(digits[--count]);
   }
   // Empties the text; the characters themselves stay in place.
   constexpr void Clear() { length_ = 0; }
