@@ -66,10 +66,14 @@ void Raise(int signal_number);
 // Windows: the console's control events are the signals. Ctrl-C and
 // Ctrl-Break are Ctrl-Break; closing the console window is a hang-up, logoff
 // and shutdown end the run as SIGTERM does. Each is noted by the handler
-// (which runs on a thread of its own) and wakes every wait (WakeEvent). For
-// the last three the system ends the process once the handler returns: the
-// handler waits for the run to end cleanly, and as a last resort removes the
-// unfinished output itself.
+// (which runs on a thread of its own) and wakes every wait (WakeEvent), also
+// that for a read or write of a pipe or a device (an endless call, which runs
+// on a thread of its own: io_windows.cpp): it reports EINTR, and the run ends
+// through the program entry as on Linux. For the last three the system ends
+// the process once the handler returns: the handler keeps it alive, for four
+// seconds at most, until the main thread has ended the run (which ends the
+// process), and only then, as a last resort, removes the unfinished output
+// itself and puts the console's modes back.
 inline constexpr int kHangUp = 1;
 // The event that the handler sets: a wait on it ends when a signal is noted.
 void* WakeEvent();
@@ -77,19 +81,13 @@ void* WakeEvent();
 // none. A copy is kept.
 void SetEmergencyFile(const wchar_t* path);
 void ClearEmergencyFile();
-// The console whose output mode the handler puts back as a last resort, and
-// whether the terminal shows a Ctrl-C by itself (then only the line end
-// follows it).
-void SetEmergencyConsole(void* output, unsigned long mode, bool shows_ctrl_c);
+// The console whose output mode the handler puts back as a last resort.
+void SetEmergencyConsole(void* output, unsigned long mode);
 void ClearEmergencyConsole();
-// A read or write of a pipe or a device waits without end, and nothing
-// wakes it (the system cannot cancel it everywhere): a Ctrl-C or Ctrl-Break
-// that comes during one ends the run from the handler, with "^C" and 255,
-// the unfinished output removed and the console's mode put back. Begin
-// returns false, and the call must not start, when a signal is noted; End
-// does not return when the handler is ending the run.
-bool BeginEndlessCall();
-void EndEndlessCall();
+// The console input whose mode the handler puts back as a last resort
+// (screen mode).
+void SetEmergencyInput(void* input, unsigned long mode);
+void ClearEmergencyInput();
 
 }  // namespace platform::signals
 #else

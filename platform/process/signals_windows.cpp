@@ -11,31 +11,32 @@ namespace {
 struct Noted {
   volatile LONG pending = 0;  // the first ending signal not yet acted on
   volatile LONG ending = 0;
-  volatile LONG endless_call = 0;  // kOutside, kInside or kHandlerEnds
   volatile LONG from_console = 0;  // the pending Ctrl-Break is the console's event
 };
 Noted noted;
 
 struct State {
   HANDLE wake = nullptr;
+  // A real handle to the main thread (not the pseudo handle): the handler
+  // waits for the thread's end.
+  HANDLE main_thread = nullptr;
   // The unfinished temporary file; guarded by its own lock, as the handler
   // reads it on its thread.
   SRWLOCK emergency_lock = SRWLOCK_INIT;
   wchar_t emergency_file[1024] = {};
   HANDLE emergency_console = nullptr;
   DWORD emergency_mode = 0;
-  bool console_shows_ctrl_c = false;
+  HANDLE emergency_input = nullptr;
+  DWORD emergency_input_mode = 0;
 };
 State state;
 
-constexpr LONG kOutside = 0;
-constexpr LONG kInside = 1;
-constexpr LONG kHandlerEnds = 2;
-
-// How long the handler waits, at a close, logoff or shutdown, for the run to
-// end cleanly before it removes the unfinished output itself: the system
-// ends the process five seconds after the event at the latest.
-constexpr DWORD kCleanEndWaitMs = 3000;
+// How long the handler keeps the process alive, at a close, logoff or
+// shutdown, for the main thread to end the run cleanly before the handler
+// removes the unfinished output itself: the system ends the process five
+// seconds after the event at the latest, and an endless call may take up to
+// its bound (io_windows.cpp) to be cancelled or left behind.
+constexpr DWORD kCleanEndWaitMs = 4000;
 
 void Note(int signal_number) {
   InterlockedCompareExchange(&noted.pending, signal_number, 0);
@@ -49,21 +50,16 @@ void RemoveEmergencyFile() {
   ReleaseSRWLockExclusive(&state.emergency_lock);
 }
 
-// The main thread waits in a call that nothing wakes: the run ends here, as
-// it would there.
-[[noreturn]] void EndFromHandler() {
+// What the run's own end would undo, done from the handler as a last resort:
+// the unfinished output removed, the console's modes put back.
+void UndoFromHandler() {
   RemoveEmergencyFile();
   AcquireSRWLockExclusive(&state.emergency_lock);
-  if (state.emergency_console != nullptr) {
-    DWORD written = 0;
-    const wchar_t* ending = state.console_shows_ctrl_c ? L"\r\n" : L"^C\r\n";
-    sys::calls.WriteConsoleW(state.emergency_console, ending, static_cast<DWORD>(wcslen(ending)),
-                             &written, nullptr);
+  if (state.emergency_input != nullptr)
+    sys::calls.SetConsoleMode(state.emergency_input, state.emergency_input_mode);
+  if (state.emergency_console != nullptr)
     sys::calls.SetConsoleMode(state.emergency_console, state.emergency_mode);
-  }
   ReleaseSRWLockExclusive(&state.emergency_lock);
-  sys::calls.ExitProcess(255);
-  for (;;) sys::calls.Sleep(INFINITE);
 }
 
 BOOL WINAPI Handler(DWORD event) {
@@ -73,17 +69,16 @@ BOOL WINAPI Handler(DWORD event) {
       if (InterlockedCompareExchange(&noted.pending, kCtrlBreak, 0) == 0)
         InterlockedExchange(&noted.from_console, 1);
       Note(kCtrlBreak);
-      if (InterlockedCompareExchange(&noted.endless_call, kHandlerEnds, kInside) == kInside)
-        EndFromHandler();
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       Note(event == CTRL_CLOSE_EVENT ? kHangUp : SIGTERM);
-      // The process ends when this returns: the run ends first, on the main
-      // thread, which removes its unfinished output and ends the process.
-      sys::calls.Sleep(kCleanEndWaitMs);
-      RemoveEmergencyFile();
+      // The process ends when this returns: it stays alive until the main
+      // thread has ended the run, whose ExitProcess ends this thread too.
+      if (state.main_thread != nullptr)
+        sys::calls.WaitForMultipleObjects(1, &state.main_thread, FALSE, kCleanEndWaitMs);
+      UndoFromHandler();
       return TRUE;
     default:
       return FALSE;
@@ -94,6 +89,12 @@ BOOL WINAPI Handler(DWORD event) {
 
 void Install() {
   state.wake = sys::calls.CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE process = sys::calls.GetCurrentProcess();
+  if (state.main_thread == nullptr &&
+      !sys::calls.DuplicateHandle(process, sys::calls.GetCurrentThread(), process,
+                                  &state.main_thread, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    state.main_thread = nullptr;
+  }
   sys::calls.SetConsoleCtrlHandler(Handler, TRUE);
 }
 
@@ -159,11 +160,10 @@ void ClearEmergencyFile() {
   ReleaseSRWLockExclusive(&state.emergency_lock);
 }
 
-void SetEmergencyConsole(void* output, unsigned long mode, bool shows_ctrl_c) {
+void SetEmergencyConsole(void* output, unsigned long mode) {
   AcquireSRWLockExclusive(&state.emergency_lock);
   state.emergency_console = output;
   state.emergency_mode = mode;
-  state.console_shows_ctrl_c = shows_ctrl_c;
   ReleaseSRWLockExclusive(&state.emergency_lock);
 }
 
@@ -173,18 +173,17 @@ void ClearEmergencyConsole() {
   ReleaseSRWLockExclusive(&state.emergency_lock);
 }
 
-bool BeginEndlessCall() {
-  InterlockedExchange(&noted.endless_call, kInside);
-  if (!Interrupted()) return true;
-  EndEndlessCall();
-  return false;
+void SetEmergencyInput(void* input, unsigned long mode) {
+  AcquireSRWLockExclusive(&state.emergency_lock);
+  state.emergency_input = input;
+  state.emergency_input_mode = mode;
+  ReleaseSRWLockExclusive(&state.emergency_lock);
 }
 
-void EndEndlessCall() {
-  if (InterlockedCompareExchange(&noted.endless_call, kOutside, kInside) == kHandlerEnds) {
-    // The handler ends the process.
-    for (;;) sys::calls.Sleep(INFINITE);
-  }
+void ClearEmergencyInput() {
+  AcquireSRWLockExclusive(&state.emergency_lock);
+  state.emergency_input = nullptr;
+  ReleaseSRWLockExclusive(&state.emergency_lock);
 }
 
 }  // namespace platform::signals

@@ -1,8 +1,10 @@
 // Every Win32 call the Windows platform makes, in one table: each entry is
 // named as the call and is the only way the rest of the platform reaches it.
 // The entries are plain function pointers; the console's control handler
-// (another thread) calls only SetEvent, DeleteFileW, Sleep, SetConsoleMode,
-// WriteConsoleW and ExitProcess through them.
+// (another thread) calls only SetEvent, WaitForMultipleObjects, DeleteFileW
+// and SetConsoleMode through them; the thread of the endless calls
+// (io_windows.cpp) only WaitForMultipleObjects, ReadFile, WriteFile,
+// GetLastError and SetEvent.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +21,7 @@ struct SystemCalls {
   (HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED);
   BOOL(WINAPI* CloseHandle)(HANDLE handle);
   BOOL(WINAPI* FlushFileBuffers)(HANDLE file);
+  BOOL(WINAPI* CancelSynchronousIo)(HANDLE thread);
   BOOL(WINAPI* MoveFileExW)(LPCWSTR from, LPCWSTR to, DWORD flags);
   BOOL(WINAPI* DeleteFileW)(LPCWSTR name);
   DWORD(WINAPI* GetFileAttributesW)(LPCWSTR name);
@@ -27,6 +30,7 @@ struct SystemCalls {
   DWORD(WINAPI* GetFileType)(HANDLE file);
   DWORD(WINAPI* GetLastError)();
   HANDLE(WINAPI* GetCurrentProcess)();
+  HANDLE(WINAPI* GetCurrentThread)();
   BOOL(WINAPI* DuplicateHandle)
   (HANDLE from_process, HANDLE handle, HANDLE to_process, LPHANDLE copy, DWORD access, BOOL inherit,
    DWORD options);
@@ -42,6 +46,7 @@ struct SystemCalls {
   BOOL(WINAPI* WriteConsoleOutputW)
   (HANDLE console, const CHAR_INFO* cells, COORD size, COORD from, PSMALL_RECT region);
   BOOL(WINAPI* ReadConsoleInputW)(HANDLE console, PINPUT_RECORD records, DWORD size, LPDWORD got);
+  BOOL(WINAPI* PeekConsoleInputW)(HANDLE console, PINPUT_RECORD records, DWORD size, LPDWORD got);
   BOOL(WINAPI* SetConsoleCtrlHandler)(PHANDLER_ROUTINE handler, BOOL add);
   BOOL(WINAPI* FillConsoleOutputCharacterW)
   (HANDLE console, WCHAR character, DWORD count, COORD from, LPDWORD written);
@@ -62,6 +67,9 @@ struct SystemCalls {
   DWORD(WINAPI* WaitForMultipleObjects)
   (DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds);
   VOID(WINAPI* Sleep)(DWORD milliseconds);
+  HANDLE(WINAPI* CreateThread)
+  (LPSECURITY_ATTRIBUTES security, SIZE_T stack_size, LPTHREAD_START_ROUTINE start, LPVOID argument,
+   DWORD flags, LPDWORD thread_id);
   // The process.
   LPWSTR(WINAPI* GetCommandLineW)();
   DWORD(WINAPI* GetCurrentProcessId)();

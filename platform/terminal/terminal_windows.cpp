@@ -27,6 +27,9 @@
 namespace platform::terminal {
 namespace {
 
+constexpr DWORD kScreenInputMode = ENABLE_WINDOW_INPUT;
+constexpr wchar_t kCtrlC = 3;
+
 struct State {
   HANDLE output = INVALID_HANDLE_VALUE;  // CONOUT$
   HANDLE input = INVALID_HANDLE_VALUE;   // CONIN$
@@ -125,7 +128,7 @@ bool Open() {
     // The console layer ends a line after column 80 itself, as the DOS
     // screen does: the console does not wrap on its own.
     sys::calls.SetConsoleMode(state.output, ENABLE_PROCESSED_OUTPUT);
-    signals::SetEmergencyConsole(state.output, state.saved_output_mode, EchoesControlCharacters());
+    signals::SetEmergencyConsole(state.output, state.saved_output_mode);
   }
   return true;
 }
@@ -233,7 +236,8 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   if (!sys::calls.GetConsoleMode(state.input, &state.saved_input_mode))
     return ScreenModeRefusal::kNoTerminal;
   // Keys one at a time, without echo, Ctrl-C as a key; resizes as events.
-  sys::calls.SetConsoleMode(state.input, ENABLE_WINDOW_INPUT);
+  signals::SetEmergencyInput(state.input, state.saved_input_mode);
+  sys::calls.SetConsoleMode(state.input, kScreenInputMode);
   state.in_screen_mode = true;
   state.drawn_once = false;
   state.too_small_shown = false;
@@ -328,6 +332,7 @@ void LeaveScreenMode() {
     }
   }
   sys::calls.SetConsoleTextAttribute(state.output, Attribute(false));
+  signals::ClearEmergencyInput();
   sys::calls.SetConsoleMode(state.input, state.saved_input_mode);
   sys::calls.CloseHandle(state.input);
   state.input = INVALID_HANDLE_VALUE;
@@ -336,6 +341,30 @@ void LeaveScreenMode() {
 // The console's input handle in screen mode (the keyboard reads it).
 void* InputHandle() {
   return state.input;
+}
+
+bool BeginCtrlCAsEvent() {
+  if (!state.in_screen_mode) return true;
+  sys::calls.SetConsoleMode(state.input, kScreenInputMode | ENABLE_PROCESSED_INPUT);
+  // From now on a Ctrl-C is the console's event; one typed before is a key
+  // in the buffer, which nobody would read during the call.
+  INPUT_RECORD records[256];
+  DWORD got = 0;
+  if (!sys::calls.PeekConsoleInputW(state.input, records, 256, &got)) return true;
+  for (DWORD i = 0; i < got; ++i) {
+    const INPUT_RECORD& record = records[i];
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+        record.Event.KeyEvent.uChar.UnicodeChar == kCtrlC) {
+      signals::Raise(signals::kCtrlBreak);
+      EndCtrlCAsEvent();
+      return false;
+    }
+  }
+  return true;
+}
+
+void EndCtrlCAsEvent() {
+  if (state.in_screen_mode) sys::calls.SetConsoleMode(state.input, kScreenInputMode);
 }
 
 bool Utf8Input() {

@@ -510,6 +510,73 @@ TEST_F(InTmux, CtrlCEndsAnAutomaticRunThatWaits) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }
 
+// Interactive mode waiting in a read that nothing else ends (the answer to
+// the first question a FIFO whose writer writes nothing yet), whichever build
+// runs (the Windows programs under Wine too): keys typed meanwhile are kept
+// for the next question, and a Ctrl-C typed meanwhile ends the run ("^C"
+// once, 255, the terminal as before, no temporary file left).
+TEST_F(InTmux, KeysDuringAReadThatWaitsAreKeptAndCtrlCEndsIt) {
+  struct Case {
+    const char* name;
+    std::string typed;  // during the wait, after "x" and Backspace
+    bool ctrl_c;        // then Ctrl-C; otherwise the writer writes the file
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"Ctrl-C", "ab", true, 255},
+      {"the output name typed ahead", "out\r", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::copy_file(dir_ / ImageName(), dir / ImageName());
+    ASSERT_EQ(::mkfifo((dir / "EMPTY.TXT").c_str(), 0600), 0);
+    // A writer from the start, so that the program's open finds one.
+    int writer = ::open((dir / "EMPTY.TXT").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    Pane pane(dir.path(), "");
+    ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+    pid_t pid = pane.ProgramPid();
+    ASSERT_GT(pid, 0);
+    pane.Answer("empty.txt");
+    ASSERT_TRUE(testing_support::Eventually([&] {
+      return testing_support::HasOpen(pid, dir / "EMPTY.TXT") &&
+             testing_support::ProcessState(pid) == 'S';
+    })) << pane.Dump();
+    ASSERT_TRUE(pane.WaitForLine(24, "reading: EMPTY.TXT")) << pane.Dump();
+    pane.Type("x");
+    pane.Key("BSpace");
+    pane.Type(c.typed);
+    if (c.ctrl_c) {
+      pane.Key("C-c");
+    } else {
+      const std::string patch = "ALIA=AHEAD\r\n";
+      EXPECT_EQ(::write(writer, patch.data(), patch.size()), static_cast<ssize_t>(patch.size()));
+      ::close(writer);
+      writer = -1;
+      EXPECT_TRUE(testing_support::Eventually([&] {
+        return std::filesystem::exists(dir / "OUT.BIN") &&
+               std::filesystem::file_size(dir / "OUT.BIN") == 32768;
+      })) << pane.Dump();
+      EXPECT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt()))) << pane.Dump();
+      pane.Key("Enter");
+    }
+    int exit_code = pane.ExitCodeWithin(std::chrono::seconds(10));
+    if (exit_code == -1) ::kill(pid, SIGKILL);
+    if (writer >= 0) ::close(writer);
+    EXPECT_EQ(exit_code, c.exit_code) << pane.Dump();
+    pane.ExpectTerminalAsBefore();
+    int carets = 0;
+    for (const std::string& line : pane.Lines()) {
+      for (auto at = line.find("^C"); at != std::string::npos; at = line.find("^C", at + 1))
+        ++carets;
+    }
+    EXPECT_EQ(carets, c.ctrl_c ? 1 : 0) << pane.Dump();
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
+}
+
 TEST_F(InTmux, AResizeIsRedrawnAndLosesNoKey) {
   WriteFile(dir_ / "patch.txt", FullPatchFile());
   Pane pane(dir_.path(), "");
