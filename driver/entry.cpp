@@ -82,6 +82,7 @@ bool AnswerAbout(std::string_view argument, const profiles::FirmwareProfile& pro
 int ProgramMain(int argc, char** argv, const profiles::FirmwareProfile& profile) {
   // The node's password passes through memory: no core file may hold it.
   platform::MakeUndumpable();
+  platform::TakeSystemArguments(argc, argv);
   platform::Arguments arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   if (arguments.size() == 1 && AnswerAbout(arguments[0], profile)) return 0;
   platform::OpenClosedStandardDescriptors();
