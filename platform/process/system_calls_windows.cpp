@@ -44,6 +44,7 @@ SystemCalls SystemsOwn() {
       .Sleep = ::Sleep,
       .CreateThread = ::CreateThread,
       .GetCommandLineW = ::GetCommandLineW,
+      .CommandLineToArgvW = ::CommandLineToArgvW,
       .GetCurrentProcessId = ::GetCurrentProcessId,
       .QueryPerformanceCounter = ::QueryPerformanceCounter,
       .SetErrorMode = ::SetErrorMode,

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace platform::sys {
 
@@ -72,6 +74,7 @@ struct SystemCalls {
    DWORD flags, LPDWORD thread_id);
   // The process.
   LPWSTR(WINAPI* GetCommandLineW)();
+  LPWSTR*(WINAPI* CommandLineToArgvW)(LPCWSTR command_line, int* count);
   DWORD(WINAPI* GetCurrentProcessId)();
   BOOL(WINAPI* QueryPerformanceCounter)(LARGE_INTEGER* count);
   UINT(WINAPI* SetErrorMode)(UINT mode);
