@@ -7,10 +7,10 @@ namespace platform::terminal {
 // otherwise): the keyboard reads it.
 void* InputHandle();
 
-// Screen mode reads Ctrl-C as a key, but nothing reads keys while a call
-// waits without end (an endless call, signals.h). For the length of such a
-// call the console makes a Ctrl-C typed the console's event
-// (ENABLE_PROCESSED_INPUT), which cancels the call; the console keeps every
+// Screen mode reads Ctrl-C as a key, but nothing reads keys while a read or
+// write of a pipe or a device waits (an endless call, io_windows.cpp). For
+// the length of such a call the console makes a Ctrl-C typed the console's
+// event (ENABLE_PROCESSED_INPUT), which ends the wait; the console keeps every
 // other key in its input buffer, in order, for the next key read. A thread
 // that watched the keys would have to take them out of the buffer and put
 // them back behind keys typed meanwhile. Begin returns false, and the call
