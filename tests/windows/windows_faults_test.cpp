@@ -95,8 +95,14 @@ class WindowsSave : public testing::Test {
     ASSERT_NE(saved_, earlier_);
   }
 
-  // Puts the earlier output back as OUT.BIN.
-  void PutEarlierOutput() const { testing_support::WriteFile(dir_ / "OUT.BIN", earlier_); }
+  // Puts the earlier output back as OUT.BIN, and takes away whatever an
+  // earlier case left, so that each case's listing is its own.
+  void PutEarlierOutput() const {
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      if (!kFiles.contains(entry.path().filename().string())) fs::remove_all(entry.path());
+    }
+    testing_support::WriteFile(dir_ / "OUT.BIN", earlier_);
+  }
 
   ProcessResult RunProbe(const std::vector<std::string>& options) const {
     std::vector<std::string> arguments = options;
