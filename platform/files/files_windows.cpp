@@ -152,6 +152,13 @@ std::string_view ErrorText(int error) {
 }
 
 int RuntimeErrorNumber(int error) {
+  DWORD code = windows::SystemCode(error);
+  // The device errors, ERROR_WRITE_PROTECT (19) to ERROR_GEN_FAILURE (31),
+  // are DOS's critical errors 0 to 12: 150 plus that number (write-protected
+  // 150, not ready 152, CRC error 154, sector not found 158, write fault 160,
+  // general failure 162).
+  if (code >= ERROR_WRITE_PROTECT && code <= ERROR_GEN_FAILURE)
+    return 150 + static_cast<int>(code - ERROR_WRITE_PROTECT);
   switch (windows::ErrnoPart(error)) {
     case ENOSPC:
       return 101;
@@ -163,7 +170,6 @@ int RuntimeErrorNumber(int error) {
     default:
       break;
   }
-  DWORD code = windows::SystemCode(error);
   return code != 0 ? static_cast<int>(code) : error;
 }
 

@@ -120,8 +120,9 @@ class WindowsSave : public testing::Test {
 
 // The Windows error codes of a failing disk, at each call of the save. The
 // numbers are the Linux build's for the same faults (ENOSPC 101, EROFS 150,
-// ENODEV 152, others the error's own number); a refused create ends with
-// "cannot create" and 73, as there.
+// ENODEV 152, others the error's own number); Windows' other device errors
+// (ERROR_WRITE_PROTECT 19 to ERROR_GEN_FAILURE 31) are 150 plus DOS's device
+// error code. A refused create ends with "cannot create" and 73, as there.
 TEST_F(WindowsSave, EachWin32ErrorAtEachCallEndsWithItsNumberAndKeepsTheEarlierOutput) {
   SKIP_WITHOUT_PROBE();
   struct Error {
@@ -135,7 +136,9 @@ TEST_F(WindowsSave, EachWin32ErrorAtEachCallEndsWithItsNumberAndKeepsTheEarlierO
       {19, 150, "Read-only file system"},     // ERROR_WRITE_PROTECT
       {21, 152, "No such device"},            // ERROR_NOT_READY
       {55, 152, "No such device"},            // ERROR_DEV_NOT_EXIST (a stick pulled)
-      {23, 23, ""},                           // ERROR_CRC: no number of its own
+      {23, 154, ""},                          // ERROR_CRC: the device error 4
+      {29, 160, ""},                          // ERROR_WRITE_FAULT: the device error 10
+      {5, 5, "Permission denied"},            // ERROR_ACCESS_DENIED: its own number
   };
   struct Call {
     const char* fail;      // --fail's CALL and what follows the code
