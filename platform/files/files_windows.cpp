@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/files/files.h"
 #include "platform/files/files_state.h"
@@ -60,7 +61,10 @@ void TakeSpellingOnDisk(const windows::WideName& wide, Path& name) {
   if (search == INVALID_HANDLE_VALUE) return;
   sys::calls.FindClose(search);
   char spelled[kNameCapacity * 3 + 1];
-  std::size_t size = windows::ToUtf8(found.cFileName, -1, spelled, sizeof spelled);
+  // Its length without the terminating NUL: a NUL taken into the name would
+  // end the temporary file's name there (".OUT.BIN", the same at every save).
+  std::size_t size = windows::ToUtf8(found.cFileName, static_cast<int>(wcslen(found.cFileName)),
+                                     spelled, sizeof spelled);
   std::string_view view = name.view();
   std::size_t start = LastPartStart(view);
   if (size == 0 || start + size >= Path::kCapacity) return;

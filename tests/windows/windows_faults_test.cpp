@@ -222,6 +222,39 @@ TEST_F(WindowsSave, EachControlEventAtEachStepOfTheSaveEndsTheRunCleanly) {
   }
 }
 
+// A hidden file beside the output that has the name of a temporary file
+// without its random part (once every save over an existing output used
+// ".OUT.BIN", so that a run killed during a save left a file that refused
+// every later one with "File exists"): the save goes on, and leaves it alone.
+// Runs with the programs under test, the Linux build's too.
+TEST_F(WindowsSave, AFileNamedAsATemporaryFileWithoutItsRandomPartDoesNotStopTheSave) {
+  PutEarlierOutput();
+  const std::string kStale = "the leftover of a run that was killed";
+  testing_support::WriteFile(dir_ / ".OUT.BIN", kStale);
+  ProcessResult result = testing_support::RunProcessWithin(kLimit, testing_support::ProgramI(),
+                                                           {"P.TXT", "OUT.BIN"}, dir_.path());
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(Output() == saved_) << "the new image is saved";
+  EXPECT_EQ(testing_support::ReadText(dir_ / ".OUT.BIN"), kStale);
+  std::set<std::string> files = kFiles;
+  files.insert(".OUT.BIN");
+  EXPECT_EQ(Listing(dir_.path()), files);
+}
+
+// A disk so slow that the run cannot end within the handler's wait (the
+// flush of the temporary file takes 5 s, the handler waits 3): the system
+// ends the process when the handler returns, and the handler has removed the
+// unfinished temporary file before that; the earlier output stays.
+TEST_F(WindowsSave, AtACloseThatTheRunCannotMeetTheHandlerRemovesTheTemporaryFile) {
+  SKIP_WITHOUT_PROBE();
+  PutEarlierOutput();
+  ProcessResult result =
+      RunProbe({"--event=close,FlushFileBuffers,go", "--slow=FlushFileBuffers,5000"});
+  EXPECT_EQ(result.exit_code, kEndedBySystem) << result.err;
+  EXPECT_TRUE(Output() == earlier_) << "the earlier output is kept";
+  EXPECT_EQ(Listing(dir_.path()), kFiles) << "no temporary file is left";
+}
+
 // A drive letter of the Wine prefix that stands for a directory, for the
 // lifetime of the object.
 class DriveLetter {

@@ -3,7 +3,8 @@
 // calls replaced, so that a save meets what a failing disk or a closing
 // console gives it on Windows:
 //
-//   windows-probe.exe [--fail=CALL,CODE[,temporary][,N]] [--event=EVENT,CALL[,go]] i|e ARGS...
+//   windows-probe.exe [--fail=CALL,CODE[,temporary][,N]] [--event=EVENT,CALL[,go]]
+//                     [--slow=CALL,MS] i|e ARGS...
 //
 // CALL is CreateFileW, WriteFile, FlushFileBuffers or MoveFileExW.
 //
@@ -20,6 +21,9 @@
 // returns from a close, logoff or shutdown, the process is ended as the
 // system ends it, with kEndedBySystem: a run that was still going then has
 // not ended by itself.
+//
+// --slow: CALL, on the temporary file, takes MS milliseconds more (a slow
+// disk), after the event it delivers.
 #include <windows.h>
 
 #include <cstdio>
@@ -64,9 +68,15 @@ struct Delivery {
   bool delivered = false;
 };
 
+struct Slowness {
+  Call call = Call::kNone;
+  DWORD milliseconds = 0;
+};
+
 struct Probe {
   Failure failure;
   Delivery delivery;
+  Slowness slowness;
   PHANDLER_ROUTINE handler = nullptr;
   HANDLE temporary = INVALID_HANDLE_VALUE;
   wchar_t temporary_name[1024] = {};
@@ -137,6 +147,15 @@ bool ReadDelivery(std::string_view value) {
   return probe.delivery.call != Call::kNone;
 }
 
+bool ReadSlowness(std::string_view value) {
+  std::vector<std::string_view> parts = Parts(value);
+  if (parts.size() != 2) return false;
+  probe.slowness.call = CallNamed(parts[0]);
+  probe.slowness.milliseconds =
+      static_cast<DWORD>(std::strtoul(std::string(parts[1]).c_str(), nullptr, 10));
+  return probe.slowness.call != Call::kNone;
+}
+
 // The system's thread that runs the handler at a control event.
 DWORD WINAPI RunHandler(LPVOID) {
   BOOL handled = probe.handler(probe.delivery.event);
@@ -169,6 +188,12 @@ void DeliverAt(Call call, bool on_temporary) {
   CloseHandle(thread);
 }
 
+// Delivers the event, then takes the call's extra time.
+void Reach(Call call, bool on_temporary) {
+  DeliverAt(call, on_temporary);
+  if (probe.slowness.call == call && on_temporary) Sleep(probe.slowness.milliseconds);
+}
+
 // Whether this use of the call is the one to fail.
 bool FailsNow(Call call, bool on_temporary) {
   Failure& failure = probe.failure;
@@ -183,7 +208,7 @@ HANDLE WINAPI ProbeCreateFileW(LPCWSTR name, DWORD access, DWORD share,
                                HANDLE template_file) {
   // The temporary file of a save is the one file created anew.
   bool temporary = disposition == CREATE_NEW;
-  DeliverAt(Call::kCreateFileW, temporary);
+  Reach(Call::kCreateFileW, temporary);
   if (FailsNow(Call::kCreateFileW, temporary)) return INVALID_HANDLE_VALUE;
   HANDLE handle =
       probe.system.CreateFileW(name, access, share, security, disposition, flags, template_file);
@@ -197,7 +222,7 @@ HANDLE WINAPI ProbeCreateFileW(LPCWSTR name, DWORD access, DWORD share,
 BOOL WINAPI ProbeWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written,
                            LPOVERLAPPED overlapped) {
   bool temporary = file == probe.temporary;
-  DeliverAt(Call::kWriteFile, temporary);
+  Reach(Call::kWriteFile, temporary);
   if (FailsNow(Call::kWriteFile, temporary)) {
     if (written != nullptr) *written = 0;
     return FALSE;
@@ -207,14 +232,14 @@ BOOL WINAPI ProbeWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD writt
 
 BOOL WINAPI ProbeFlushFileBuffers(HANDLE file) {
   bool temporary = file == probe.temporary;
-  DeliverAt(Call::kFlushFileBuffers, temporary);
+  Reach(Call::kFlushFileBuffers, temporary);
   if (FailsNow(Call::kFlushFileBuffers, temporary)) return FALSE;
   return probe.system.FlushFileBuffers(file);
 }
 
 BOOL WINAPI ProbeMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   bool temporary = probe.temporary_name[0] != L'\0' && wcscmp(from, probe.temporary_name) == 0;
-  DeliverAt(Call::kMoveFileExW, temporary);
+  Reach(Call::kMoveFileExW, temporary);
   if (FailsNow(Call::kMoveFileExW, temporary)) return FALSE;
   return probe.system.MoveFileExW(from, to, flags);
 }
@@ -232,7 +257,7 @@ BOOL WINAPI ProbeSetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
 int Usage() {
   std::fprintf(stderr,
                "usage: windows-probe.exe [--fail=CALL,CODE[,temporary][,N]] "
-               "[--event=EVENT,CALL[,go]] i|e ARGS...\n");
+               "[--event=EVENT,CALL[,go]] [--slow=CALL,MS] i|e ARGS...\n");
   return kProbeUsage;
 }
 
@@ -246,6 +271,8 @@ int main(int argc, char** argv) {
       if (!ReadFailure(option.substr(7))) return Usage();
     } else if (option.starts_with("--event=")) {
       if (!ReadDelivery(option.substr(8))) return Usage();
+    } else if (option.starts_with("--slow=")) {
+      if (!ReadSlowness(option.substr(7))) return Usage();
     } else {
       return Usage();
     }
