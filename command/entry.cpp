@@ -122,6 +122,7 @@ int ProgramMain(int argc, char** argv, std::string_view program, CommandLine com
   // With --password the node's password passes through memory: no core file
   // may hold it, and no other process of the user may read it.
   platform::MakeUndumpable();
+  platform::TakeSystemArguments(argc, argv);
   platform::OpenClosedStandardDescriptors();
   platform::signals::Install();
   Run run;

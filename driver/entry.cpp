@@ -1,6 +1,5 @@
 #include "driver/entry.h"
 
-#include <cstdio>
 #include <span>
 
 #include "driver/halt.h"
@@ -15,12 +14,23 @@
 namespace driver {
 namespace {
 
-void PrintUsage(std::string_view program_name) {
-  std::fprintf(stderr, "%.*s%.*s%.*s\n%.*s%.*s\n", static_cast<int>(kUsageStart.size()),
-               kUsageStart.data(), static_cast<int>(program_name.size()), program_name.data(),
-               static_cast<int>(kUsageArguments.size()), kUsageArguments.data(),
-               static_cast<int>(kSeeTheManual.size()), kSeeTheManual.data(),
-               static_cast<int>(program_name.size()), program_name.data());
+// The refusal of interactive mode, then the usage, on standard error. It is
+// written as the run's own lines are, byte for byte the same on every system
+// (no C library text mode adding carriage returns).
+void RefuseInteractiveMode(std::string_view reason, std::string_view program_name) {
+  platform::FixedText<512> text;
+  text.Append(program_name);
+  text.Append(": ");
+  text.Append(reason);
+  text.Append('\n');
+  text.Append(kUsageStart);
+  text.Append(program_name);
+  text.Append(kUsageArguments);
+  text.Append('\n');
+  text.Append(kSeeTheManual);
+  text.Append(program_name);
+  text.Append('\n');
+  (void)platform::files::WriteAll(platform::io::kStandardError, text.view());
 }
 
 // --help or --version as the only argument: what the program is, on
@@ -72,10 +82,9 @@ bool AnswerAbout(std::string_view argument, const profiles::FirmwareProfile& pro
 int ProgramMain(int argc, char** argv, const profiles::FirmwareProfile& profile) {
   // The node's password passes through memory: no core file may hold it.
   platform::MakeUndumpable();
+  platform::TakeSystemArguments(argc, argv);
   platform::Arguments arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   if (arguments.size() == 1 && AnswerAbout(arguments[0], profile)) return 0;
-  const int name_length = static_cast<int>(profile.program_name.size());
-  const char* name = profile.program_name.data();
   platform::OpenClosedStandardDescriptors();
   platform::signals::Install();
   RunOptions options;
@@ -85,20 +94,27 @@ int ProgramMain(int argc, char** argv, const profiles::FirmwareProfile& profile)
     switch (platform::terminal::EnterScreenMode(columns, lines)) {
       case platform::terminal::ScreenModeRefusal::kNone:
         break;
-      case platform::terminal::ScreenModeRefusal::kNoTerminal:
-        std::fprintf(stderr,
-                     "%.*s: interactive mode needs a terminal on standard input; without one, run "
-                     "it in automatic mode: %.*s PATCHFILE OUTPUT [PATCHFILE OUTPUT ...]\n",
-                     name_length, name, name_length, name);
-        PrintUsage(profile.program_name);
+      case platform::terminal::ScreenModeRefusal::kNoTerminal: {
+        platform::FixedText<256> reason;
+        reason.Append(
+            "interactive mode needs a terminal on standard input; without one, run it in "
+            "automatic mode: ");
+        reason.Append(profile.program_name);
+        reason.Append(" PATCHFILE OUTPUT [PATCHFILE OUTPUT ...]");
+        RefuseInteractiveMode(reason.view(), profile.program_name);
         return kExitUsage;
-      case platform::terminal::ScreenModeRefusal::kTooSmall:
-        std::fprintf(stderr,
-                     "%.*s: interactive mode needs a terminal of at least 80 columns and 25 lines; "
-                     "this one has %d columns and %d lines\n",
-                     name_length, name, columns, lines);
-        PrintUsage(profile.program_name);
+      }
+      case platform::terminal::ScreenModeRefusal::kTooSmall: {
+        platform::FixedText<256> reason;
+        reason.Append("interactive mode needs a terminal of at least 80 columns and 25 lines; ");
+        reason.Append("this one has ");
+        reason.AppendDecimal(static_cast<unsigned>(columns));
+        reason.Append(" columns and ");
+        reason.AppendDecimal(static_cast<unsigned>(lines));
+        reason.Append(" lines");
+        RefuseInteractiveMode(reason.view(), profile.program_name);
         return kExitUsage;
+      }
     }
     options.screen = platform::console::Output::kTerminalScreen;
   } else if (platform::terminal::Open()) {

@@ -13,6 +13,8 @@ void MakeUndumpable() {
   sys::calls.prctl(PR_SET_DUMPABLE, 0);
 }
 
+void TakeSystemArguments(int&, char**&) {}
+
 void OpenClosedStandardDescriptors() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (sys::calls.fcntl(descriptor, F_GETFD, 0) == -1 && errno == EBADF) {

@@ -15,6 +15,11 @@ namespace platform {
 // No core file may hold what passes through memory (the node's password),
 // and no other process of the user may read it (as ssh-agent does).
 void MakeUndumpable();
+// The command line as the programs read it, in place of main's: on Windows
+// it is taken again from the system's UTF-16 command line and given as UTF-8,
+// as a Linux shell gives it (the C library's arguments are in the ANSI code
+// page, which turns every other character into "?"). Elsewhere it is left.
+void TakeSystemArguments(int& argc, char**& argv);
 // A standard descriptor that the caller closed is opened on /dev/null, so
 // that no file the program opens can take its number and receive screen text.
 void OpenClosedStandardDescriptors();

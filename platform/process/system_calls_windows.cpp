@@ -40,6 +40,7 @@ SystemCalls SystemsOwn() {
       .WaitForMultipleObjects = ::WaitForMultipleObjects,
       .Sleep = ::Sleep,
       .GetCommandLineW = ::GetCommandLineW,
+      .CommandLineToArgvW = ::CommandLineToArgvW,
       .GetCurrentProcessId = ::GetCurrentProcessId,
       .QueryPerformanceCounter = ::QueryPerformanceCounter,
       .SetErrorMode = ::SetErrorMode,

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace platform::sys {
 
@@ -64,6 +66,7 @@ struct SystemCalls {
   VOID(WINAPI* Sleep)(DWORD milliseconds);
   // The process.
   LPWSTR(WINAPI* GetCommandLineW)();
+  LPWSTR*(WINAPI* CommandLineToArgvW)(LPCWSTR command_line, int* count);
   DWORD(WINAPI* GetCurrentProcessId)();
   BOOL(WINAPI* QueryPerformanceCounter)(LARGE_INTEGER* count);
   UINT(WINAPI* SetErrorMode)(UINT mode);

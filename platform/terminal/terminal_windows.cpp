@@ -42,7 +42,8 @@ struct State {
   int shown_lines = 0;
   bool drawn_once = false;
   unsigned long bells_rung = 0;
-  Screen drawn;  // what the console shows, when drawn_once
+  Screen drawn;          // what the console shows, when drawn_once
+  COORD drawn_origin{};  // where the window's top left was then
 };
 State state;
 
@@ -222,6 +223,10 @@ char Glyph(std::uint8_t character) {
 ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   columns = lines = 0;
   if (state.in_screen_mode) return ScreenModeRefusal::kNone;
+  // Keys come from the console, but only when standard input is the
+  // console, as on Linux: a script that gives the program a file or NUL
+  // there must not leave it waiting for keys.
+  if (!IsTerminal(io::kStandardInput)) return ScreenModeRefusal::kNoTerminal;
   state.input = OpenConsole(L"CONIN$");
   if (state.input == INVALID_HANDLE_VALUE || !Open()) return ScreenModeRefusal::kNoTerminal;
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -276,25 +281,34 @@ int DrawChanges(const Screen& screen) {
     RingBells(screen.bells);
     return 0;
   }
+  // Only the lines that changed are written, and nothing when nothing did:
+  // the wait for a key draws four times a second, and a console in a
+  // terminal (Wine's) sends each line written to the terminal again.
+  bool moved = !state.drawn_once || state.too_small_shown || origin.X != state.drawn_origin.X ||
+               origin.Y != state.drawn_origin.Y;
   state.too_small_shown = false;
-  CHAR_INFO cells[kScreenLines][kScreenColumns];
   for (int line = 0; line < kScreenLines; ++line) {
+    if (!moved && screen.rows[line] == state.drawn.rows[line]) continue;
+    CHAR_INFO cells[kScreenColumns];
     for (int column = 0; column < kScreenColumns; ++column) {
       const Cell& cell = screen.rows[line][column];
-      cells[line][column].Char.UnicodeChar = static_cast<WCHAR>(Glyph(cell.character));
-      cells[line][column].Attributes = Attribute((cell.attribute & kIntensityBit) != 0);
+      cells[column].Char.UnicodeChar = static_cast<WCHAR>(Glyph(cell.character));
+      cells[column].Attributes = Attribute((cell.attribute & kIntensityBit) != 0);
+    }
+    SHORT top = static_cast<SHORT>(origin.Y + line);
+    SMALL_RECT region{origin.X, top, static_cast<SHORT>(origin.X + kScreenColumns - 1), top};
+    if (!sys::calls.WriteConsoleOutputW(state.output, cells, COORD{kScreenColumns, 1}, COORD{0, 0},
+                                        &region)) {
+      return windows::LastError();
     }
   }
-  SMALL_RECT region{origin.X, origin.Y, static_cast<SHORT>(origin.X + kScreenColumns - 1),
-                    static_cast<SHORT>(origin.Y + kScreenLines - 1)};
-  if (!sys::calls.WriteConsoleOutputW(state.output, &cells[0][0],
-                                      COORD{kScreenColumns, kScreenLines}, COORD{0, 0}, &region)) {
-    return windows::LastError();
+  if (moved || screen.line != state.drawn.line || screen.column != state.drawn.column) {
+    COORD cursor{static_cast<SHORT>(origin.X + screen.column - 1),
+                 static_cast<SHORT>(origin.Y + screen.line - 1)};
+    sys::calls.SetConsoleCursorPosition(state.output, cursor);
   }
-  COORD cursor{static_cast<SHORT>(origin.X + screen.column - 1),
-               static_cast<SHORT>(origin.Y + screen.line - 1)};
-  sys::calls.SetConsoleCursorPosition(state.output, cursor);
   state.drawn = screen;
+  state.drawn_origin = origin;
   state.drawn_once = true;
   RingBells(screen.bells);
   return 0;
@@ -302,6 +316,7 @@ int DrawChanges(const Screen& screen) {
 
 int RedrawAll(const Screen& screen) {
   state.too_small_shown = false;
+  state.drawn_once = false;
   return DrawChanges(screen);
 }
 

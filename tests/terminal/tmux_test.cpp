@@ -233,6 +233,29 @@ TEST_F(InTmux, ASaveOntoFatGivesTheSameBytesAsElsewhere) {
 
 // The terminal's keys: Backspace, a cursor key and a function key, a lone
 // Escape; then Ctrl-C is Ctrl-Break.
+// A screen that waits for a key sends nothing to the terminal: the wait
+// looks at the window's size several times a second, and a look must not
+// draw the screen again (a console in a terminal, as Wine's, would send it
+// each time).
+TEST_F(InTmux, AScreenThatWaitsSendsNothing) {
+  Pane pane(dir_.path(), "");
+  ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+  pane.Type("ab");
+  ASSERT_TRUE(pane.WaitForLine(24, PatchPrompt("AB")));
+  const auto path = dir_ / "waiting.bytes";
+  pane.Tmux("pipe-pane -O -t run " + ShellQuote("cat > " + ShellQuote(path.string())));
+  auto size = [&] {
+    std::error_code missing;
+    auto bytes = std::filesystem::file_size(path, missing);
+    return missing ? 0 : bytes;
+  };
+  // Many looks at the window's size fall into this time.
+  EXPECT_FALSE(testing_support::Eventually([&] { return size() > 0; }, std::chrono::seconds(2)))
+      << size() << " bytes sent while waiting";
+  pane.Key("C-c");
+  EXPECT_EQ(pane.ExitCode(), 255);
+}
+
 TEST_F(InTmux, KeysThenCtrlCBreaks) {
   Pane pane(dir_.path(), "");
   ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
@@ -587,11 +610,16 @@ TEST_F(InTmux, RefusedWithOneLineWhenTheTerminalWillNotDo) {
     pane.ExpectTerminalAsBefore();
     auto joined = SplitLines(pane.Tmux("capture-pane -p -J -t run").out);
     while (!joined.empty() && TrimRight(joined.back()).empty()) joined.pop_back();
-    ASSERT_EQ(joined.size(), 3u) << pane.Dump();
+    // A console that ends a long line itself (Wine's, in a Unix terminal)
+    // shows the one line of the reason as two.
+    const std::size_t reason_lines = testing_support::ThroughRunner() && joined.size() == 4 ? 2 : 1;
+    ASSERT_EQ(joined.size(), reason_lines + 2) << pane.Dump();
+    std::string reason = joined[0];
+    if (reason_lines == 2) reason += joined[1];
     for (const std::string& text : c.says)
-      EXPECT_NE(joined[0].find(text), std::string::npos) << joined[0];
-    EXPECT_EQ(TrimRight(joined[1]), Usage());
-    EXPECT_EQ(TrimRight(joined[2]), SeeTheManual());
+      EXPECT_NE(reason.find(text), std::string::npos) << reason;
+    EXPECT_EQ(TrimRight(joined[reason_lines]), Usage());
+    EXPECT_EQ(TrimRight(joined[reason_lines + 1]), SeeTheManual());
   }
   // Without any terminal, as from cron.
   auto run = testing_support::RunProcess(Program(), {}, dir_.path());
