@@ -78,6 +78,7 @@ struct Probe {
   Delivery delivery;
   Slowness slowness;
   PHANDLER_ROUTINE handler = nullptr;
+  int own_words = 0;  // the probe's options and the release, after its name
   HANDLE temporary = INVALID_HANDLE_VALUE;
   wchar_t temporary_name[1024] = {};
   sys::SystemCalls system = sys::System();
@@ -254,6 +255,17 @@ BOOL WINAPI ProbeSetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
   return probe.system.SetConsoleCtrlHandler(handler, add);
 }
 
+// The program reads its arguments from the system's command line: the
+// probe's own words are taken out of it.
+LPWSTR* WINAPI ProbeCommandLineToArgvW(LPCWSTR command_line, int* count) {
+  LPWSTR* words = probe.system.CommandLineToArgvW(command_line, count);
+  if (words == nullptr || *count <= probe.own_words) return words;
+  for (int i = 1; i + probe.own_words < *count; ++i) words[i] = words[i + probe.own_words];
+  *count -= probe.own_words;
+  words[*count] = nullptr;
+  return words;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: windows-probe.exe [--fail=CALL,CODE[,temporary][,N]] "
@@ -289,6 +301,8 @@ int main(int argc, char** argv) {
   sys::calls.MoveFileExW = ProbeMoveFileExW;
   sys::calls.CloseHandle = ProbeCloseHandle;
   sys::calls.SetConsoleCtrlHandler = ProbeSetConsoleCtrlHandler;
+  probe.own_words = next;
+  sys::calls.CommandLineToArgvW = ProbeCommandLineToArgvW;
   // The program sees its own name and its arguments.
   std::vector<char*> program_argv{argv[0]};
   program_argv.insert(program_argv.end(), argv + next + 1, argv + argc);
