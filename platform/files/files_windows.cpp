@@ -174,6 +174,11 @@ int RuntimeErrorNumber(int error) {
     default:
       break;
   }
+  // The line shows three digits and the exit code is one byte: a larger
+  // code would show as its low byte, 0 (success) or a signal's number among
+  // them. It is DOS's general failure.
+  constexpr int kGeneralFailure = 162;
+  if (code > 255) return kGeneralFailure;
   return code != 0 ? static_cast<int>(code) : error;
 }
 

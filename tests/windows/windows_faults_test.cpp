@@ -139,6 +139,13 @@ TEST_F(WindowsSave, EachWin32ErrorAtEachCallEndsWithItsNumberAndKeepsTheEarlierO
       {23, 154, ""},                          // ERROR_CRC: the device error 4
       {29, 160, ""},                          // ERROR_WRITE_FAULT: the device error 10
       {5, 5, "Permission denied"},            // ERROR_ACCESS_DENIED: its own number
+      // Codes above 255, which the line's three digits and the one byte of the
+      // exit code cannot hold: a missing medium and a quota as on Linux, any
+      // other as the general failure (4352 would show 000 and exit 0).
+      {1112, 152, "No such device"},           // ERROR_NO_MEDIA_IN_DRIVE
+      {1167, 152, "No such device"},           // ERROR_DEVICE_NOT_CONNECTED (not 143)
+      {1295, 101, "No space left on device"},  // ERROR_DISK_QUOTA_EXCEEDED
+      {4352, 162, ""},                         // ERROR_REMOTE_STORAGE_MEDIA_ERROR
   };
   struct Call {
     const char* fail;      // --fail's CALL and what follows the code
