@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/files/files.h"
 #include "platform/files/files_state.h"
@@ -60,7 +61,10 @@ void TakeSpellingOnDisk(const windows::WideName& wide, Path& name) {
   if (search == INVALID_HANDLE_VALUE) return;
   sys::calls.FindClose(search);
   char spelled[kNameCapacity * 3 + 1];
-  std::size_t size = windows::ToUtf8(found.cFileName, -1, spelled, sizeof spelled);
+  // Its length without the terminating NUL: a NUL taken into the name would
+  // end the temporary file's name there (".OUT.BIN", the same at every save).
+  std::size_t size = windows::ToUtf8(found.cFileName, static_cast<int>(wcslen(found.cFileName)),
+                                     spelled, sizeof spelled);
   std::string_view view = name.view();
   std::size_t start = LastPartStart(view);
   if (size == 0 || start + size >= Path::kCapacity) return;
@@ -152,6 +156,13 @@ std::string_view ErrorText(int error) {
 }
 
 int RuntimeErrorNumber(int error) {
+  DWORD code = windows::SystemCode(error);
+  // The device errors, ERROR_WRITE_PROTECT (19) to ERROR_GEN_FAILURE (31),
+  // are DOS's critical errors 0 to 12: 150 plus that number (write-protected
+  // 150, not ready 152, CRC error 154, sector not found 158, write fault 160,
+  // general failure 162).
+  if (code >= ERROR_WRITE_PROTECT && code <= ERROR_GEN_FAILURE)
+    return 150 + static_cast<int>(code - ERROR_WRITE_PROTECT);
   switch (windows::ErrnoPart(error)) {
     case ENOSPC:
       return 101;
@@ -163,7 +174,11 @@ int RuntimeErrorNumber(int error) {
     default:
       break;
   }
-  DWORD code = windows::SystemCode(error);
+  // The line shows three digits and the exit code is one byte: a larger
+  // code would show as its low byte, 0 (success) or a signal's number among
+  // them. It is DOS's general failure.
+  constexpr int kGeneralFailure = 162;
+  if (code > 255) return kGeneralFailure;
   return code != 0 ? static_cast<int>(code) : error;
 }
 

@@ -74,7 +74,9 @@ std::string_view ErrorText(int error);
 
 // The number that the "Runtime error " line shows for a failed operation's
 // error: 101 for a full disk, 150 for a write-protected one, 152 for a
-// missing device or medium, otherwise the system's error number.
+// missing device or medium (on Windows 150 plus the device error code for each
+// of its device errors: 154 a CRC error, 160 a write fault), otherwise the
+// system's error number (on Windows 162, general failure, for one above 255).
 int RuntimeErrorNumber(int error);
 
 // How a name given by the user is taken (Windows: both as typed; the file

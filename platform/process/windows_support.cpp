@@ -17,6 +17,9 @@ void InitialiseOpened() {
   opened_initialised = true;
 }
 
+// Not named by mingw-w64's headers.
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+
 int ErrnoFor(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -37,11 +40,16 @@ int ErrnoFor(DWORD code) {
       return EEXIST;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
+    case kErrorDiskQuotaExceeded:
       return ENOSPC;
     case ERROR_WRITE_PROTECT:
       return EROFS;
     case ERROR_NOT_READY:
     case ERROR_DEV_NOT_EXIST:
+    case ERROR_NO_MEDIA_IN_DRIVE:
+    case ERROR_MEDIA_CHANGED:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
       return ENODEV;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:

@@ -2,45 +2,19 @@
 // fills up during the save, a read-only disk, and directories where files are
 // expected. The mounts need root (CAP_SYS_ADMIN); elsewhere those tests are
 // skipped and say why.
-#include <sys/mount.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "tests/process/process_fixture.h"
 #include "tests/support/in_process.h"
+#include "tests/support/tmpfs_mount.h"
 #include "tests/support/work_directory.h"
 
 namespace process_tests {
 namespace {
 
-// A small tmpfs mounted for the lifetime of the object.
-class TmpfsMount {
- public:
-  TmpfsMount(const fs::path& where, const char* size) : where_(where) {
-    fs::create_directory(where_);
-    std::string options = std::string("size=") + size + ",mode=0755";
-    mounted_ = ::mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    if (!mounted_) reason_ = std::strerror(errno);
-  }
-  ~TmpfsMount() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  TmpfsMount(const TmpfsMount&) = delete;
-  TmpfsMount& operator=(const TmpfsMount&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& reason() const { return reason_; }
-  bool MakeReadOnly() {
-    return ::mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-  std::string reason_;
-};
+using testing_support::TmpfsMount;
 
 #define SKIP_UNLESS_MOUNTED(mount)                                       \
   if (!(mount).mounted())                                                \

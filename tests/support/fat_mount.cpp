@@ -29,30 +29,45 @@ FatMount::FatMount(const std::filesystem::path& where) : where_(where) {
     return;
   }
   std::filesystem::create_directory(where_);
-  std::string image = ShellQuote(where_.string() + ".img");
-  std::string log = ShellQuote(where_.string() + ".log");
-  CommandResult made = Shell("mkfs.vfat -C " + image + " 4096");
+  CommandResult made = Shell("mkfs.vfat -C " + ShellQuote(where_.string() + ".img") + " 4096");
   if (made.status != 0) {
     reason_ = "mkfs.vfat failed: " + made.out;
     return;
   }
-  // fusefat goes on in the background with the output it was given: a file,
-  // so that nothing waits for its end.
-  CommandResult mount = Shell("fusefat -o rw+ " + image + " " + ShellQuote(where_.string()) + " >" +
-                              log + " 2>&1; status=$?; cat " + log + "; exit $status");
-  if (mount.status != 0 || !Eventually([&] { return IsMountPoint(where_); })) {
-    reason_ = "fusefat could not mount the FAT image: " + mount.out;
-    return;
-  }
-  mounted_ = true;
+  mounted_ = Mount("rw+");
 }
 
-FatMount::~FatMount() {
-  if (!mounted_) return;
+bool FatMount::Mount(const std::string& options) {
+  std::string image = ShellQuote(where_.string() + ".img");
+  std::string log = ShellQuote(where_.string() + ".log");
+  // fusefat goes on in the background with the output it was given: a file,
+  // so that nothing waits for its end.
+  CommandResult mount =
+      Shell("fusefat -o " + options + " " + image + " " + ShellQuote(where_.string()) + " >" + log +
+            " 2>&1; status=$?; cat " + log + "; exit $status");
+  if (mount.status != 0 || !Eventually([&] { return IsMountPoint(where_); })) {
+    reason_ = "fusefat could not mount the FAT image: " + mount.out;
+    return false;
+  }
+  return true;
+}
+
+bool FatMount::RemountReadOnly() {
+  if (!mounted_) return false;
+  Unmount();
+  mounted_ = Mount("ro");
+  return mounted_;
+}
+
+void FatMount::Unmount() {
   std::string where = ShellQuote(where_.string());
   // Still in use (a program of a failed test): detached all the same.
   if (Shell("fusermount -u " + where).status != 0) (void)Shell("fusermount -u -z " + where);
   if (IsMountPoint(where_)) ::umount2(where_.c_str(), MNT_DETACH);
+}
+
+FatMount::~FatMount() {
+  if (mounted_) Unmount();
 }
 
 }  // namespace testing_support

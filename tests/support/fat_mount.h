@@ -20,12 +20,18 @@ class FatMount {
 
   // False when nothing could be mounted; reason() says why.
   bool mounted() const { return mounted_; }
+  // Mounts the same file system again, read-only (as a write-protected
+  // stick): every write is refused with EROFS. False when that failed.
+  bool RemountReadOnly();
   const std::string& reason() const { return reason_; }
 
  private:
   std::filesystem::path where_;
   std::string reason_;
   bool mounted_ = false;
+
+  bool Mount(const std::string& options);
+  void Unmount();
 };
 
 }  // namespace testing_support

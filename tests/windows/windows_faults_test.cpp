@@ -1,0 +1,402 @@
+// The Windows patcher under Wine when the disk fails or the console goes away
+// during a save, in automatic mode over an existing output:
+// - through windows-probe.exe (the patcher's entry with entries of the table
+//   of system calls replaced): each Win32 error at each call of the save, and
+//   each console control event at each step of the save;
+// - on real disks mapped as a drive letter: a full FAT file system (fusefat),
+//   a full tmpfs, a read-only FAT file system and a drive letter that is not
+//   mapped, beside the Linux build on the same disk.
+// Run by scripts/windows with the Windows build (PARMPATCH_TEST_RUNNER,
+// PARMPATCH_TEST_PROGRAMS, PARMPATCH_TEST_SUFFIX, WINEPREFIX); skipped
+// otherwise.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "examples/image_generator.h"
+#include "profiles/release_122i.h"
+#include "tests/support/fat_mount.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmpfs_mount.h"
+#include "tests/support/work_directory.h"
+
+namespace windows_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProcessResult;
+
+constexpr std::string_view kPatch = "MYID=QX1WIN\r\nCTXT=Windows node\r\nPA09=600\r\n";
+// The image under its name, the patch control file and the existing output:
+// nothing else may be left in the directory.
+const std::set<std::string> kFiles = {"KX122I.BIN", "P.TXT", "OUT.BIN"};
+// What windows-probe.exe exits with when the emulated system ended the
+// process after the handler returned (STATUS_CONTROL_C_EXIT's low byte).
+constexpr int kEndedBySystem = 0x3A;
+// A run that takes longer than this has waited for something that never came.
+constexpr std::chrono::seconds kLimit{20};
+
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+fs::path ProbeProgram() {
+  if (!testing_support::ThroughRunner()) return {};
+  fs::path probe = fs::path(Setting("PARMPATCH_TEST_PROGRAMS")) /
+                   ("windows-probe" + Setting("PARMPATCH_TEST_SUFFIX"));
+  return fs::exists(probe) ? probe : fs::path();
+}
+
+#define SKIP_WITHOUT_PROBE()                                                               \
+  if (ProbeProgram().empty())                                                              \
+  GTEST_SKIP() << "no windows-probe.exe: these tests run under Wine from scripts/windows " \
+                  "(PARMPATCH_TEST_RUNNER, PARMPATCH_TEST_PROGRAMS with windows-probe.exe)"
+
+std::string RuntimeErrorLine(int number, const char* location) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", number, location);
+  return line;
+}
+
+std::set<std::string> Listing(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The image, the patch control file and an earlier output; the new output
+// as the Linux build saves it, for comparison.
+class WindowsSave : public testing::Test {
+ protected:
+  void SetUp() override {
+    image_ = dir_.WriteImage(profiles::kRelease122i, 21);
+    testing_support::WriteFile(dir_ / "P.TXT", kPatch);
+    testing_support::TempDir other;
+    examples::ImageBytes earlier;
+    examples::GenerateImage(profiles::kRelease122i, 22, earlier);
+    earlier_.assign(earlier.begin(), earlier.end());
+    testing_support::WriteFile(other / "KX122I.BIN", image_);
+    testing_support::WriteFile(other / "P.TXT", kPatch);
+    ProcessResult linux_run = testing_support::RunProcess(testing_support::BuiltProgramI(),
+                                                          {"P.TXT", "NEW.BIN"}, other.path());
+    ASSERT_EQ(linux_run.exit_code, 0) << linux_run.err;
+    saved_ = testing_support::ReadFile(other / "NEW.BIN");
+    ASSERT_EQ(saved_.size(), 32768u);
+    ASSERT_NE(saved_, earlier_);
+  }
+
+  // Puts the earlier output back as OUT.BIN, and takes away whatever an
+  // earlier case left, so that each case's listing is its own.
+  void PutEarlierOutput() const {
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      if (!kFiles.contains(entry.path().filename().string())) fs::remove_all(entry.path());
+    }
+    testing_support::WriteFile(dir_ / "OUT.BIN", earlier_);
+  }
+
+  ProcessResult RunProbe(const std::vector<std::string>& options) const {
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"i", "P.TXT", "OUT.BIN"});
+    return testing_support::RunProcessWithin(kLimit, ProbeProgram(), arguments, dir_.path());
+  }
+
+  std::vector<std::uint8_t> Output() const { return testing_support::ReadFile(dir_ / "OUT.BIN"); }
+
+  testing_support::WorkDirectory dir_;
+  std::vector<std::uint8_t> image_;
+  std::vector<std::uint8_t> earlier_;
+  std::vector<std::uint8_t> saved_;
+};
+
+// The Windows error codes of a failing disk, at each call of the save. The
+// numbers are the Linux build's for the same faults (ENOSPC 101, EROFS 150,
+// ENODEV 152, others the error's own number); Windows' other device errors
+// (ERROR_WRITE_PROTECT 19 to ERROR_GEN_FAILURE 31) are 150 plus DOS's device
+// error code. A refused create ends with "cannot create" and 73, as there.
+TEST_F(WindowsSave, EachWin32ErrorAtEachCallEndsWithItsNumberAndKeepsTheEarlierOutput) {
+  SKIP_WITHOUT_PROBE();
+  struct Error {
+    unsigned code;
+    int number;
+    const char* text;  // what "cannot create" shows; empty: the system's text
+  };
+  const Error errors[] = {
+      {112, 101, "No space left on device"},  // ERROR_DISK_FULL
+      {39, 101, "No space left on device"},   // ERROR_HANDLE_DISK_FULL
+      {19, 150, "Read-only file system"},     // ERROR_WRITE_PROTECT
+      {21, 152, "No such device"},            // ERROR_NOT_READY
+      {55, 152, "No such device"},            // ERROR_DEV_NOT_EXIST (a stick pulled)
+      {23, 154, ""},                          // ERROR_CRC: the device error 4
+      {29, 160, ""},                          // ERROR_WRITE_FAULT: the device error 10
+      {5, 5, "Permission denied"},            // ERROR_ACCESS_DENIED: its own number
+      // Codes above 255, which the line's three digits and the one byte of the
+      // exit code cannot hold: a missing medium and a quota as on Linux, any
+      // other as the general failure (4352 would show 000 and exit 0).
+      {1112, 152, "No such device"},           // ERROR_NO_MEDIA_IN_DRIVE
+      {1167, 152, "No such device"},           // ERROR_DEVICE_NOT_CONNECTED (not 143)
+      {1295, 101, "No space left on device"},  // ERROR_DISK_QUOTA_EXCEEDED
+      {4352, 162, ""},                         // ERROR_REMOTE_STORAGE_MEDIA_ERROR
+  };
+  struct Call {
+    const char* fail;      // --fail's CALL and what follows the code
+    const char* location;  // where the Runtime error line says it stopped; null: at the create
+  };
+  const Call calls[] = {
+      {"WriteFile,%u,temporary", "0003:0230"},
+      {"FlushFileBuffers,%u,temporary", "0003:0250"},
+      {"MoveFileExW,%u", "0003:0250"},
+      {"CreateFileW,%u,temporary", nullptr},  // the temporary file's create
+      // The existing output's check for writing, after the console (CONOUT$),
+      // the image and the patch control file.
+      {"CreateFileW,%u,4", nullptr},
+  };
+  for (const Call& call : calls) {
+    for (const Error& error : errors) {
+      char option[64];
+      std::snprintf(option, sizeof option, (std::string("--fail=") + call.fail).c_str(),
+                    error.code);
+      SCOPED_TRACE(option);
+      PutEarlierOutput();
+      ProcessResult result = RunProbe({option});
+      if (call.location != nullptr) {
+        EXPECT_EQ(result.out, RuntimeErrorLine(error.number, call.location));
+        EXPECT_EQ(result.exit_code, error.number) << result.err;
+        EXPECT_TRUE(result.err.ends_with("saving: OUT.BIN\n")) << result.err;
+      } else {
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.exit_code, 73) << result.err;
+        std::string refusal = std::string("\ncannot create OUT.BIN: ") + error.text;
+        EXPECT_NE(result.err.find(refusal), std::string::npos) << result.err;
+        EXPECT_TRUE(result.err.ends_with("\n")) << result.err;
+      }
+      EXPECT_TRUE(Output() == earlier_) << "the earlier output is kept";
+      EXPECT_EQ(Listing(dir_.path()), kFiles) << "no temporary file is left";
+    }
+  }
+}
+
+// The console's control events, delivered as the system delivers them (on a
+// thread of the handler's own) when the save reaches each of its calls: the
+// run ends through the program entry, before the handler's wait is over,
+// with the Linux build's code for the signal the event stands for (close:
+// SIGHUP 129; logoff, shutdown: SIGTERM 143; Ctrl-Break: "^C" and 255). The
+// output then holds the earlier image or the complete new one.
+TEST_F(WindowsSave, EachControlEventAtEachStepOfTheSaveEndsTheRunCleanly) {
+  SKIP_WITHOUT_PROBE();
+  struct Event {
+    const char* name;
+    int exit_code;
+  };
+  const Event events[] = {{"close", 129}, {"logoff", 143}, {"shutdown", 143}, {"break", 255}};
+  const char* const moments[] = {"CreateFileW", "WriteFile", "FlushFileBuffers", "MoveFileExW"};
+  // Held: the call goes on once the handler has noted the event; going on:
+  // at once, beside the handler.
+  const char* const waits[] = {"", ",go"};
+  for (const Event& event : events) {
+    for (const char* moment : moments) {
+      for (const char* wait : waits) {
+        std::string option = std::string("--event=") + event.name + "," + moment + wait;
+        SCOPED_TRACE(option);
+        PutEarlierOutput();
+        ProcessResult result = RunProbe({option});
+        EXPECT_NE(result.exit_code, kEndedBySystem)
+            << "the run was still going when the handler returned: " << result.err;
+        std::vector<std::uint8_t> output = Output();
+        // Not held, the event may be noted only after the run's last look
+        // for one, at the end of the completed save: the run ends as done.
+        bool noted_too_late = *wait != '\0' && result.exit_code == 0 && output == saved_;
+        if (!noted_too_late) {
+          EXPECT_EQ(result.exit_code, event.exit_code) << result.err;
+        }
+        EXPECT_EQ(result.out, "");
+        bool break_shown = result.err.ends_with("^C\n");
+        EXPECT_EQ(break_shown, result.exit_code == 255) << result.err;
+        EXPECT_TRUE(output == earlier_ || output == saved_)
+            << "OUT.BIN holds " << output.size() << " bytes, neither image";
+        EXPECT_EQ(Listing(dir_.path()), kFiles) << "no temporary file is left";
+      }
+    }
+  }
+}
+
+// A hidden file beside the output that has the name of a temporary file
+// without its random part (once every save over an existing output used
+// ".OUT.BIN", so that a run killed during a save left a file that refused
+// every later one with "File exists"): the save goes on, and leaves it alone.
+// Runs with the programs under test, the Linux build's too.
+TEST_F(WindowsSave, AFileNamedAsATemporaryFileWithoutItsRandomPartDoesNotStopTheSave) {
+  PutEarlierOutput();
+  const std::string kStale = "the leftover of a run that was killed";
+  testing_support::WriteFile(dir_ / ".OUT.BIN", kStale);
+  ProcessResult result = testing_support::RunProcessWithin(kLimit, testing_support::ProgramI(),
+                                                           {"P.TXT", "OUT.BIN"}, dir_.path());
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(Output() == saved_) << "the new image is saved";
+  EXPECT_EQ(testing_support::ReadText(dir_ / ".OUT.BIN"), kStale);
+  std::set<std::string> files = kFiles;
+  files.insert(".OUT.BIN");
+  EXPECT_EQ(Listing(dir_.path()), files);
+}
+
+// A disk so slow that the run cannot end within the handler's wait (the
+// flush of the temporary file takes 5 s, the handler waits 3): the system
+// ends the process when the handler returns, and the handler has removed the
+// unfinished temporary file before that; the earlier output stays.
+TEST_F(WindowsSave, AtACloseThatTheRunCannotMeetTheHandlerRemovesTheTemporaryFile) {
+  SKIP_WITHOUT_PROBE();
+  PutEarlierOutput();
+  ProcessResult result =
+      RunProbe({"--event=close,FlushFileBuffers,go", "--slow=FlushFileBuffers,5000"});
+  EXPECT_EQ(result.exit_code, kEndedBySystem) << result.err;
+  EXPECT_TRUE(Output() == earlier_) << "the earlier output is kept";
+  EXPECT_EQ(Listing(dir_.path()), kFiles) << "no temporary file is left";
+}
+
+// A drive letter of the Wine prefix that stands for a directory, for the
+// lifetime of the object.
+class DriveLetter {
+ public:
+  DriveLetter(char letter, const fs::path& target)
+      : link_(fs::path(Setting("WINEPREFIX")) / "dosdevices" / (std::string(1, letter) + ":")) {
+    fs::create_directory_symlink(target, link_);
+  }
+  ~DriveLetter() { fs::remove(link_); }
+  DriveLetter(const DriveLetter&) = delete;
+  DriveLetter& operator=(const DriveLetter&) = delete;
+
+ private:
+  fs::path link_;
+};
+
+// The Windows program and this build's on the same disk: the Windows one
+// saves to DRIVE\OUT.BIN, the Linux one to DIRECTORY\OUT.BIN.
+class RealDisks : public WindowsSave {
+ protected:
+  void SetUp() override {
+    if (Setting("WINEPREFIX").empty() || !testing_support::ThroughRunner())
+      GTEST_SKIP() << "runs the Windows build under Wine from scripts/windows (WINEPREFIX, "
+                      "PARMPATCH_TEST_RUNNER, PARMPATCH_TEST_PROGRAMS)";
+    WindowsSave::SetUp();
+    fs::remove(dir_ / "OUT.BIN");
+  }
+
+  ProcessResult RunWindows(const std::string& output) const {
+    return testing_support::RunProcessWithin(kLimit, testing_support::ProgramI(), {"P.TXT", output},
+                                             dir_.path());
+  }
+  ProcessResult RunLinux(const std::string& output) const {
+    return testing_support::RunProcessWithin(kLimit, testing_support::BuiltProgramI(),
+                                             {"P.TXT", output}, dir_.path());
+  }
+};
+
+// Fills the disk: no further cluster is free.
+void Fill(const fs::path& directory) {
+  FILE* filler = std::fopen((directory / "FILL").c_str(), "wb");
+  ASSERT_NE(filler, nullptr);
+  std::vector<char> block(4096, 'F');
+  while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+         std::fflush(filler) == 0) {
+  }
+  std::fclose(filler);
+}
+
+// A full FAT file system: the save stops with a Runtime error and the earlier
+// output stays. fusefat refuses a write for which no cluster is free with
+// EPERM, not ENOSPC (a Linux build there shows Runtime error 001); Wine takes
+// EPERM as ERROR_ACCESS_DENIED, and the Windows program shows 005.
+TEST_F(RealDisks, AFullFatDiskStopsTheSaveAndKeepsTheEarlierOutput) {
+  testing_support::FatMount fat(dir_ / "FAT");
+  if (!fat.mounted()) GTEST_SKIP() << fat.reason();
+  testing_support::WriteFile(dir_ / "FAT" / "OUT.BIN", earlier_);
+  Fill(dir_ / "FAT");
+  DriveLetter q('q', dir_ / "FAT");
+  ProcessResult windows = RunWindows("Q:\\OUT.BIN");
+  EXPECT_EQ(windows.out, RuntimeErrorLine(5, "0003:0230"));
+  EXPECT_EQ(windows.exit_code, 5) << windows.err;
+  EXPECT_TRUE(windows.err.ends_with("saving: Q:\\OUT.BIN\n")) << windows.err;
+  EXPECT_TRUE(testing_support::ReadFile(dir_ / "FAT" / "OUT.BIN") == earlier_);
+  EXPECT_EQ(Listing(dir_ / "FAT"), (std::set<std::string>{"FILL", "OUT.BIN"}));
+  ProcessResult linux_run = RunLinux("FAT\\OUT.BIN");
+  EXPECT_EQ(linux_run.out, RuntimeErrorLine(1, "0003:0230"));
+  EXPECT_EQ(linux_run.exit_code, 1) << linux_run.err;
+  EXPECT_EQ(Listing(dir_ / "FAT"), (std::set<std::string>{"FILL", "OUT.BIN"}));
+}
+
+// A full disk that says so (ENOSPC, which Wine gives as ERROR_DISK_FULL):
+// Runtime error 101 and its exit code, as the Linux build on the same disk.
+TEST_F(RealDisks, AFullDiskStopsTheSaveWith101AsTheLinuxBuildDoes) {
+  testing_support::TmpfsMount full(dir_ / "FULL", "16k");  // less than an image
+  if (!full.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (" << full.reason() << ")";
+  const std::string kEarlier = "an earlier output, to be kept";
+  testing_support::WriteFile(dir_ / "FULL" / "OUT.BIN", kEarlier);
+  DriveLetter q('q', dir_ / "FULL");
+  ProcessResult windows = RunWindows("Q:\\OUT.BIN");
+  ProcessResult linux_run = RunLinux("FULL\\OUT.BIN");
+  EXPECT_EQ(windows.out, RuntimeErrorLine(101, "0003:0230"));
+  EXPECT_EQ(windows.out, linux_run.out);
+  EXPECT_EQ(windows.exit_code, 101) << windows.err;
+  EXPECT_EQ(windows.exit_code, linux_run.exit_code) << linux_run.err;
+  EXPECT_TRUE(windows.err.ends_with("saving: Q:\\OUT.BIN\n")) << windows.err;
+  EXPECT_EQ(testing_support::ReadText(dir_ / "FULL" / "OUT.BIN"), kEarlier);
+  EXPECT_EQ(Listing(dir_ / "FULL"), (std::set<std::string>{"OUT.BIN"}));
+}
+
+// A read-only FAT file system: Wine 8 gives its EROFS as ERROR_ACCESS_DENIED,
+// not ERROR_WRITE_PROTECT, so the create is refused as "Permission denied"
+// where the Linux build says "Read-only file system"; both with 73 and
+// nothing written.
+TEST_F(RealDisks, AReadOnlyFatDiskRefusesTheCreateWith73) {
+  testing_support::FatMount fat(dir_ / "FAT");
+  if (!fat.mounted()) GTEST_SKIP() << fat.reason();
+  testing_support::WriteFile(dir_ / "FAT" / "OUT.BIN", earlier_);
+  ASSERT_TRUE(fat.RemountReadOnly()) << fat.reason();
+  DriveLetter q('q', dir_ / "FAT");
+  for (const char* name : {"OUT.BIN", "NEW.BIN"}) {
+    SCOPED_TRACE(name);
+    ProcessResult windows = RunWindows(std::string("Q:\\") + name);
+    EXPECT_EQ(windows.exit_code, 73) << windows.err;
+    EXPECT_EQ(windows.out, "");
+    EXPECT_TRUE(
+        windows.err.ends_with(std::string("\ncannot create Q:\\") + name + ": Permission denied\n"))
+        << windows.err;
+    ProcessResult linux_run = RunLinux(std::string("FAT\\") + name);
+    EXPECT_EQ(linux_run.exit_code, 73) << linux_run.err;
+    EXPECT_TRUE(linux_run.err.ends_with(std::string("\ncannot create FAT\\") + name +
+                                        ": Read-only file system\n"))
+        << linux_run.err;
+    EXPECT_TRUE(testing_support::ReadFile(dir_ / "FAT" / "OUT.BIN") == earlier_);
+    EXPECT_EQ(Listing(dir_ / "FAT"), (std::set<std::string>{"OUT.BIN"}));
+  }
+}
+
+// A drive letter that stands for nothing is refused as a missing directory
+// is on Linux: "No such file or directory" and 73, nothing written.
+TEST_F(RealDisks, ADriveLetterThatIsNotMappedIsRefusedAsAMissingDirectory) {
+  fs::path letter = fs::path(Setting("WINEPREFIX")) / "dosdevices" / "r:";
+  if (fs::exists(fs::symlink_status(letter))) GTEST_SKIP() << "R: is mapped in this Wine prefix";
+  ProcessResult windows = RunWindows("R:\\OUT.BIN");
+  ProcessResult linux_run = RunLinux("NODIR\\OUT.BIN");
+  EXPECT_EQ(windows.exit_code, 73) << windows.err;
+  EXPECT_EQ(windows.exit_code, linux_run.exit_code);
+  EXPECT_EQ(windows.out, "");
+  EXPECT_TRUE(windows.err.ends_with("\ncannot create R:\\OUT.BIN: No such file or directory\n"))
+      << windows.err;
+  EXPECT_TRUE(
+      linux_run.err.ends_with("\ncannot create NODIR\\OUT.BIN: No such file or directory\n"))
+      << linux_run.err;
+  EXPECT_EQ(Listing(dir_.path()), (std::set<std::string>{"KX122I.BIN", "P.TXT"}));
+}
+
+}  // namespace
+}  // namespace windows_tests
