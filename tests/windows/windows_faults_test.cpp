@@ -9,7 +9,9 @@
 // Run by scripts/windows with the Windows build (PARMPATCH_TEST_RUNNER,
 // PARMPATCH_TEST_PROGRAMS, PARMPATCH_TEST_SUFFIX, WINEPREFIX); skipped
 // otherwise.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,6 +45,8 @@ const std::set<std::string> kFiles = {"KX122I.BIN", "P.TXT", "OUT.BIN"};
 constexpr int kEndedBySystem = 0x3A;
 // A run that takes longer than this has waited for something that never came.
 constexpr std::chrono::seconds kLimit{20};
+// What windows-probe.exe ends a run with that outlasts its --deadline.
+constexpr int kTooLate = 124;
 
 std::string Setting(const char* name) {
   const char* value = std::getenv(name);
@@ -225,6 +229,107 @@ TEST_F(WindowsSave, EachControlEventAtEachStepOfTheSaveEndsTheRunCleanly) {
             << "OUT.BIN holds " << output.size() << " bytes, neither image";
         EXPECT_EQ(Listing(dir_.path()), kFiles) << "no temporary file is left";
       }
+    }
+  }
+}
+
+// Fills a pipe until it takes nothing more; how many bytes it took.
+std::size_t Fill(int descriptor) {
+  int flags = ::fcntl(descriptor, F_GETFL);
+  ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
+  std::string block(4096, 'f');
+  std::size_t filled = 0;
+  for (ssize_t count; (count = ::write(descriptor, block.data(), block.size())) > 0;)
+    filled += static_cast<std::size_t>(count);
+  ::fcntl(descriptor, F_SETFL, flags);
+  return filled;
+}
+
+// What is left in a pipe whose writers have gone.
+std::string Drain(int descriptor) {
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(descriptor, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  return bytes;
+}
+
+// The console's control events while the run waits in a call that nothing
+// else ends, there once the call waits (the probe's "pipe,go"): the read of
+// a patch control file that is a FIFO whose writer sends nothing, and a
+// screen line's write to a standard error that is a full pipe nobody reads
+// (without a console the screen's lines go there). The run ends by itself,
+// well within the handler's wait (the probe's deadline, half of it), with
+// the code of the signal the event stands for, as in a save; nothing is
+// saved, the earlier output stays.
+TEST_F(WindowsSave, EachControlEventDuringACallThatWaitsEndsTheRunCleanly) {
+  SKIP_WITHOUT_PROBE();
+  struct Event {
+    const char* name;
+    int exit_code;
+  };
+  const Event events[] = {{"close", 129}, {"logoff", 143}, {"shutdown", 143}, {"break", 255}};
+  enum class Wait { kFifoRead, kFullStandardError };
+  for (Wait wait : {Wait::kFifoRead, Wait::kFullStandardError}) {
+    bool read = wait == Wait::kFifoRead;
+    for (const Event& event : events) {
+      std::string option =
+          std::string("--event=") + event.name + (read ? ",ReadFile" : ",WriteFile") + ",go,pipe";
+      SCOPED_TRACE(option);
+      PutEarlierOutput();
+      std::string patch = "P.TXT";
+      int writer = -1;
+      if (read) {
+        patch = "WAIT.TXT";
+        ASSERT_EQ(::mkfifo((dir_ / patch).c_str(), 0600), 0);
+        // A writer from the start, so that the program's open finds one.
+        writer = ::open((dir_ / patch).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+      }
+      // Standard output and, for the read, standard error: files of their own.
+      testing_support::TempDir capture;
+      int screen[2] = {-1, -1};
+      std::size_t filled = 0;
+      if (read) {
+        screen[1] =
+            ::open((capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      } else {
+        ASSERT_EQ(::pipe2(screen, O_CLOEXEC), 0);
+        filled = Fill(screen[1]);
+      }
+      int out = ::open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ASSERT_GE(screen[1], 0);
+      ASSERT_GE(out, 0);
+      pid_t pid = testing_support::StartProcess(ProbeProgram(),
+                                                {option, "--deadline=2000", "i", patch, "OUT.BIN"},
+                                                dir_.path(), out, screen[1]);
+      ::close(out);
+      if (!read) ::close(screen[1]);
+      int exit_code = testing_support::WaitWithin(pid, kLimit);
+      if (read) ::close(screen[1]);
+      if (writer >= 0) ::close(writer);
+      EXPECT_NE(exit_code, kEndedBySystem) << "the run was still going when the handler returned";
+      EXPECT_NE(exit_code, kTooLate) << "the run did not end within 2 s of the event";
+      EXPECT_EQ(exit_code, event.exit_code);
+      EXPECT_EQ(testing_support::ReadText(capture / "out"), "");
+      if (read) {
+        std::string err = testing_support::ReadText(capture / "err");
+        // The event came during the read: its line is the last before "^C".
+        std::string end =
+            event.exit_code == 255 ? "reading: WAIT.TXT\n^C\n" : "reading: WAIT.TXT\n";
+        EXPECT_TRUE(err.ends_with(end)) << err;
+      } else {
+        // The write never got through: the pipe holds what filled it.
+        std::string left = Drain(screen[0]);
+        ::close(screen[0]);
+        EXPECT_EQ(left.size(), filled);
+        EXPECT_EQ(left.find_first_not_of('f'), std::string::npos) << "the screen got through";
+      }
+      EXPECT_TRUE(Output() == earlier_) << "the earlier output is kept";
+      std::set<std::string> files = kFiles;
+      if (read) files.insert(patch);
+      EXPECT_EQ(Listing(dir_.path()), files) << "no temporary file is left";
     }
   }
 }

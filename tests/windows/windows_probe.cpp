@@ -3,10 +3,10 @@
 // calls replaced, so that a save meets what a failing disk or a closing
 // console gives it on Windows:
 //
-//   windows-probe.exe [--fail=CALL,CODE[,temporary][,N]] [--event=EVENT,CALL[,go]]
-//                     [--slow=CALL,MS] i|e ARGS...
+//   windows-probe.exe [--fail=CALL,CODE[,temporary][,N]] [--event=EVENT,CALL[,go][,pipe]]
+//                     [--slow=CALL,MS] [--deadline=MS] i|e ARGS...
 //
-// CALL is CreateFileW, WriteFile, FlushFileBuffers or MoveFileExW.
+// CALL is CreateFileW, ReadFile, WriteFile, FlushFileBuffers or MoveFileExW.
 //
 // --fail: the Nth use (1 by default) of CALL fails with the Win32 error CODE
 // (decimal); with "temporary" only its uses on the temporary file of a save
@@ -17,13 +17,20 @@
 // of its own calls the program's console control handler with it (the handler
 // is captured through the SetConsoleCtrlHandler entry, and still registered
 // with the system). The call then waits until the handler has noted the
-// event, or goes on at once ("go"), and then does its work. When the handler
+// event, or goes on at once ("go"), and then does its work. With "pipe" the
+// event comes at the first use of CALL (ReadFile or WriteFile) on a pipe
+// instead (GetFileType FILE_TYPE_PIPE: a FIFO, or a standard handle that is
+// a Unix pipe under Wine), where the call may wait without end; going on,
+// the call is given 100 ms to reach that wait before the event. When the handler
 // returns from a close, logoff or shutdown, the process is ended as the
 // system ends it, with kEndedBySystem: a run that was still going then has
 // not ended by itself.
 //
 // --slow: CALL, on the temporary file, takes MS milliseconds more (a slow
 // disk), after the event it delivers.
+//
+// --deadline: a run still going MS milliseconds after the event has not
+// ended by itself in time: the probe ends it with kTooLate.
 #include <windows.h>
 
 #include <cstdio>
@@ -50,8 +57,12 @@ constexpr UINT kEndedBySystem = 0xC000013A;
 constexpr int kProbeUsage = 125;
 // How long a held call waits for the handler to note the event.
 constexpr DWORD kMostHoldMs = 10000;
+// How long the event waits, after a call on a pipe that goes on at once.
+constexpr DWORD kPipeLeadMs = 100;
+// What the probe ends a run with that outlasts --deadline.
+constexpr UINT kTooLate = 124;
 
-enum class Call { kCreateFileW, kWriteFile, kFlushFileBuffers, kMoveFileExW, kNone };
+enum class Call { kCreateFileW, kReadFile, kWriteFile, kFlushFileBuffers, kMoveFileExW, kNone };
 
 struct Failure {
   Call call = Call::kNone;
@@ -65,7 +76,9 @@ struct Delivery {
   Call call = Call::kNone;
   DWORD event = 0;
   bool hold = true;
+  bool on_pipe = false;  // at a use on a pipe, not on the temporary file
   bool delivered = false;
+  DWORD deadline_ms = 0;  // 0: none
 };
 
 struct Slowness {
@@ -87,6 +100,7 @@ Probe probe;
 
 Call CallNamed(std::string_view name) {
   if (name == "CreateFileW") return Call::kCreateFileW;
+  if (name == "ReadFile") return Call::kReadFile;
   if (name == "WriteFile") return Call::kWriteFile;
   if (name == "FlushFileBuffers") return Call::kFlushFileBuffers;
   if (name == "MoveFileExW") return Call::kMoveFileExW;
@@ -138,14 +152,23 @@ bool ReadFailure(std::string_view value) {
 
 bool ReadDelivery(std::string_view value) {
   std::vector<std::string_view> parts = Parts(value);
-  if (parts.size() < 2 || parts.size() > 3) return false;
+  if (parts.size() < 2 || parts.size() > 4) return false;
   if (!EventNamed(parts[0], probe.delivery.event)) return false;
-  probe.delivery.call = CallNamed(parts[1]);
-  if (parts.size() == 3) {
-    if (parts[2] != "go") return false;
-    probe.delivery.hold = false;
+  Delivery& delivery = probe.delivery;
+  delivery.call = CallNamed(parts[1]);
+  for (std::size_t i = 2; i < parts.size(); ++i) {
+    if (parts[i] == "go") {
+      delivery.hold = false;
+    } else if (parts[i] == "pipe") {
+      delivery.on_pipe = true;
+    } else {
+      return false;
+    }
   }
-  return probe.delivery.call != Call::kNone;
+  // A pipe is read or written; the temporary file is never read.
+  if (delivery.on_pipe)
+    return delivery.call == Call::kReadFile || delivery.call == Call::kWriteFile;
+  return delivery.call != Call::kNone && delivery.call != Call::kReadFile;
 }
 
 bool ReadSlowness(std::string_view value) {
@@ -157,23 +180,52 @@ bool ReadSlowness(std::string_view value) {
   return probe.slowness.call != Call::kNone;
 }
 
+// The probe's own word on standard error, unless that is a pipe, which may
+// be full and would hold the probe's thread before its work.
+void Say(const char* line) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error != nullptr && probe.system.GetFileType(error) == FILE_TYPE_PIPE) return;
+  std::fprintf(stderr, "%s", line);
+  std::fflush(stderr);
+}
+
 // The system's thread that runs the handler at a control event.
 DWORD WINAPI RunHandler(LPVOID) {
+  // A call on a pipe that goes on is given the time to reach its wait.
+  if (probe.delivery.on_pipe && !probe.delivery.hold) Sleep(kPipeLeadMs);
   BOOL handled = probe.handler(probe.delivery.event);
   // After a close, logoff or shutdown the system ends the process whatever
   // the handler answers; an unhandled Ctrl-Break ends it too.
   if (probe.delivery.event != CTRL_BREAK_EVENT || !handled) {
-    std::fprintf(stderr, "windows-probe: the handler returned; the system ends the process\n");
-    std::fflush(stderr);
+    Say("windows-probe: the handler returned; the system ends the process\n");
     TerminateProcess(GetCurrentProcess(), kEndedBySystem);
   }
   return 0;
 }
 
-// Delivers the event once, at the first use of its call on the temporary file.
-void DeliverAt(Call call, bool on_temporary) {
-  if (probe.delivery.call != call || !on_temporary || probe.delivery.delivered) return;
+// The emulated deadline: the run has not ended by itself in time.
+DWORD WINAPI EndTooLate(LPVOID) {
+  Sleep(probe.delivery.deadline_ms);
+  Say("windows-probe: the run outlasted its deadline\n");
+  TerminateProcess(GetCurrentProcess(), kTooLate);
+  return 0;
+}
+
+// Whether this use of a call is the one the event waits for: on the
+// temporary file, or on a pipe.
+bool Targeted(bool on_temporary, HANDLE file = INVALID_HANDLE_VALUE) {
+  if (!probe.delivery.on_pipe) return on_temporary;
+  return file != INVALID_HANDLE_VALUE && probe.system.GetFileType(file) == FILE_TYPE_PIPE;
+}
+
+// Delivers the event once, at the first use of its call that it waits for.
+void DeliverAt(Call call, bool targeted) {
+  if (probe.delivery.call != call || !targeted || probe.delivery.delivered) return;
   probe.delivery.delivered = true;
+  if (probe.delivery.deadline_ms != 0) {
+    HANDLE deadline = CreateThread(nullptr, 0, EndTooLate, nullptr, 0, nullptr);
+    if (deadline != nullptr) CloseHandle(deadline);
+  }
   if (probe.handler == nullptr) {
     std::fprintf(stderr, "windows-probe: no console control handler was registered\n");
     std::fflush(stderr);
@@ -190,8 +242,8 @@ void DeliverAt(Call call, bool on_temporary) {
 }
 
 // Delivers the event, then takes the call's extra time.
-void Reach(Call call, bool on_temporary) {
-  DeliverAt(call, on_temporary);
+void Reach(Call call, bool on_temporary, HANDLE file = INVALID_HANDLE_VALUE) {
+  DeliverAt(call, Targeted(on_temporary, file));
   if (probe.slowness.call == call && on_temporary) Sleep(probe.slowness.milliseconds);
 }
 
@@ -223,12 +275,18 @@ HANDLE WINAPI ProbeCreateFileW(LPCWSTR name, DWORD access, DWORD share,
 BOOL WINAPI ProbeWriteFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written,
                            LPOVERLAPPED overlapped) {
   bool temporary = file == probe.temporary;
-  Reach(Call::kWriteFile, temporary);
+  Reach(Call::kWriteFile, temporary, file);
   if (FailsNow(Call::kWriteFile, temporary)) {
     if (written != nullptr) *written = 0;
     return FALSE;
   }
   return probe.system.WriteFile(file, bytes, size, written, overlapped);
+}
+
+BOOL WINAPI ProbeReadFile(HANDLE file, LPVOID bytes, DWORD size, LPDWORD got,
+                          LPOVERLAPPED overlapped) {
+  Reach(Call::kReadFile, false, file);
+  return probe.system.ReadFile(file, bytes, size, got, overlapped);
 }
 
 BOOL WINAPI ProbeFlushFileBuffers(HANDLE file) {
@@ -269,7 +327,8 @@ LPWSTR* WINAPI ProbeCommandLineToArgvW(LPCWSTR command_line, int* count) {
 int Usage() {
   std::fprintf(stderr,
                "usage: windows-probe.exe [--fail=CALL,CODE[,temporary][,N]] "
-               "[--event=EVENT,CALL[,go]] [--slow=CALL,MS] i|e ARGS...\n");
+               "[--event=EVENT,CALL[,go][,pipe]] [--slow=CALL,MS] [--deadline=MS] "
+               "i|e ARGS...\n");
   return kProbeUsage;
 }
 
@@ -285,6 +344,10 @@ int main(int argc, char** argv) {
       if (!ReadDelivery(option.substr(8))) return Usage();
     } else if (option.starts_with("--slow=")) {
       if (!ReadSlowness(option.substr(7))) return Usage();
+    } else if (option.starts_with("--deadline=")) {
+      probe.delivery.deadline_ms =
+          static_cast<DWORD>(std::strtoul(std::string(option.substr(11)).c_str(), nullptr, 10));
+      if (probe.delivery.deadline_ms == 0) return Usage();
     } else {
       return Usage();
     }
@@ -296,6 +359,7 @@ int main(int argc, char** argv) {
                                                               : nullptr;
   if (profile == nullptr) return Usage();
   sys::calls.CreateFileW = ProbeCreateFileW;
+  sys::calls.ReadFile = ProbeReadFile;
   sys::calls.WriteFile = ProbeWriteFile;
   sys::calls.FlushFileBuffers = ProbeFlushFileBuffers;
   sys::calls.MoveFileExW = ProbeMoveFileExW;
