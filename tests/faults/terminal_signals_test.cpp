@@ -97,12 +97,12 @@ int TimesShown(const Pane& pane, const std::string& text) {
 
 // A save into a FIFO that nobody empties, a patch control file from a FIFO
 // that nobody writes or one that never ends, in interactive and automatic
-// mode: Ctrl-C (255) and SIGTERM (143) end it at once, the terminal as it
-// was. Ctrl-C shows one "^C" and a line end: in automatic mode the terminal
-// (cooked, ECHOCTL) echoes the "^C" itself, and only a SIGINT from another
-// process needs the program's own.
+// mode: Ctrl-C (255), SIGTERM (143) and SIGHUP (129) end it at once, the
+// terminal as it was. Ctrl-C shows one "^C" and a line end: in automatic
+// mode the terminal (cooked, ECHOCTL) echoes the "^C" itself, and only a
+// SIGINT from another process needs the program's own.
 TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
-  enum class Ending { kCtrlC, kSigint, kSigterm };
+  enum class Ending { kCtrlC, kSigint, kSigterm, kSighup };
   struct Case {
     const char* name;
     std::string arguments;  // empty: interactive
@@ -125,6 +125,8 @@ TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
        Ending::kCtrlC, 255},
       {"automatic, the patch file waits, SIGINT from another process", " EMPTY.TXT OUT", "",
        "EMPTY.TXT", false, Ending::kSigint, 255},
+      {"automatic, the patch file waits, SIGHUP", " EMPTY.TXT OUT", "", "EMPTY.TXT", false,
+       Ending::kSighup, 129},
       {"interactive, a patch file that never ends, Ctrl-C", "", "zero.txt", "ZERO.TXT", false,
        Ending::kCtrlC, 255},
   };
@@ -180,6 +182,9 @@ TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
       case Ending::kSigterm:
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
         break;
+      case Ending::kSighup:
+        ASSERT_EQ(::kill(pid, SIGHUP), 0);
+        break;
     }
     int exit_code = pane.ExitCodeWithin(kAtOnce);
     if (exit_code == -1) {
@@ -188,7 +193,7 @@ TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
     }
     EXPECT_EQ(exit_code, c.exit_code) << pane.Dump();
     pane.ExpectTerminalAsBefore();
-    if (c.ending != Ending::kSigterm) {
+    if (c.ending == Ending::kCtrlC || c.ending == Ending::kSigint) {
       EXPECT_EQ(TimesShown(pane, "^C"), 1) << pane.Dump();
       if (!c.arguments.empty()) {
         // The line end after it: the cursor at the start of the next line.

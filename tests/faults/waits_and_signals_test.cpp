@@ -217,14 +217,15 @@ void Fill(int descriptor) {
 }
 
 // A write that blocks: the output a FIFO whose reader reads nothing, or
-// standard error a pipe nobody empties. SIGTERM and SIGINT end the run at
-// once, cleaned up.
+// standard error a pipe nobody empties. SIGTERM, SIGINT and SIGHUP end the
+// run at once, cleaned up.
 TEST_P(WaitsAndSignals, AWriteThatBlocksEndsOnASignal) {
   WriteImage(25);
   Write("p.txt", "MYID=QX1BLK\r\n");
   ASSERT_EQ(::mkfifo((dir() / "OUT.bin").c_str(), 0600), 0);
   for (const char* blocked : {"the output FIFO", "standard error"}) {
-    for (auto [signal_number, exit_code] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 255}}) {
+    for (auto [signal_number, exit_code] :
+         {std::pair{SIGTERM, 143}, std::pair{SIGINT, 255}, std::pair{SIGHUP, 129}}) {
       SCOPED_TRACE(std::string(blocked) + ", signal " + std::to_string(signal_number));
       int fifo = ::open((dir() / "OUT.bin").c_str(), O_RDWR);  // a reader that does not read
       ASSERT_GE(fifo, 0);
