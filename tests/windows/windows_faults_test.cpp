@@ -354,7 +354,7 @@ TEST_F(WindowsSave, AFileNamedAsATemporaryFileWithoutItsRandomPartDoesNotStopThe
 }
 
 // A disk so slow that the run cannot end within the handler's wait (the
-// flush of the temporary file takes 5 s, the handler waits 3): the system
+// flush of the temporary file takes 5 s, the handler waits 4): the system
 // ends the process when the handler returns, and the handler has removed the
 // unfinished temporary file before that; the earlier output stays.
 TEST_F(WindowsSave, AtACloseThatTheRunCannotMeetTheHandlerRemovesTheTemporaryFile) {
