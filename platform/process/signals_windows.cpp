@@ -38,28 +38,36 @@ State state;
 // its bound (io_windows.cpp) to be cancelled or left behind.
 constexpr DWORD kCleanEndWaitMs = 4000;
 
+// The handler reads what the emergency setters write, on its own thread.
+template <typename Action>
+void UnderEmergencyLock(Action action) {
+  AcquireSRWLockExclusive(&state.emergency_lock);
+  action();
+  ReleaseSRWLockExclusive(&state.emergency_lock);
+}
+
 void Note(int signal_number) {
   InterlockedCompareExchange(&noted.pending, signal_number, 0);
   if (state.wake != nullptr) sys::calls.SetEvent(state.wake);
 }
 
 void RemoveEmergencyFile() {
-  AcquireSRWLockExclusive(&state.emergency_lock);
-  // Opened with FILE_SHARE_DELETE: it goes when the process's handle does.
-  if (state.emergency_file[0] != L'\0') sys::calls.DeleteFileW(state.emergency_file);
-  ReleaseSRWLockExclusive(&state.emergency_lock);
+  UnderEmergencyLock([] {
+    // Opened with FILE_SHARE_DELETE: it goes when the process's handle does.
+    if (state.emergency_file[0] != L'\0') sys::calls.DeleteFileW(state.emergency_file);
+  });
 }
 
 // What the run's own end would undo, done from the handler as a last resort:
 // the unfinished output removed, the console's modes put back.
 void UndoFromHandler() {
   RemoveEmergencyFile();
-  AcquireSRWLockExclusive(&state.emergency_lock);
-  if (state.emergency_input != nullptr)
-    sys::calls.SetConsoleMode(state.emergency_input, state.emergency_input_mode);
-  if (state.emergency_console != nullptr)
-    sys::calls.SetConsoleMode(state.emergency_console, state.emergency_mode);
-  ReleaseSRWLockExclusive(&state.emergency_lock);
+  UnderEmergencyLock([] {
+    if (state.emergency_input != nullptr)
+      sys::calls.SetConsoleMode(state.emergency_input, state.emergency_input_mode);
+    if (state.emergency_console != nullptr)
+      sys::calls.SetConsoleMode(state.emergency_console, state.emergency_mode);
+  });
 }
 
 BOOL WINAPI Handler(DWORD event) {
@@ -146,44 +154,38 @@ void* WakeEvent() {
 }
 
 void SetEmergencyFile(const wchar_t* path) {
-  AcquireSRWLockExclusive(&state.emergency_lock);
-  std::size_t length = wcslen(path);
-  if (length >= sizeof state.emergency_file / sizeof state.emergency_file[0]) length = 0;
-  std::memcpy(state.emergency_file, path, length * sizeof(wchar_t));
-  state.emergency_file[length] = L'\0';
-  ReleaseSRWLockExclusive(&state.emergency_lock);
+  UnderEmergencyLock([path] {
+    std::size_t length = wcslen(path);
+    if (length >= sizeof state.emergency_file / sizeof state.emergency_file[0]) length = 0;
+    std::memcpy(state.emergency_file, path, length * sizeof(wchar_t));
+    state.emergency_file[length] = L'\0';
+  });
 }
 
 void ClearEmergencyFile() {
-  AcquireSRWLockExclusive(&state.emergency_lock);
-  state.emergency_file[0] = L'\0';
-  ReleaseSRWLockExclusive(&state.emergency_lock);
+  UnderEmergencyLock([] { state.emergency_file[0] = L'\0'; });
 }
 
 void SetEmergencyConsole(void* output, unsigned long mode) {
-  AcquireSRWLockExclusive(&state.emergency_lock);
-  state.emergency_console = output;
-  state.emergency_mode = mode;
-  ReleaseSRWLockExclusive(&state.emergency_lock);
+  UnderEmergencyLock([output, mode] {
+    state.emergency_console = output;
+    state.emergency_mode = mode;
+  });
 }
 
 void ClearEmergencyConsole() {
-  AcquireSRWLockExclusive(&state.emergency_lock);
-  state.emergency_console = nullptr;
-  ReleaseSRWLockExclusive(&state.emergency_lock);
+  UnderEmergencyLock([] { state.emergency_console = nullptr; });
 }
 
 void SetEmergencyInput(void* input, unsigned long mode) {
-  AcquireSRWLockExclusive(&state.emergency_lock);
-  state.emergency_input = input;
-  state.emergency_input_mode = mode;
-  ReleaseSRWLockExclusive(&state.emergency_lock);
+  UnderEmergencyLock([input, mode] {
+    state.emergency_input = input;
+    state.emergency_input_mode = mode;
+  });
 }
 
 void ClearEmergencyInput() {
-  AcquireSRWLockExclusive(&state.emergency_lock);
-  state.emergency_input = nullptr;
-  ReleaseSRWLockExclusive(&state.emergency_lock);
+  UnderEmergencyLock([] { state.emergency_input = nullptr; });
 }
 
 }  // namespace platform::signals
