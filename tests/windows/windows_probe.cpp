@@ -21,16 +21,16 @@
 // event comes at the first use of CALL (ReadFile or WriteFile) on a pipe
 // instead (GetFileType FILE_TYPE_PIPE: a FIFO, or a standard handle that is
 // a Unix pipe under Wine), where the call may wait without end; going on,
-// the call is given 100 ms to reach that wait before the event. When the handler
-// returns from a close, logoff or shutdown, the process is ended as the
-// system ends it, with kEndedBySystem: a run that was still going then has
-// not ended by itself.
+// the call is given 100 ms to reach that wait before the event. When the
+// handler returns from a close, logoff or shutdown, the process is ended as
+// the system ends it, with kEndedBySystem: a run that was still going then
+// has not ended by itself.
 //
 // --slow: CALL, on the temporary file, takes MS milliseconds more (a slow
 // disk), after the event it delivers.
 //
-// --deadline: a run still going MS milliseconds after the event has not
-// ended by itself in time: the probe ends it with kTooLate.
+// --deadline: a run still going MS milliseconds after the event is delivered
+// has not ended by itself in time: the probe ends it with kTooLate (124).
 #include <windows.h>
 
 #include <cstdio>
