@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -597,6 +599,128 @@ TEST_F(InTmux, KeysDuringAReadThatWaitsAreKeptAndCtrlCEndsIt) {
     EXPECT_EQ(carets, c.ctrl_c ? 1 : 0) << pane.Dump();
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
+}
+
+// The Windows programs under Wine leave the console's modes (CONIN$'s and
+// CONOUT$'s, shared with the shell that started them) as they found them, on
+// every way out of interactive mode and of automatic mode. console-modes.exe
+// (the Windows build's) runs the program in its own console and notes the
+// modes before and after it; the modes before are the console's defaults
+// (line input, echo and processed input on), which screen mode turns off.
+TEST_F(InTmux, TheConsoleModesAreAsBeforeOnEveryWayOut) {
+  namespace fs = std::filesystem;
+  const char* programs = std::getenv("PARMPATCH_TEST_PROGRAMS");
+  const fs::path runner =
+      programs != nullptr ? fs::path(programs) / "console-modes.exe" : fs::path();
+  if (!testing_support::ThroughRunner() || !fs::exists(runner))
+    GTEST_SKIP() << "the Windows console's modes: run under Wine from scripts/windows, with "
+                    "console-modes.exe in PARMPATCH_TEST_PROGRAMS";
+  // The program as Windows names it (Wine's Z: is /), for CreateProcess.
+  std::string windows_program = "Z:" + fs::canonical(Program()).string();
+  std::replace(windows_program.begin(), windows_program.end(), '/', '\\');
+  // The program's own process (the runner's child), once it runs.
+  auto program_pid = [&] {
+    pid_t found = -1;
+    testing_support::Eventually([&] {
+      for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream command_line(entry.path() / "cmdline");
+        std::string first;
+        std::getline(command_line, first, '\0');
+        if (first == windows_program) {
+          found = std::atoi(entry.path().filename().c_str());
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  };
+  // Ctrl-C once the program waits in its read of the FIFO.
+  auto ctrl_c_in_the_read = [&](const TmuxPane& pane, const fs::path& dir) {
+    pid_t pid = program_pid();
+    ASSERT_GT(pid, 0) << pane.Dump();
+    ASSERT_TRUE(testing_support::Eventually([&] {
+      return testing_support::HasOpen(pid, dir / "EMPTY.TXT") &&
+             testing_support::ProcessState(pid) == 'S';
+    })) << pane.Dump();
+    pane.Key("C-c");
+  };
+  auto at_question = [](const TmuxPane& pane) {
+    ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
+  };
+  struct Case {
+    const char* name;
+    std::string arguments;
+    std::function<void(const TmuxPane&, const fs::path&)> act;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      {"Enter alone", "",
+       [&](const TmuxPane& pane, const fs::path&) {
+         at_question(pane);
+         pane.Key("Enter");
+       },
+       0},
+      {"a save, then Enter", "",
+       [&](const TmuxPane& pane, const fs::path&) {
+         at_question(pane);
+         pane.Answer("patch.txt");
+         ASSERT_TRUE(pane.WaitForLine(24, TrimRight(OutputPrompt())));
+         pane.Answer("out");
+         ASSERT_TRUE(pane.WaitForLine(3, ""));
+         at_question(pane);
+         pane.Key("Enter");
+       },
+       0},
+      {"Ctrl-C at a question", "",
+       [&](const TmuxPane& pane, const fs::path&) {
+         at_question(pane);
+         pane.Key("C-c");
+       },
+       255},
+      {"Ctrl-C during a read that waits", "",
+       [&](const TmuxPane& pane, const fs::path& dir) {
+         at_question(pane);
+         pane.Answer("empty.txt");
+         ASSERT_TRUE(pane.WaitForLine(24, "reading: EMPTY.TXT"));
+         ctrl_c_in_the_read(pane, dir);
+       },
+       255},
+      {"an error block", "",
+       [&](const TmuxPane& pane, const fs::path&) {
+         at_question(pane);
+         pane.Answer("bad.txt");
+       },
+       52},
+      {"automatic mode", "patch.txt OUT", [](const TmuxPane&, const fs::path&) {}, 0},
+      {"automatic mode, Ctrl-C during a read that waits", "EMPTY.TXT OUT", ctrl_c_in_the_read, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::copy_file(dir_ / ImageName(), dir / ImageName());
+    WriteFile(dir / "patch.txt", FullPatchFile());
+    WriteFile(dir / "bad.txt", "ALIA=HILL\r\nPA99=1\r\n");
+    ASSERT_EQ(::mkfifo((dir / "EMPTY.TXT").c_str(), 0600), 0);
+    // A writer from the start that writes nothing.
+    int writer = ::open((dir / "EMPTY.TXT").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    TmuxPane pane(
+        dir.path(), runner,
+        testing_support::RunLine{testing_support::CommandFor(runner) + " MODES.TXT " +
+                                 ShellQuote(windows_program) + " " + c.arguments + "; code=$?"});
+    c.act(pane, dir.path());
+    int exit_code = pane.ExitCodeWithin(std::chrono::seconds(20));
+    if (exit_code == -1) {
+      if (pid_t pid = program_pid(); pid > 0) ::kill(pid, SIGKILL);
+    }
+    ::close(writer);
+    EXPECT_EQ(exit_code, c.exit_code) << pane.Dump();
+    auto modes = SplitLines(testing_support::ReadText(dir / "MODES.TXT"));
+    ASSERT_EQ(modes.size(), 2u) << testing_support::ReadText(dir / "MODES.TXT");
+    ASSERT_TRUE(modes[0].starts_with("before input ")) << modes[0];
+    EXPECT_EQ("after" + modes[0].substr(6), modes[1]);
   }
 }
 
