@@ -720,6 +720,10 @@ TEST_F(InTmux, TheConsoleModesAreAsBeforeOnEveryWayOut) {
     auto modes = SplitLines(testing_support::ReadText(dir / "MODES.TXT"));
     ASSERT_EQ(modes.size(), 2u) << testing_support::ReadText(dir / "MODES.TXT");
     ASSERT_TRUE(modes[0].starts_with("before input ")) << modes[0];
+    // What screen mode turns off is on before (ENABLE_PROCESSED_INPUT,
+    // ENABLE_LINE_INPUT, ENABLE_ECHO_INPUT), or the comparison would show
+    // nothing.
+    EXPECT_EQ(std::stoul(modes[0].substr(13), nullptr, 16) & 0x7, 0x7u) << modes[0];
     EXPECT_EQ("after" + modes[0].substr(6), modes[1]);
   }
 }
