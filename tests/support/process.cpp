@@ -109,8 +109,9 @@ std::string Slurp(FILE* file) {
 
 // Runs the program; wait(child) gives its exit code.
 template <typename WaitFor>
-ProcessResult Run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                  const std::filesystem::path& directory, int as_user, WaitFor wait) {
+ProcessResult RunOnce(const std::filesystem::path& program,
+                      const std::vector<std::string>& arguments,
+                      const std::filesystem::path& directory, int as_user, WaitFor& wait) {
   FILE* out = ::tmpfile();
   FILE* err = ::tmpfile();
   pid_t child = StartProcess(program, arguments, directory, ::fileno(out), ::fileno(err), as_user);
@@ -118,6 +119,28 @@ ProcessResult Run(const std::filesystem::path& program, const std::vector<std::s
   result.exit_code = wait(child);
   result.out = Slurp(out);
   result.err = Slurp(err);
+  return result;
+}
+
+// Wine now and then fails to start a program at all: it ends with 1 and
+// nothing written (seen about once in a few thousand starts, on busy
+// machines). None of the programs ends so: each writes before it ends with 1.
+// Such a run is the runner's failure, not the program's, and is run again
+// once, with a note.
+bool RunnerFailedToStart(const std::filesystem::path& program, const ProcessResult& result) {
+  return ThroughRunner() && program.string().ends_with(Setting("PARMPATCH_TEST_SUFFIX")) &&
+         result.exit_code == 1 && result.out.empty() && result.err.empty();
+}
+
+template <typename WaitFor>
+ProcessResult Run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory, int as_user, WaitFor wait) {
+  ProcessResult result = RunOnce(program, arguments, directory, as_user, wait);
+  if (RunnerFailedToStart(program, result)) {
+    std::fprintf(stderr, "note: %s ended with 1 and wrote nothing under %s; run again\n",
+                 program.filename().c_str(), Setting("PARMPATCH_TEST_RUNNER").c_str());
+    result = RunOnce(program, arguments, directory, as_user, wait);
+  }
   return result;
 }
 
