@@ -68,7 +68,6 @@ struct SystemCalls {
   BOOL(WINAPI* SetEvent)(HANDLE event);
   DWORD(WINAPI* WaitForMultipleObjects)
   (DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds);
-  VOID(WINAPI* Sleep)(DWORD milliseconds);
   HANDLE(WINAPI* CreateThread)
   (LPSECURITY_ATTRIBUTES security, SIZE_T stack_size, LPTHREAD_START_ROUTINE start, LPVOID argument,
    DWORD flags, LPDWORD thread_id);
@@ -78,7 +77,6 @@ struct SystemCalls {
   DWORD(WINAPI* GetCurrentProcessId)();
   BOOL(WINAPI* QueryPerformanceCounter)(LARGE_INTEGER* count);
   UINT(WINAPI* SetErrorMode)(UINT mode);
-  VOID(WINAPI* ExitProcess)(UINT exit_code);
   HMODULE(WINAPI* GetModuleHandleW)(LPCWSTR name);
   FARPROC(WINAPI* GetProcAddress)(HMODULE module, LPCSTR name);
 };
