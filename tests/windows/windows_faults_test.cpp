@@ -48,6 +48,16 @@ constexpr std::chrono::seconds kLimit{20};
 // What windows-probe.exe ends a run with that outlasts its --deadline.
 constexpr int kTooLate = 124;
 
+// The console's control events, as the probe names them, and the Linux
+// build's exit code for the signal each stands for: close is SIGHUP, logoff
+// and shutdown SIGTERM, Ctrl-Break "^C" and 255.
+struct ControlEvent {
+  const char* name;
+  int exit_code;
+};
+constexpr ControlEvent kControlEvents[] = {
+    {"close", 129}, {"logoff", 143}, {"shutdown", 143}, {"break", 255}};
+
 std::string Setting(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
@@ -197,16 +207,11 @@ TEST_F(WindowsSave, EachWin32ErrorAtEachCallEndsWithItsNumberAndKeepsTheEarlierO
 // output then holds the earlier image or the complete new one.
 TEST_F(WindowsSave, EachControlEventAtEachStepOfTheSaveEndsTheRunCleanly) {
   SKIP_WITHOUT_PROBE();
-  struct Event {
-    const char* name;
-    int exit_code;
-  };
-  const Event events[] = {{"close", 129}, {"logoff", 143}, {"shutdown", 143}, {"break", 255}};
   const char* const moments[] = {"CreateFileW", "WriteFile", "FlushFileBuffers", "MoveFileExW"};
   // Held: the call goes on once the handler has noted the event; going on:
   // at once, beside the handler.
   const char* const waits[] = {"", ",go"};
-  for (const Event& event : events) {
+  for (const ControlEvent& event : kControlEvents) {
     for (const char* moment : moments) {
       for (const char* wait : waits) {
         std::string option = std::string("--event=") + event.name + "," + moment + wait;
@@ -265,15 +270,10 @@ std::string Drain(int descriptor) {
 // saved, the earlier output stays.
 TEST_F(WindowsSave, EachControlEventDuringACallThatWaitsEndsTheRunCleanly) {
   SKIP_WITHOUT_PROBE();
-  struct Event {
-    const char* name;
-    int exit_code;
-  };
-  const Event events[] = {{"close", 129}, {"logoff", 143}, {"shutdown", 143}, {"break", 255}};
   enum class Wait { kFifoRead, kFullStandardError };
   for (Wait wait : {Wait::kFifoRead, Wait::kFullStandardError}) {
     bool read = wait == Wait::kFifoRead;
-    for (const Event& event : events) {
+    for (const ControlEvent& event : kControlEvents) {
       std::string option =
           std::string("--event=") + event.name + (read ? ",ReadFile" : ",WriteFile") + ",go,pipe";
       SCOPED_TRACE(option);
