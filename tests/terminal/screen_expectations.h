@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/this_profile.h"
 #include "tests/core/expected_layout.h"
+#include "tests/support/this_profile.h"
 
 namespace terminal_tests {
 
@@ -99,6 +99,13 @@ inline std::vector<std::string> FullSummaryLines() {
     lines[22] = command;
   }
   return lines;
+}
+
+// The intensity of FullSummaryLines' line 3 ("H" for high, "." for normal)
+// as far as it holds text: the three values are high intensity.
+inline std::string IdentityLineIntensity() {
+  return std::string(7, '.') + std::string(6, 'H') + std::string(8, '.') + std::string(6, 'H') +
+         std::string(8, '.') + "HH";
 }
 
 inline int CommandLine() {

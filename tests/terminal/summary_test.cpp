@@ -43,9 +43,7 @@ TEST_F(Summary, FullPatchFileLineByLine) {
         << "line " << line;
   // The three values of the identity line are high intensity, and the
   // backslash that stands for the carriage return in CMDT; nothing else.
-  EXPECT_EQ(IntensityLine(run.screen, 3), std::string(7, '.') + std::string(6, 'H') +
-                                              std::string(8, '.') + std::string(6, 'H') +
-                                              std::string(8, '.') + "HH" + std::string(43, '.'));
+  EXPECT_EQ(IntensityLine(run.screen, 3), IdentityLineIntensity() + std::string(43, '.'));
   std::string command(80, '.');
   command[22] = 'H';
   EXPECT_EQ(IntensityLine(run.screen, CommandLine()), command);

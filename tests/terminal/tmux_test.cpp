@@ -112,8 +112,7 @@ TEST_F(InTmux, WholeCycleThenEnterEnds) {
     EXPECT_EQ(lines[static_cast<std::size_t>(n - 1)], expected[static_cast<std::size_t>(n)]) << n;
   EXPECT_EQ(lines[24], kExitLine);
   EXPECT_EQ(pane.Cursor(), std::make_pair(39, 24));
-  EXPECT_EQ(pane.Intensity(3), std::string(7, '.') + std::string(6, 'H') + std::string(8, '.') +
-                                   std::string(6, 'H') + std::string(8, '.') + "HH");
+  EXPECT_EQ(pane.Intensity(3), IdentityLineIntensity());
   std::string command(static_cast<std::size_t>(29), '.');  // "CMDT: 'Type ? for help\Enjoy'"
   command[22] = 'H';
   EXPECT_EQ(pane.Intensity(CommandLine()), command);
@@ -164,8 +163,7 @@ TEST_F(InTmux, StartScreenKeysSummaryAndBothEnds) {
     auto expected = FullSummaryLines();
     for (int n = 2; n <= 23; ++n)
       EXPECT_EQ(lines[static_cast<std::size_t>(n - 1)], expected[static_cast<std::size_t>(n)]) << n;
-    EXPECT_EQ(pane.Intensity(3), std::string(7, '.') + std::string(6, 'H') + std::string(8, '.') +
-                                     std::string(6, 'H') + std::string(8, '.') + "HH");
+    EXPECT_EQ(pane.Intensity(3), IdentityLineIntensity());
     pane.Answer("out");
     ASSERT_TRUE(pane.WaitForLine(3, ""));
     ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
