@@ -23,6 +23,7 @@
 #include "tests/support/fat_mount.h"
 #include "tests/support/process.h"
 #include "tests/support/process_state.h"
+#include "tests/support/silent_fifo.h"
 #include "tests/support/temp_dir.h"
 #include "tests/terminal/screen_expectations.h"
 
@@ -507,10 +508,8 @@ TEST_F(InTmux, TheReadingLineShowsWhileThePatchFileIsSlow) {
 // patch control file that is a FIFO whose writer writes nothing): "^C" once
 // and a line end, exit 255, no temporary file left.
 TEST_F(InTmux, CtrlCEndsAnAutomaticRunThatWaits) {
-  ASSERT_EQ(::mkfifo((dir_ / "EMPTY.TXT").c_str(), 0600), 0);
-  // A writer from the start, so that the program's open finds one.
-  int writer = ::open((dir_ / "EMPTY.TXT").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
+  testing_support::SilentFifo fifo(dir_ / "EMPTY.TXT");
+  ASSERT_TRUE(fifo.Held());
   Pane pane(dir_.path(), "EMPTY.TXT OUT");
   pid_t pid = pane.ProgramPid();
   ASSERT_GT(pid, 0);
@@ -521,7 +520,7 @@ TEST_F(InTmux, CtrlCEndsAnAutomaticRunThatWaits) {
   pane.Key("C-c");
   int exit_code = pane.ExitCodeWithin(std::chrono::seconds(10));
   if (exit_code == -1) ::kill(pid, SIGKILL);
-  ::close(writer);
+  fifo.Close();
   EXPECT_EQ(exit_code, 255) << pane.Dump();
   pane.ExpectTerminalAsBefore();
   auto lines = pane.Lines();
@@ -553,10 +552,8 @@ TEST_F(InTmux, KeysDuringAReadThatWaitsAreKeptAndCtrlCEndsIt) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::filesystem::copy_file(dir_ / ImageName(), dir / ImageName());
-    ASSERT_EQ(::mkfifo((dir / "EMPTY.TXT").c_str(), 0600), 0);
-    // A writer from the start, so that the program's open finds one.
-    int writer = ::open((dir / "EMPTY.TXT").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
+    testing_support::SilentFifo fifo(dir / "EMPTY.TXT");
+    ASSERT_TRUE(fifo.Held());
     Pane pane(dir.path(), "");
     ASSERT_TRUE(pane.WaitForLine(24, TrimRight(PatchPrompt())));
     pid_t pid = pane.ProgramPid();
@@ -573,10 +570,7 @@ TEST_F(InTmux, KeysDuringAReadThatWaitsAreKeptAndCtrlCEndsIt) {
     if (c.ctrl_c) {
       pane.Key("C-c");
     } else {
-      const std::string patch = "ALIA=AHEAD\r\n";
-      EXPECT_EQ(::write(writer, patch.data(), patch.size()), static_cast<ssize_t>(patch.size()));
-      ::close(writer);
-      writer = -1;
+      EXPECT_TRUE(fifo.WriteAndClose("ALIA=AHEAD\r\n"));
       EXPECT_TRUE(testing_support::Eventually([&] {
         return std::filesystem::exists(dir / "OUT.BIN") &&
                std::filesystem::file_size(dir / "OUT.BIN") == 32768;
@@ -586,7 +580,7 @@ TEST_F(InTmux, KeysDuringAReadThatWaitsAreKeptAndCtrlCEndsIt) {
     }
     int exit_code = pane.ExitCodeWithin(std::chrono::seconds(10));
     if (exit_code == -1) ::kill(pid, SIGKILL);
-    if (writer >= 0) ::close(writer);
+    fifo.Close();
     EXPECT_EQ(exit_code, c.exit_code) << pane.Dump();
     pane.ExpectTerminalAsBefore();
     int carets = 0;
@@ -700,10 +694,8 @@ TEST_F(InTmux, TheConsoleModesAreAsBeforeOnEveryWayOut) {
     std::filesystem::copy_file(dir_ / ImageName(), dir / ImageName());
     WriteFile(dir / "patch.txt", FullPatchFile());
     WriteFile(dir / "bad.txt", "ALIA=HILL\r\nPA99=1\r\n");
-    ASSERT_EQ(::mkfifo((dir / "EMPTY.TXT").c_str(), 0600), 0);
-    // A writer from the start that writes nothing.
-    int writer = ::open((dir / "EMPTY.TXT").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
+    testing_support::SilentFifo fifo(dir / "EMPTY.TXT");
+    ASSERT_TRUE(fifo.Held());
     TmuxPane pane(
         dir.path(), runner,
         testing_support::RunLine{testing_support::CommandFor(runner) + " MODES.TXT " +
@@ -713,7 +705,7 @@ TEST_F(InTmux, TheConsoleModesAreAsBeforeOnEveryWayOut) {
     if (exit_code == -1) {
       if (pid_t pid = program_pid(); pid > 0) ::kill(pid, SIGKILL);
     }
-    ::close(writer);
+    fifo.Close();
     EXPECT_EQ(exit_code, c.exit_code) << pane.Dump();
     auto modes = SplitLines(testing_support::ReadText(dir / "MODES.TXT"));
     ASSERT_EQ(modes.size(), 2u) << testing_support::ReadText(dir / "MODES.TXT");

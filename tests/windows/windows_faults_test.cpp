@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "profiles/release_122i.h"
 #include "tests/support/fat_mount.h"
 #include "tests/support/process.h"
+#include "tests/support/silent_fifo.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmpfs_mount.h"
 #include "tests/support/work_directory.h"
@@ -279,13 +281,11 @@ TEST_F(WindowsSave, EachControlEventDuringACallThatWaitsEndsTheRunCleanly) {
       SCOPED_TRACE(option);
       PutEarlierOutput();
       std::string patch = "P.TXT";
-      int writer = -1;
+      std::optional<testing_support::SilentFifo> fifo;
       if (read) {
         patch = "WAIT.TXT";
-        ASSERT_EQ(::mkfifo((dir_ / patch).c_str(), 0600), 0);
-        // A writer from the start, so that the program's open finds one.
-        writer = ::open((dir_ / patch).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(writer, 0);
+        fifo.emplace(dir_ / patch);
+        ASSERT_TRUE(fifo->Held());
       }
       // Standard output and, for the read, standard error: files of their own.
       testing_support::TempDir capture;
@@ -308,7 +308,7 @@ TEST_F(WindowsSave, EachControlEventDuringACallThatWaitsEndsTheRunCleanly) {
       if (!read) ::close(screen[1]);
       int exit_code = testing_support::WaitWithin(pid, kLimit);
       if (read) ::close(screen[1]);
-      if (writer >= 0) ::close(writer);
+      if (fifo) fifo->Close();
       EXPECT_NE(exit_code, kEndedBySystem) << "the run was still going when the handler returned";
       EXPECT_NE(exit_code, kTooLate) << "the run did not end within 2 s of the event";
       EXPECT_EQ(exit_code, event.exit_code);
