@@ -275,6 +275,29 @@ TEST(InjectedFaults, AModeOrOwnerThatCannotBeStoredIsNoFailure) {
   }
 }
 
+// Automatic mode on a terminal: a write that finds the terminal gone (EIO, or
+// ENXIO from some devices) leaves the terminal, and the run goes on without
+// it, to the whole image.
+TEST(InjectedFaults, AutomaticModeOutlivesATerminalThatHasGoneAway) {
+  Fixture fixture(Scenario::kAutomatic);
+  fixture.Prepare();
+  faults::Disarm();
+  ASSERT_EQ(fixture.Run().exit_code, 0);
+  const std::string clean_output = fixture.Output();
+  for (int error : {EIO, ENXIO}) {
+    SCOPED_TRACE("errno " + std::to_string(error));
+    fixture.Prepare();
+    faults::Arm({Target::kScreenWrite, 2, error});
+    testing_support::InProcessResult result = fixture.Run();
+    unsigned screen_writes = faults::Calls(Target::kScreenWrite);
+    faults::Disarm();
+    EXPECT_EQ(result.runtime_error_line, "");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(fixture.Output() == clean_output) << "the whole image is saved";
+    EXPECT_EQ(screen_writes, 2u) << "nothing more is written to the terminal";
+  }
+}
+
 // A patch control file is read a buffer at a time: one of 150000 bytes takes
 // three reads that bring bytes and one that finds its end (the image one).
 TEST(InjectedFaults, AFileOfSeveralBuffersIsReadABufferAtATime) {

@@ -333,6 +333,16 @@ TEST_F(InTmux, EachKeyBringsItsOwnBytes) {
        "-l \xe2\x82\xac"
        "d",
        "BXYCD", "\aD"},
+      // The terminal's signal keys are keys like any other: Ctrl-Z suspends
+      // nothing and Ctrl-\ ends nothing.
+      {"Ctrl-Z",
+       "-l \x1a"
+       "e",
+       "BXYCDE", "\aE"},
+      {"Ctrl-\\",
+       "-l \x1c"
+       "f",
+       "BXYCDEF", "\aF"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -347,7 +357,7 @@ TEST_F(InTmux, EachKeyBringsItsOwnBytes) {
         [&] { return pane.Line(24) == TrimRight(PatchPrompt(step.field)); });
     EXPECT_EQ(bytes, step.bytes);
   }
-  EXPECT_EQ(pane.Line(24), PatchPrompt("BXYCD"));
+  EXPECT_EQ(pane.Line(24), PatchPrompt("BXYCDEF"));
   pane.Key("C-c");
   EXPECT_EQ(pane.ExitCode(), 255);
 }
