@@ -196,6 +196,8 @@ TEST_F(InTmux, StartScreenKeysSummaryAndBothEnds) {
     ExpectBannerAndFirstQuestion(pane);
     pane.Type("patch");
     pane.Key("F1");
+    pane.Key("F11");  // 0 and 133, both refused
+    pane.Key("F12");  // 0 and 134
     pane.Type("\u00e4");
     pane.Key("Left");
     pane.Type(".txt");
