@@ -97,12 +97,16 @@ Path TemporaryName(const Path& name, unsigned attempt) {
   return temporary;
 }
 
+// Creates the temporary file beside the output and arms its removal by the
+// console's control handler in the same breath.
 int CreateTemporary(OutputFile& file) {
   for (unsigned attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     Path temporary = TemporaryName(file.name, attempt);
     windows::WideName wide;
     if (!windows::ToWide(temporary.view(), wide)) return ENAMETOOLONG;
-    // Shared for deletion: the console's control handler may remove it.
+    // Shared for deletion: the console's control handler may remove it, once
+    // it is armed.
+    signals::HeldBack no_close_in_between;
     HANDLE handle = sys::calls.CreateFileW(wide.chars, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
