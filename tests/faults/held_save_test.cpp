@@ -18,7 +18,7 @@
 #include "tests/support/process.h"
 #include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/this_profile.h"
+#include "verification/this_profile.h"
 #include "tests/support/work_directory.h"
 
 namespace {
