@@ -12,7 +12,7 @@
 #include "platform/process/exit_codes.h"
 #include "platform/process/process.h"
 #include "platform/process/signals.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 
 namespace command {
 namespace {

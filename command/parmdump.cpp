@@ -10,7 +10,7 @@
 #include "command/run.h"
 #include "platform/files/files.h"
 #include "platform/process/exit_codes.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "profiles/releases.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "platform/process/signals.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "platform/terminal/terminal.h"
 #include "platform/text/fixed_text.h"
 

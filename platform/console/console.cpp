@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "platform/process/signals.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "platform/terminal/terminal.h"
 #include "platform/text/fixed_text.h"
 

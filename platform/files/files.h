@@ -29,7 +29,7 @@
 #include <string_view>
 
 #include "platform/files/names.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "platform/terminal/terminal.h"
 #include "platform/text/fixed_text.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/process/system_calls.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "platform/terminal/terminal_state.h"
 #include "platform/text/fixed_text.h"
 

@@ -17,7 +17,7 @@
 
 #include "platform/process/signals.h"
 #include "platform/process/system_calls.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_state.h"
 

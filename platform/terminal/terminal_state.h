@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "platform/terminal/drawn_screen.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "platform/text/fixed_text.h"
 #include "platform/text/screen.h"
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 
 #include <fcntl.h>
 #include <limits.h>
