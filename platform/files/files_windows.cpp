@@ -19,7 +19,6 @@
 #include "platform/process/signals.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
-#include "platform/terminal/terminal.h"
 
 namespace platform::files {
 
@@ -190,8 +189,7 @@ int ReadMore(InputFile& file) {
   std::uint8_t* at = file.buffer + file.end;
   std::size_t room = sizeof file.buffer - file.end;
   std::size_t got = 0;
-  if (int error = terminal::ReadSome(file.descriptor.get(), at, room, got); error != 0)
-    return error;
+  if (int error = io::Read(file.descriptor.get(), at, room, got); error != 0) return error;
   if (got == 0) file.physical_end = true;
   file.end += got;
   return 0;
@@ -305,8 +303,8 @@ bool IsOpen(const OutputFile& file) {
 }
 
 int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
-  return terminal::WriteAllTo(file.descriptor.get(),
-                              std::string_view(reinterpret_cast<const char*>(bytes), size));
+  return io::WriteAll(file.descriptor.get(),
+                      std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 int Close(OutputFile& file) {

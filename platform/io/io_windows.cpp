@@ -227,6 +227,15 @@ int WriteSome(int descriptor, std::string_view& bytes) {
   return 0;
 }
 
+// No wait ends for job control here.
+int Read(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
+  return ReadSome(descriptor, buffer, size, got);
+}
+
+int WriteAll(int descriptor, std::string_view bytes) {
+  return WriteSome(descriptor, bytes);
+}
+
 // Keys typed during a wait are the console's own to keep: its input buffer
 // holds them for the next key read.
 void WatchInput(Watch& watch, int descriptor) {

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/terminal/drawn_screen.h"
 #include "platform/io/io.h"
+#include "platform/terminal/drawn_screen.h"
 #include "platform/text/fixed_text.h"
 #include "platform/text/screen.h"
 

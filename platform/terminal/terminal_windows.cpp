@@ -191,14 +191,6 @@ int WriteAll(std::string_view bytes) {
 
 // Windows has no job control: the waits end on readiness, an error or a
 // noted signal only.
-int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
-  return io::ReadSome(descriptor, buffer, size, got);
-}
-
-int WriteAllTo(int descriptor, std::string_view bytes) {
-  return io::WriteSome(descriptor, bytes);
-}
-
 void ActOnJobControl() {}
 
 void LoadCapabilities(bool) {}
