@@ -99,6 +99,17 @@ void RemoveTemporary(OutputFile& file) {
   file.temporary.Clear();
 }
 
+// The file as a new one: the one it held abandoned.
+void Renew(OutputFile& file) {
+  Abandon(file);
+  file.directory_can_sync = false;
+  file.name.Clear();
+  file.replaces_existing = false;
+  file.mode = 0600;
+  file.owner = 0;
+  file.group = 0;
+}
+
 // A file system that cannot sync a directory (EINVAL) loses nothing by it.
 int SyncDirectory(int directory) {
   return sys::calls.fsync(directory) != 0 && errno != EINVAL ? errno : 0;
@@ -201,8 +212,7 @@ int OpenStandardInput(InputFile& file) {
 }
 
 int Create(std::string_view name, OutputFile& file, NameRules rules) {
-  Abandon(file);
-  file = OutputFile{};
+  Renew(file);
   if (signals::Pending() != 0) return EINTR;
   if (rules == NameRules::kDos && !HasFileName(name)) return kErrorNoFileName;
   Found found;
@@ -269,8 +279,7 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
 }
 
 int CreateStandardOutput(OutputFile& file) {
-  Abandon(file);
-  file = OutputFile{};
+  Renew(file);
   if (signals::Pending() != 0) return EINTR;
   if (sys::calls.isatty(STDOUT_FILENO) == 1) return kErrorTerminalOutput;
   // A copy of the descriptor, so that the output's close leaves standard
@@ -343,6 +352,10 @@ void Abandon(OutputFile& file) {
   file.descriptor.Reset();
   RemoveTemporary(file);
   file.directory.Reset();
+}
+
+OutputFile::~OutputFile() {
+  Abandon(*this);
 }
 
 }  // namespace platform::files

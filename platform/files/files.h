@@ -92,16 +92,29 @@ int Close(InputFile& file);
 // Closes an input file left open by an error. Never fails.
 void Release(InputFile& file);
 
+// An output that goes unfinished (not closed) is abandoned when it goes, on
+// every way out: its temporary file is removed, and the output name keeps
+// its earlier content.
 #if defined(_WIN32)
 // Windows: the names go to the system as they are typed; its file system
 // matches them without regard to case.
 struct OutputFile {
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
   io::Descriptor descriptor;  // the temporary file, or the output when written in place
   Path name;                  // the output: its last part as spelled on disk when it exists
   Path temporary;             // beside it; empty when the output is written in place
 };
 #else
 struct OutputFile {
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
   io::Descriptor descriptor;  // the temporary file, or the output when written in place
   io::Descriptor directory;   // the output's directory
   bool directory_can_sync = false;
@@ -149,7 +162,8 @@ int Close(OutputFile& file);
 // same. The program calls it on every way out.
 int SyncDirectories();
 // Removes an unfinished output file (after an error); the output name keeps
-// its earlier content. Never fails.
+// its earlier content. Never fails. Its going does the same; this does it
+// earlier.
 void Abandon(OutputFile& file);
 
 }  // namespace platform::files

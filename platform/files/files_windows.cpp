@@ -134,6 +134,12 @@ void RemoveTemporary(OutputFile& file) {
   file.temporary.Clear();
 }
 
+// The file as a new one: the one it held abandoned.
+void Renew(OutputFile& file) {
+  Abandon(file);
+  file.name.Clear();
+}
+
 }  // namespace
 
 std::string_view ErrorText(int error) {
@@ -242,8 +248,7 @@ int OpenStandardInput(InputFile& file) {
 }
 
 int Create(std::string_view dos_name, OutputFile& file, NameRules rules) {
-  Abandon(file);
-  file = OutputFile{};
+  Renew(file);
   if (signals::Pending() != 0) return EINTR;
   if (rules == NameRules::kDos && !HasFileName(dos_name)) return kErrorNoFileName;
   if (dos_name.size() >= Path::kCapacity) return ENAMETOOLONG;
@@ -275,8 +280,7 @@ int Create(std::string_view dos_name, OutputFile& file, NameRules rules) {
 }
 
 int CreateStandardOutput(OutputFile& file) {
-  Abandon(file);
-  file = OutputFile{};
+  Renew(file);
   if (signals::Pending() != 0) return EINTR;
   DWORD mode = 0;
   HANDLE output = windows::HandleOf(io::kStandardOutput);
@@ -341,6 +345,10 @@ int SyncDirectories() {
 void Abandon(OutputFile& file) {
   file.descriptor.Reset();
   RemoveTemporary(file);
+}
+
+OutputFile::~OutputFile() {
+  Abandon(*this);
 }
 
 }  // namespace platform::files
