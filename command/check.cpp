@@ -230,7 +230,7 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckReques
     out.Line(text.view());
   };
   if (!request.file_findings) {
-    // parmdump's check as it has always been
+    // parmdump's check: the lines alone, nothing of the file as a whole
   } else if (file.seen.bytes == 0) {
     ++findings.mistyped;
     whole_file("is empty");

@@ -11,10 +11,10 @@
 
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
+#include "platform/io/io.h"
 #include "platform/process/signals.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
-#include "platform/io/io.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_windows.h"
 
@@ -86,10 +86,10 @@ void Decode(const KEY_EVENT_RECORD& key) {
   if (size > 0) Queue(static_cast<std::uint8_t>(bytes[0]));
 }
 
-// The window's size changed: the screen is drawn again for it.
-int LookAtSize() {
+// The window's size may have changed: the drawing looks at it and draws the
+// screen again for it.
+void DrawForWindowSize() {
   (void)console::Flush();
-  return 0;
 }
 
 int ReadConsoleKey(std::uint8_t& code) {
@@ -105,7 +105,7 @@ int ReadConsoleKey(std::uint8_t& code) {
     DWORD woke = sys::calls.WaitForMultipleObjects(count, waits, FALSE, kSizeLookMs);
     if (signals::Pending() != 0) return EINTR;
     if (woke == WAIT_TIMEOUT) {
-      (void)LookAtSize();
+      DrawForWindowSize();
       continue;
     }
     if (woke != WAIT_OBJECT_0) return windows::LastError();
@@ -114,7 +114,7 @@ int ReadConsoleKey(std::uint8_t& code) {
     if (!sys::calls.ReadConsoleInputW(input, &record, 1, &got)) return windows::LastError();
     if (got == 0) continue;
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-      (void)LookAtSize();
+      DrawForWindowSize();
       continue;
     }
     if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;

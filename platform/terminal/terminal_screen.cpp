@@ -408,7 +408,7 @@ int DrawChanges(const Screen& screen) {
     if (std::exchange(state.whole_redraw, false)) {
       error = Redraw(screen);
     } else if (state.too_small) {
-      // Nothing is state.drawn until the terminal is large enough; the bells ring.
+      // Nothing is drawn until the terminal is large enough; the bells ring.
       state.draw_buffer.Clear();
       AppendBells(screen, state.drawn, state.draw_buffer);
       error = state.draw_buffer.empty() ? 0 : WriteAll(state.draw_buffer.view());
