@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/files/files_state.h"
-#include "platform/process/signals.h"
+#include "platform/process/signals_posix.h"
 #include "platform/process/system_calls.h"
 
 namespace platform::files {

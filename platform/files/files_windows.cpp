@@ -16,7 +16,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/files_state.h"
-#include "platform/process/signals.h"
+#include "platform/process/signals_windows.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
 

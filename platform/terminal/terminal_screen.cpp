@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "platform/io/io.h"
-#include "platform/process/signals.h"
+#include "platform/process/signals_posix.h"
 #include "platform/process/system_calls.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_state.h"

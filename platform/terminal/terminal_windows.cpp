@@ -20,7 +20,7 @@
 
 #include "platform/io/io.h"
 #include "platform/io/io_windows.h"
-#include "platform/process/signals.h"
+#include "platform/process/signals_windows.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
 #include "platform/terminal/terminal.h"
