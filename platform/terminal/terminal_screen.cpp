@@ -18,6 +18,7 @@
 #include "platform/io/io.h"
 #include "platform/process/signals_posix.h"
 #include "platform/process/system_calls.h"
+#include "platform/terminal/screen_rules.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_state.h"
 
@@ -254,13 +255,6 @@ void AppendChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
   AppendBells(screen, drawn, out);
 }
 
-bool Holds(const ScreenRow& row, int from_column) {
-  for (int c = from_column; c <= kScreenColumns; ++c) {
-    if (row[c - 1].character != ' ') return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
@@ -284,12 +278,7 @@ std::string_view RenderWhole(const Screen& screen, DrawnScreen& drawn, DrawBuffe
 
 std::string_view RenderTooSmall(int columns, int lines, DrawnScreen& drawn, DrawBuffer& out) {
   char text[kScreenColumns + 1];
-  int length =
-      std::snprintf(text, sizeof text, "This program needs 80x25 and waits: the terminal is %dx%d",
-                    columns, lines);
-  auto written = static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1));
-  std::string_view message(text, written);
-  if (columns > 0) message = message.substr(0, static_cast<std::size_t>(columns));
+  std::string_view message = TooSmallMessage(columns, lines, text);
   out.Clear();
   out.Append(AttributesOff());
   out.Append(ClearAll());
@@ -309,15 +298,10 @@ std::string_view RenderTooSmall(int columns, int lines, DrawnScreen& drawn, Draw
 
 std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer) {
   bool cursor_known = drawn.line >= 1 && drawn.column >= 1;
-  int last = 0;  // the last line that holds something
-  for (int line = kScreenLines; line >= 1 && last == 0; --line) {
-    if (Holds(drawn.rows[line - 1], 1)) last = line;
-  }
-  if (cursor_known) {
-    bool after_cursor = Holds(drawn.rows[drawn.line - 1], drawn.column) || last > drawn.line;
-    if (!after_cursor) return {};
-    if (last == drawn.line) return "\r\n";
-  }
+  LeavingLineEnd end = LineEndWhenLeaving(drawn.rows, drawn.column, drawn.line, cursor_known);
+  if (!end.needed) return {};
+  if (cursor_known && end.after_line == drawn.line) return "\r\n";
+  int last = end.after_line;
   if (last == 0) return CursorAddress(1, 1, buffer);
   std::size_t length = CursorAddress(1, last, buffer).size();
   buffer[length] = '\r';
