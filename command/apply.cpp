@@ -58,6 +58,7 @@
 
 #include "command/diff.h"
 #include "command/dump.h"
+#include "command/findings.h"
 #include "command/inputs.h"
 #include "command/output.h"
 #include "command/subcommands.h"
@@ -82,6 +83,7 @@ struct ApplyOptions {
   std::string release;  // "i", "e" or empty: any
   bool dry_run = false;
   bool verbose = false;
+  bool lax = false;    // read as the patchers read: findings are no refusal
   std::string output;  // empty: none given
   std::string image;
   std::vector<std::string> patch_files;
@@ -93,12 +95,48 @@ const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
   return nullptr;
 }
 
+// "parmpatch: FILE:LINE: finding" on standard error, each refused line and,
+// unless the run is lax, each other finding; every one is counted.
+class ReportedFindings final : public findings::FindingSink {
+ public:
+  ReportedFindings(const Run& run, std::string_view name, bool shown_when_not_refused,
+                   dump::Output& errors)
+      : run_(run), name_(name), shown_when_not_refused_(shown_when_not_refused), errors_(errors) {}
+  void Found(unsigned line_number, const findings::Finding& finding) override {
+    if (!finding.refused && !shown_when_not_refused_) return;
+    // The name as given, of any length, and the finding.
+    platform::FixedText<files::Path::kCapacity + findings::FindingText::kCapacity + 64> text(
+        run_.program);
+    text.Append(": ");
+    text.Append(name_);
+    if (line_number != 0) {
+      text.Append(':');
+      text.AppendDecimal(line_number);
+    }
+    text.Append(": ");
+    text.Append(finding.text.view());
+    errors_.Line(text.view());
+  }
+
+ private:
+  const Run& run_;
+  std::string_view name_;
+  bool shown_when_not_refused_;
+  dump::Output& errors_;
+};
+
+struct Refusals {
+  unsigned refused = 0;   // lines the patchers refuse too
+  unsigned findings = 0;  // lines they read, though likely not as meant
+};
+
 // Reads one patch control file to its end into the settings, past every
-// faulty line, and reports each of those. False when the file cannot be
+// faulty line, and reports each finding. False when the file cannot be
 // opened or read (said too); the run goes on with the next file, so that
-// every fault of every file is told at once.
+// every finding of every file is told at once.
 bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
-                   const profiles::FirmwareProfile& profile, dump::Output& errors, int& faults) {
+                   const profiles::FirmwareProfile& profile, const ApplyOptions& options,
+                   dump::Output& errors, Refusals& refusals) {
   std::string_view shown = ShownName(run, name);
   auto refuse = [&](int error) {
     if (error == EINTR) ActOnSignals();
@@ -106,26 +144,20 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
     Say(run, shown, ": ", files::ErrorText(error));
     return false;
   };
-  if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
-  patchfile::WalkOutcome walked = patchfile::WalkPatchFile(
-      run.input, settings, profile, [&](const patchfile::WalkedLine& line) {
-        if (!line.effect.fault) return patchfile::AfterLine::kGoOn;
-        ++faults;
-        // The name as given, of any length, and the reason.
-        platform::FixedText<files::Path::kCapacity + patchfile::FaultText::kCapacity + 64> text(
-            run.program);
-        text.Append(": ");
-        text.Append(shown);
-        text.Append(':');
-        text.Append(std::to_string(line.number));
-        text.Append(": ");
-        text.Append(patchfile::FaultReason(line.line, *line.effect.fault, profile).view());
-        errors.Line(text.view());
-        return patchfile::AfterLine::kGoOn;
-      });
-  if (walked.io_failure) {
+  ReportedFindings reported(run, shown, !options.lax || options.verbose || options.dry_run, errors);
+  const profiles::FirmwareProfile* image_release = nullptr;
+  if (int error = OpenPatchFile(run, name, image_release); error != 0) return refuse(error);
+  if (image_release != nullptr) {
+    ++refusals.findings;
+    reported.Found(0, {false, findings::ImageGivenAsPatchFile(*image_release)});
+    return true;
+  }
+  findings::FileFindings found = findings::FindInPatchFile(run.input, settings, profile, reported);
+  refusals.refused += found.refused;
+  refusals.findings += found.others;
+  if (found.io_error != 0) {
     files::Release(run.input);
-    return refuse(walked.io_failure->error);
+    return refuse(found.io_error);
   }
   return true;
 }
@@ -162,7 +194,7 @@ int Apply(Run& run, const ApplyOptions& options) {
   }
 
   LoadedImage loaded;
-  LoadImage(run, options.image, loaded);
+  LoadImage(run, options.image, loaded, options.lax ? OtherSize::kTake : OtherSize::kRefuse);
   const profiles::FirmwareProfile& profile = *loaded.profile;
   if (const profiles::FirmwareProfile* asked = ReleaseAskedFor(options);
       asked != nullptr && asked != &profile) {
@@ -175,14 +207,16 @@ int Apply(Run& run, const ApplyOptions& options) {
   // anything is written.
   image::Settings settings = image::ImageSettings(loaded.image, profile);
   dump::Output errors(platform::io::kStandardError);
-  int faults = 0;
+  Refusals refusals;
   bool all_read = true;
   for (const std::string& name : options.patch_files) {
-    all_read = ReadPatchFile(run, name, settings, profile, errors, faults) && all_read;
+    all_read = ReadPatchFile(run, name, settings, profile, options, errors, refusals) && all_read;
   }
   (void)errors.Flush();
   if (!all_read) return exit_codes::kNoInput;
-  if (faults > 0) return exit_codes::kDataError;
+  if (refusals.refused > 0 || (refusals.findings > 0 && !options.lax)) {
+    return exit_codes::kDataError;
+  }
 
   image::FirmwareImage patched = loaded.image;
   image::ApplySettings(settings, profile, patched);
@@ -217,6 +251,9 @@ void AddApplyCommand(CLI::App& app, Run& run) {
       ->type_name("i|e");
   apply->add_flag("--dry-run", options->dry_run,
                   "write nothing; print what would change, as parmpatch diff prints it");
+  apply->add_flag("--lax", options->lax,
+                  "read as the patchers read: findings are not refused (nor printed, unless "
+                  "-v), and an image of another size than 32768 bytes is taken as they take it");
   apply->add_flag("-v,--verbose", options->verbose,
                   "print the changes on standard error after the save");
   apply

@@ -31,6 +31,10 @@ struct CheckRequest {
   bool file_findings = true;
 };
 
+// "NAME:LINE: finding", or "NAME: finding" (line 0) for the file as a whole.
+void WriteFinding(Output& out, std::string_view name, unsigned line_number,
+                  std::string_view finding);
+
 // Reads the open file once, as the release's patcher reads it, and writes one
 // line "NAME:LINE: finding" (or "NAME: finding" for the whole file) for each
 // finding.
