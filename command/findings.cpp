@@ -154,19 +154,28 @@ void FindInValue(LineFindings& found, const Line& line, const Keyword& keyword) 
       std::size_t end = ValueEnd(line);
       std::size_t dash = line.view().find('-');
       std::size_t call_end = dash != std::string_view::npos && dash < end ? dash : end;
-      std::string_view call = line.Columns(patchfile::kValueColumn, call_end);
-      if (call.size() > image::kCallCapacity) {
-        FindCut(found, name, true, call, image::kCallCapacity,
-                call.substr(0, image::kCallCapacity));
+      std::string_view written = line.Columns(patchfile::kValueColumn, call_end);
+      if (written.size() > image::kCallCapacity) {
+        FindCut(found, name, true, written, image::kCallCapacity,
+                written.substr(0, image::kCallCapacity));
+        return;
       }
-      if (dash != std::string_view::npos && dash >= end &&
-          dash < patchfile::kRouteDashLimitColumn) {
+      // The call sign as the reader takes it: up to the "-" even beyond the
+      // value's end, upper-cased.
+      std::size_t d = dash == std::string_view::npos ? end + 1 : dash + 1;
+      if (d > patchfile::kRouteDashLimitColumn) d = patchfile::kRouteDashLimitColumn;
+      image::CallText call(line.Columns(patchfile::kValueColumn, d - 1));
+      for (std::size_t i = 0; i < call.size(); ++i) call[i] = platform::UpperCase(call[i]);
+      std::string_view stored = TrimmedRight(call.view());
+      if (end < patchfile::kValueColumn) {
         FindingText text(name);
-        text.Append(
-            ": a blank stands before the \"-\", so the SSID after it is not read and "
-            "SSID 0 is stored");
+        text.Append(": a blank in column 5 ends the value before it begins, so ");
+        AppendQuoted(text, stored);
+        text.Append(" and SSID 0 are stored");
         found.Add(false, text.view());
+        return;
       }
+      FindCallCharacters(found, name, stored);
       return;
     }
   }
