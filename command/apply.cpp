@@ -1,4 +1,5 @@
-// parmpatch apply [--release i|e] [--dry-run] [-v] -o OUTPUT IMAGE PATCHFILE...
+// parmpatch apply [--release i|e] [--dry-run] [--lax] [-v] -o OUTPUT IMAGE
+//                 PATCHFILE...
 //
 // Reads the firmware image IMAGE, applies the patch control files PATCHFILE
 // in the order given, and writes the patched image to OUTPUT. All names are
@@ -24,12 +25,17 @@
 //   reads the image from standard input. -o - writes the image to standard
 //   output, which is refused when standard output is a terminal. -o IMAGE
 //   replaces the input image.
-// - Every faulty line of every file is reported before anything is written,
-//   one line each on standard error, "parmpatch: FILE:LINE: REASON", the
-//   reason naming the setting, the value and its limits ("parmpatch:
-//   nodes/hill.txt:3: PA18 Frack: 99 is outside 1 to 15"; standard input
-//   is named "standard input"); a password is never shown. Then the run
-//   ends with exit 65 and nothing is written.
+// - Every finding of every file (a faulty line, and a line that the
+//   patchers read in a way a sysop likely did not mean: see
+//   command/findings.h) is reported before anything is written, one line
+//   each on standard error, "parmpatch: FILE:LINE: FINDING", in the words of
+//   parmpatch check ("parmpatch: nodes/hill.txt:3: PA18 Frack: 99 is outside
+//   1 to 15"; standard input is named "standard input"); a password is never
+//   shown. Then the run ends with exit 65 and nothing is written. So does an
+//   image of another size than 32768 bytes.
+// - --lax reads as the patchers read: a finding is not refused (nor shown,
+//   unless -v or --dry-run), an image of another size is padded with the
+//   byte 26 or cut to 32768 bytes. A faulty line is refused all the same.
 // - The output is saved as the patchers save it: into a temporary file of
 //   mode 0600 beside it, synced, given the mode of the file it replaces (a
 //   new output keeps 0600), renamed over the output name, the directory
@@ -243,19 +249,23 @@ void AddApplyCommand(CLI::App& app, Run& run) {
       "Applies the patch control files PATCHFILE, in order, to the firmware image IMAGE (release "
       "1.22i or 1.22e, told by its signon) and writes the result to OUTPUT, saved safely. A "
       "setting that no line sets keeps the image's value, SSID, ZIEL and DIGI included (the "
-      "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every faulty line of every file is reported "
-      "as FILE:LINE: reason, and then nothing is written (exit 65). - as a PATCHFILE or IMAGE is "
-      "standard input (once), -o - standard output (not a terminal). Quiet on success.");
+      "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every finding of every file, as parmpatch "
+      "check finds it, is reported as FILE:LINE: finding, and then nothing is written (exit 65); "
+      "so for an image of another size than 32768 bytes. --lax reads as the patchers read. - as a "
+      "PATCHFILE or IMAGE is standard input (once), -o - standard output (not a terminal). Quiet "
+      "on success.");
   apply->add_option("--release", options->release, "require the image to be release 1.22i or 1.22e")
       ->check(CLI::IsMember({"i", "e"}).description(""))
       ->type_name("i|e");
   apply->add_flag("--dry-run", options->dry_run,
-                  "write nothing; print what would change, as parmpatch diff prints it");
+                  "write nothing; print what would change, as parmpatch diff prints it, and the "
+                  "findings");
   apply->add_flag("--lax", options->lax,
                   "read as the patchers read: findings are not refused (nor printed, unless "
                   "-v), and an image of another size than 32768 bytes is taken as they take it");
   apply->add_flag("-v,--verbose", options->verbose,
-                  "print the changes on standard error after the save");
+                  "print the changes on standard error after the save; with --lax the findings "
+                  "too");
   apply
       ->add_option("-o,--output", options->output,
                    "the image to write; - for standard output; IMAGE to replace it")

@@ -94,11 +94,15 @@ void AddCheckCommand(CLI::App& app, Run& run) {
   CLI::App* check = AddSubcommand(
       app, "check", "the findings of patch control files before a flash",
       "Reads each FILE as the patcher of its release reads it and writes a line FILE:LINE: "
-      "finding for each line the patcher would refuse (all of them, the password masked), each "
-      "line it would pass over although it looks like a setting, each setting given twice, and "
-      "a line FILE: finding for a file that is empty, holds a NUL byte or sets nothing. The "
-      "release is the one given, else the one a dump names in its first line, else 1.22i. A "
-      "FILE of - is standard input. Exit status 0 when clean, 1 on findings, 65 when a patcher "
+      "finding, in the words of parmpatch apply, for each line the patcher would refuse (all of "
+      "them, the password masked) and each line it reads in a way a sysop likely did not mean: "
+      "column 5 neither = nor a blank, a value cut to its setting's capacity, a line over 100 "
+      "characters, a call sign of other characters than A-Z and 0-9, a byte outside printable "
+      "ASCII in a text, a line passed over or ignored although it looks like a setting, a "
+      "setting of the other release, a setting given twice; and a line FILE: finding for a file "
+      "that is empty, holds a NUL byte, sets nothing or is a firmware image. The release is the "
+      "one given, or that of --image, else the one a dump names in its first line, else 1.22i. "
+      "A FILE of - is standard input. Exit status 0 when clean, 1 on findings, 65 when a patcher "
       "would refuse a line, 66 when a file cannot be read.");
   check->add_option("--release", options->release, "read the files for release 1.22i or 1.22e")
       ->type_name("i|e")
