@@ -51,9 +51,23 @@ FindingText SettingName(const patchfile::LineEffect& effect) {
   return name;
 }
 
+// A line and the same line as a person may see it (no password character):
+// what a finding quotes of a line is taken from the second.
+struct MaskedLine {
+  const Line& line;
+  Line masked;
+
+  explicit MaskedLine(const Line& of) : line(of), masked(of) { patchfile::MaskPassword(masked); }
+  // The same columns of the masked line.
+  std::string_view Of(std::string_view part) const {
+    if (part.empty()) return {};
+    auto at = static_cast<std::size_t>(part.data() - line.view().data());
+    return masked.view().substr(at, part.size());
+  }
+};
+
 // A value of more characters than its setting holds: the reader keeps the
-// first ones.
-// A call sign is shown whole; a text by its length alone.
+// first ones. A call sign is shown whole; a text by its length alone.
 void FindCut(LineFindings& found, std::string_view name, bool call_sign, std::string_view written,
              std::size_t capacity, std::string_view kept) {
   if (written.size() <= capacity) return;
@@ -77,15 +91,16 @@ void FindCut(LineFindings& found, std::string_view name, bool call_sign, std::st
 }
 
 // A call sign of other characters than A-Z and 0-9, which the node sends as
-// it stands.
-void FindCallCharacters(LineFindings& found, std::string_view name, std::string_view call) {
-  for (char c : call) {
-    if (IsCallCharacter(c)) continue;
+// it stands; shown is the same call sign as a person may see it.
+void FindCallCharacters(LineFindings& found, std::string_view name, std::string_view call,
+                        std::string_view shown) {
+  for (std::size_t i = 0; i < call.size(); ++i) {
+    if (IsCallCharacter(call[i])) continue;
     FindingText text(name);
     text.Append(": the call sign ");
-    AppendQuoted(text, call);
+    AppendQuoted(text, shown);
     text.Append(" holds ");
-    AppendQuoted(text, std::string_view(&c, 1));
+    AppendQuoted(text, shown.substr(i, 1));
     text.Append(", not A-Z or 0-9; the node sends it as it stands");
     found.Add(false, text.view());
     return;
@@ -95,7 +110,7 @@ void FindCallCharacters(LineFindings& found, std::string_view name, std::string_
 // A byte outside printable ASCII in a text, which goes on the air as it
 // stands; shown_value false for the password, which is never shown.
 void FindUnprintable(LineFindings& found, std::string_view name, std::string_view value,
-                     bool shown_value) {
+                     std::string_view shown, bool shown_value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (platform::IsPrintable(value[i])) continue;
     FindingText text(name);
@@ -105,7 +120,7 @@ void FindUnprintable(LineFindings& found, std::string_view name, std::string_vie
     text.AppendDecimal(static_cast<unsigned char>(value[i]));
     if (shown_value) {
       text.Append(" (");
-      text.AppendVisible(value.substr(i, 1));
+      text.AppendVisible(shown.substr(i, 1));
       text.Append(')');
     }
     text.Append(
@@ -116,17 +131,18 @@ void FindUnprintable(LineFindings& found, std::string_view name, std::string_vie
   }
 }
 
-void FindInValue(LineFindings& found, const Line& line, const Keyword& keyword) {
+void FindInValue(LineFindings& found, const MaskedLine& shown, const Keyword& keyword) {
+  const Line& line = shown.line;
   std::string_view name = keyword.word;
   switch (keyword.form) {
     case ValueForm::kCall: {
       std::string_view word = WordFromValueColumn(line);
       std::string_view kept = line.Columns(patchfile::kValueColumn, patchfile::kCallEndColumn);
       if (word.size() > image::kCallCapacity) {
-        FindCut(found, name, true, word, image::kCallCapacity, kept);
+        FindCut(found, name, true, shown.Of(word), image::kCallCapacity, shown.Of(kept));
         return;
       }
-      FindCallCharacters(found, name, TrimmedRight(kept));
+      FindCallCharacters(found, name, TrimmedRight(kept), shown.Of(TrimmedRight(kept)));
       return;
     }
     case ValueForm::kSsid:
@@ -137,7 +153,7 @@ void FindInValue(LineFindings& found, const Line& line, const Keyword& keyword) 
           line[patchfile::kLongTextEndColumn] != ' ') {
         found.Add(false, "PWRD: more than 80 characters without a blank; the first 80 are kept");
       }
-      FindUnprintable(found, name, value, false);
+      FindUnprintable(found, name, value, {}, false);
       return;
     }
     case ValueForm::kConnectText:
@@ -146,8 +162,8 @@ void FindInValue(LineFindings& found, const Line& line, const Keyword& keyword) 
       std::size_t capacity = keyword.last_column - patchfile::kValueColumn + 1;
       std::string_view written = TrimmedRight(line.Columns(patchfile::kValueColumn, line.size()));
       std::string_view kept = line.Columns(patchfile::kValueColumn, keyword.last_column);
-      FindCut(found, name, false, written, capacity, kept);
-      FindUnprintable(found, name, kept, true);
+      FindCut(found, name, false, written, capacity, shown.Of(kept));
+      FindUnprintable(found, name, kept, shown.Of(kept), true);
       return;
     }
     case ValueForm::kRouteCall: {
@@ -156,26 +172,32 @@ void FindInValue(LineFindings& found, const Line& line, const Keyword& keyword) 
       std::size_t call_end = dash != std::string_view::npos && dash < end ? dash : end;
       std::string_view written = line.Columns(patchfile::kValueColumn, call_end);
       if (written.size() > image::kCallCapacity) {
-        FindCut(found, name, true, written, image::kCallCapacity,
-                written.substr(0, image::kCallCapacity));
+        FindCut(found, name, true, shown.Of(written), image::kCallCapacity,
+                shown.Of(written.substr(0, image::kCallCapacity)));
         return;
       }
       // The call sign as the reader takes it: up to the "-" even beyond the
       // value's end, upper-cased.
       std::size_t d = dash == std::string_view::npos ? end + 1 : dash + 1;
       if (d > patchfile::kRouteDashLimitColumn) d = patchfile::kRouteDashLimitColumn;
-      image::CallText call(line.Columns(patchfile::kValueColumn, d - 1));
-      for (std::size_t i = 0; i < call.size(); ++i) call[i] = platform::UpperCase(call[i]);
+      std::string_view columns = line.Columns(patchfile::kValueColumn, d - 1);
+      image::CallText call(columns);
+      image::CallText shown_call(shown.Of(columns));
+      for (std::size_t i = 0; i < call.size(); ++i) {
+        call[i] = platform::UpperCase(call[i]);
+        shown_call[i] = platform::UpperCase(shown_call[i]);
+      }
       std::string_view stored = TrimmedRight(call.view());
+      std::string_view shown_stored = shown_call.view().substr(0, stored.size());
       if (end < patchfile::kValueColumn) {
         FindingText text(name);
         text.Append(": a blank in column 5 ends the value before it begins, so ");
-        AppendQuoted(text, stored);
+        AppendQuoted(text, shown_stored);
         text.Append(" and SSID 0 are stored");
         found.Add(false, text.view());
         return;
       }
-      FindCallCharacters(found, name, stored);
+      FindCallCharacters(found, name, stored, shown_stored);
       return;
     }
   }
@@ -333,6 +355,7 @@ LineFindings FindingsOfLine(const Line& line, std::size_t length_in_file,
     found.Add(false, WithShownLine(IgnoredLine(line, profile).view(), line).view());
     return found;
   }
+  MaskedLine shown(line);
   if (line.size() >= kSeparatorColumn && line[kSeparatorColumn - 1] != kSeparator &&
       line[kSeparatorColumn - 1] != ' ') {
     FindingText text = SettingName(effect);
@@ -345,12 +368,12 @@ LineFindings FindingsOfLine(const Line& line, std::size_t length_in_file,
           effect.keyword == nullptr || effect.keyword->last_column == patchfile::kToValueEnd
               ? ValueEnd(line)
               : effect.keyword->last_column;
-      AppendQuoted(text, line.Columns(patchfile::kValueColumn, last));
+      AppendQuoted(text, shown.Of(line.Columns(patchfile::kValueColumn, last)));
     }
     found.Add(false, text.view());
     return found;
   }
-  if (effect.keyword != nullptr) FindInValue(found, line, *effect.keyword);
+  if (effect.keyword != nullptr) FindInValue(found, shown, *effect.keyword);
   return found;
 }
 

@@ -60,8 +60,12 @@ struct Sloppy {
 };
 
 std::vector<Sloppy> SloppyCases() {
-  const std::string x49(49, 'x');
-  const std::string y90(90, 'y');
+  std::string x49;
+  while (x49.size() < 49) x49 += "Welcome to HILL ";
+  x49.resize(49);
+  std::string y90;  // a text of words, which no mask takes for a password
+  while (y90.size() < 90) y90 += "Type ? ";
+  y90.resize(90);
   return {
       {"column 5 is a letter",
        "ALIAS=HILL\r\n",
