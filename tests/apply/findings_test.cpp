@@ -267,18 +267,11 @@ class CleanFileMaker {
   std::string CallComment() { return Below(2) ? "" : "      ; the node"; }
   std::string Comment() { return Below(2) ? "" : " " + Chars(Below(30), kTextCharacters); }
   std::string RouteComment() { return Below(2) ? "" : " " + Chars(Below(30), kCallCharacters); }
+  // Decimal, with leading zeros or not, or "$" and hexadecimal digits.
   std::string Number(unsigned value) {
+    static constexpr const char* kForms[] = {"$%X", "$%04x", "%u", "%03u"};
     char buffer[16];
-    switch (Below(3)) {
-      case 0:
-        std::snprintf(buffer, sizeof buffer, "$%X", value);
-        break;
-      case 1:
-        std::snprintf(buffer, sizeof buffer, "$%04x", value);
-        break;
-      default:
-        std::snprintf(buffer, sizeof buffer, "%u", value);
-    }
+    std::snprintf(buffer, sizeof buffer, kForms[Below(4)], value);
     return buffer;
   }
   // A call sign in any letter case, the SSID perhaps.
