@@ -87,6 +87,13 @@ std::vector<Sloppy> SloppyCases() {
        "CMDT=" + y90 + "\n",
        {"b.txt:1: CMDT: the text is 90 characters; CMDT holds 80, and \"" + y90.substr(0, 80) +
         "\" is kept"}},
+      {"a password of 85 characters, one with a tab",
+       "PWRD=" + std::string(85, 'k') + "\r\nPWRD=" + std::string(10, 'k') + "\t" +
+           std::string(69, 'k') + "\r\n",
+       {"b.txt:1: PWRD: more than 80 characters without a blank; the first 80 are kept",
+        "b.txt:2: PWRD: column 16 holds the byte 9, not printable ASCII; the node sends it as it "
+        "stands (a UTF-8 letter is two bytes)",
+        "b.txt:2: set again, replacing the value of line 1: PWRD=" + std::string(80, '*')}},
       {"a line of 130 characters",
        "PA01=100 " + std::string(121, 'c') + "\r\n",
        {"b.txt:1: a line of 130 characters; only the first 100 are read"}},
@@ -177,6 +184,10 @@ TEST_P(Findings, ASloppyLineIsFoundByCheckRefusedByApplyAndTakenByApplyLax) {
     EXPECT_EQ(applied.exit_code, 65);
     EXPECT_EQ(applied.err, want_err);
     EXPECT_FALSE(fs::exists(dir() / "Y"));
+    ProcessResult dry_run = P({"apply", "--dry-run", image_name(), "a.txt", "b.txt"});
+    EXPECT_EQ(dry_run.exit_code, 65);
+    EXPECT_EQ(dry_run.err, want_err);
+    EXPECT_EQ(dry_run.out, "");
 
     // --lax reads as the patcher reads: its image, quietly (a refused line
     // is refused by both).
