@@ -156,7 +156,9 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
   if (image_release != nullptr) {
     ++refusals.findings;
     reported.Found(0, {false, findings::ImageGivenAsPatchFile(*image_release)});
-    return true;
+    if (!options.lax) return true;
+    // The patchers read it all the same, as lines.
+    if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
   }
   findings::FileFindings found = findings::FindInPatchFile(run.input, settings, profile, reported);
   refusals.refused += found.refused;

@@ -439,6 +439,11 @@ TEST_P(Findings, CheckTakesTheReleaseFromAnImageAndKnowsAnImageGivenAsAPatchFile
   EXPECT_EQ(applied.err, "parmpatch: X: is a firmware image of release " + release_name +
                              ", not a patch control file\n");
   EXPECT_FALSE(fs::exists(dir() / "Y"));
+  // --lax reads it as lines, as the patchers do: before its Ctrl-Z the image
+  // sets nothing.
+  ProcessResult lax = P({"apply", "--lax", "-o", "Y", "X", "X"});
+  EXPECT_EQ(lax.exit_code, 0) << lax.err;
+  EXPECT_EQ(Read("Y"), Read("X"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Findings, testing::ValuesIn(kPrograms), ProgramName);
