@@ -215,9 +215,12 @@ bool OnlyInOtherReleases(const Line& line, const profiles::FirmwareProfile& prof
   return false;
 }
 
+// A keyword, or "PA" and a digit: a comment that begins with a word such as
+// "parameters" is none.
 bool BeginsLikeASetting(std::string_view text, const profiles::FirmwareProfile& profile) {
   Line line(text);
-  return patchfile::MatchKeyword(line, profile) != nullptr || patchfile::IsParameterLine(line);
+  return patchfile::MatchKeyword(line, profile) != nullptr ||
+         (patchfile::IsParameterLine(line) && line.size() > 2 && line[2] >= '0' && line[2] <= '9');
 }
 
 // parmdump shows every byte outside printable ASCII as "?", as it always has.

@@ -227,6 +227,7 @@ class CleanFileMaker {
     maybe("MYID" + Separator() + Call() + CallComment());
     maybe("ALIA" + Separator() + Call() + CallComment());
     maybe("SSID=" + Number(Below(16)) + Comment());
+    maybe("parameters and texts of the node");  // a comment without ";"
     maybe("PWRD" + Separator() + Chars(80, kPasswordCharacters) + (Below(2) ? " ; pw" : ""));
     maybe("CTXT" + Separator() + Chars(Below(21), kTextCharacters));
     maybe("QTXT" + Separator() + Chars(Below(21), kTextCharacters));
