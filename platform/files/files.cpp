@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/files/files_state.h"
+#include "platform/files/refusals.h"
 #include "platform/process/signals_posix.h"
 #include "platform/process/system_calls.h"
 
@@ -80,16 +81,6 @@ int UnlessUnstorable(int result) {
   return std::find(std::begin(kUnstorable), std::end(kUnstorable), error) != std::end(kUnstorable)
              ? 0
              : error;
-}
-
-// An output name needs a name before its extension in its last part:
-// "dir\" and "" become "dir\.bin" and ".bin", which DOS cannot create
-// either ("." and ".." stand for directories).
-bool HasFileName(std::string_view dos_name) {
-  std::size_t separator = dos_name.find_last_of("\\/");
-  std::string_view last =
-      separator == std::string_view::npos ? dos_name : dos_name.substr(separator + 1);
-  return !last.starts_with('.') || last == "." || last == "..";
 }
 
 void RemoveTemporary(OutputFile& file) {
@@ -295,15 +286,6 @@ void KeepPrivate(OutputFile& file) {
   file.mode = 0600;
 }
 
-bool IsOpen(const OutputFile& file) {
-  return file.descriptor.valid();
-}
-
-int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
-  return io::WriteAll(file.descriptor.get(),
-                      std::string_view(reinterpret_cast<const char*>(bytes), size));
-}
-
 int Close(OutputFile& file) {
   if (!file.descriptor.valid()) return 0;
   if (file.temporary.empty()) return file.descriptor.Close();
@@ -352,10 +334,6 @@ void Abandon(OutputFile& file) {
   file.descriptor.Reset();
   RemoveTemporary(file);
   file.directory.Reset();
-}
-
-OutputFile::~OutputFile() {
-  Abandon(*this);
 }
 
 }  // namespace platform::files

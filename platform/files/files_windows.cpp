@@ -16,6 +16,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/files_state.h"
+#include "platform/files/refusals.h"
 #include "platform/process/signals_windows.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
@@ -29,22 +30,8 @@ namespace {
 constexpr int kTemporaryAttempts = 100;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-constexpr std::string_view kNoFileNameText = "no file name";
-constexpr std::string_view kTerminalOutputText =
-    "standard output is a terminal, which takes no image; redirect it or name a file";
-
 // The text of the last system error without a C library equivalent.
 char system_error_text[256];
-
-// An output name needs a name before its extension in its last part:
-// "dir\" and "" become "dir\.bin" and ".bin", which DOS cannot create
-// either ("." and ".." stand for directories).
-bool HasFileName(std::string_view dos_name) {
-  std::size_t separator = dos_name.find_last_of("\\/");
-  std::string_view last =
-      separator == std::string_view::npos ? dos_name : dos_name.substr(separator + 1);
-  return !last.starts_with('.') || last == "." || last == "..";
-}
 
 // Where the last part of a name starts.
 std::size_t LastPartStart(std::string_view name) {
@@ -302,15 +289,6 @@ int CreateStandardOutput(OutputFile& file) {
 
 void KeepPrivate(OutputFile&) {}
 
-bool IsOpen(const OutputFile& file) {
-  return file.descriptor.valid();
-}
-
-int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
-  return io::WriteAll(file.descriptor.get(),
-                      std::string_view(reinterpret_cast<const char*>(bytes), size));
-}
-
 int Close(OutputFile& file) {
   if (!file.descriptor.valid()) return 0;
   if (file.temporary.empty()) return file.descriptor.Close();
@@ -345,10 +323,6 @@ int SyncDirectories() {
 void Abandon(OutputFile& file) {
   file.descriptor.Reset();
   RemoveTemporary(file);
-}
-
-OutputFile::~OutputFile() {
-  Abandon(*this);
 }
 
 }  // namespace platform::files
