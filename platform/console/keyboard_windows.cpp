@@ -17,6 +17,7 @@
 #include "platform/process/windows_support.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_windows.h"
+#include "platform/text/scan_codes.h"
 
 namespace platform::keyboard {
 namespace {
@@ -32,10 +33,17 @@ struct ScanKey {
   std::uint8_t scan_code;
 };
 constexpr ScanKey kScanKeys[] = {
-    {VK_UP, 72},    {VK_DOWN, 80}, {VK_LEFT, 75},   {VK_RIGHT, 77},  {VK_HOME, 71}, {VK_END, 79},
-    {VK_PRIOR, 73}, {VK_NEXT, 81}, {VK_INSERT, 82}, {VK_DELETE, 83}, {VK_F1, 59},   {VK_F2, 60},
-    {VK_F3, 61},    {VK_F4, 62},   {VK_F5, 63},     {VK_F6, 64},     {VK_F7, 65},   {VK_F8, 66},
-    {VK_F9, 67},    {VK_F10, 68},  {VK_F11, 133},   {VK_F12, 134},
+    {VK_UP, scan_codes::kUp},         {VK_DOWN, scan_codes::kDown},
+    {VK_LEFT, scan_codes::kLeft},     {VK_RIGHT, scan_codes::kRight},
+    {VK_HOME, scan_codes::kHome},     {VK_END, scan_codes::kEnd},
+    {VK_PRIOR, scan_codes::kPageUp},  {VK_NEXT, scan_codes::kPageDown},
+    {VK_INSERT, scan_codes::kInsert}, {VK_DELETE, scan_codes::kDelete},
+    {VK_F1, scan_codes::kF1},         {VK_F2, scan_codes::kF2},
+    {VK_F3, scan_codes::kF3},         {VK_F4, scan_codes::kF4},
+    {VK_F5, scan_codes::kF5},         {VK_F6, scan_codes::kF6},
+    {VK_F7, scan_codes::kF7},         {VK_F8, scan_codes::kF8},
+    {VK_F9, scan_codes::kF9},         {VK_F10, scan_codes::kF10},
+    {VK_F11, scan_codes::kF11},       {VK_F12, scan_codes::kF12},
 };
 
 struct State {
