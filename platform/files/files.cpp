@@ -165,15 +165,7 @@ int TakeForReading(io::Descriptor opened, InputFile& file) {
   struct stat info;
   if (sys::calls.fstat(opened.get(), &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
-  file.descriptor = std::move(opened);
-  file.regular = S_ISREG(info.st_mode);
-  file.next = file.end = 0;
-  file.physical_end = false;
-  file.text_end = false;
-  file.line_read = false;
-  file.carriage_return_passed = false;
-  file.line_feed_passed = false;
-  file.seen = {};
+  file.Start(std::move(opened), S_ISREG(info.st_mode));
   return 0;
 }
 

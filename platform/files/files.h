@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "platform/files/names.h"
 #include "platform/io/io.h"
@@ -42,6 +43,19 @@ struct InputFile {
   // The buffer is not cleared when a file is made: only what a read put
   // there is ever used.
   InputFile() {}  // NOLINT: a user-provided constructor keeps the buffer uncleared
+
+  // Reading starts afresh, on the descriptor opened.
+  void Start(io::Descriptor opened, bool is_regular) {
+    descriptor = std::move(opened);
+    regular = is_regular;
+    next = end = 0;
+    physical_end = false;
+    text_end = false;
+    line_read = false;
+    carriage_return_passed = false;
+    line_feed_passed = false;
+    seen = {};
+  }
 
   io::Descriptor descriptor;
   std::uint8_t buffer[kInputBufferSize];

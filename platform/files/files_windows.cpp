@@ -195,15 +195,7 @@ int TakeForReading(HANDLE handle, InputFile& file) {
   bool regular = sys::calls.GetFileType(handle) == FILE_TYPE_DISK;
   int descriptor = windows::AddHandle(handle);
   if (descriptor < 0) return EMFILE;
-  file.descriptor.Reset(descriptor);
-  file.regular = regular;
-  file.next = file.end = 0;
-  file.physical_end = false;
-  file.text_end = false;
-  file.line_read = false;
-  file.carriage_return_passed = false;
-  file.line_feed_passed = false;
-  file.seen = {};
+  file.Start(io::Descriptor(descriptor), regular);
   return 0;
 }
 
