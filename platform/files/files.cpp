@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/files/files_state.h"
+#include "platform/files/names_posix.h"
 #include "platform/files/refusals.h"
 #include "platform/process/signals_posix.h"
 #include "platform/process/system_calls.h"

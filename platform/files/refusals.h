@@ -1,4 +1,4 @@
-// The file layer's own refusals, alike on both sides (files.cpp, names.cpp
+// The file layer's own refusals, alike on both sides (files.cpp, names_posix.cpp
 // and files_windows.cpp): their texts, and the test of an output name.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "platform/files/names.h"
+#include "platform/files/names_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
