@@ -56,9 +56,9 @@
 // OUTPUT: reason"; a missing directory is not made); 74 the output cannot
 // be written, synced or renamed, or standard output fails; 128 + n when
 // signal n ends the run, quietly (an unfinished output is removed).
-#include <CLI/CLI.hpp>
+#include "command/apply.h"
+
 #include <cerrno>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,14 +67,13 @@
 #include "command/findings.h"
 #include "command/inputs.h"
 #include "command/output.h"
-#include "command/subcommands.h"
 #include "image/firmware_image.h"
 #include "image/settings.h"
 #include "patchfile/reader.h"
 #include "platform/files/files.h"
+#include "platform/io/io.h"
 #include "platform/process/exit_codes.h"
 #include "platform/process/signals.h"
-#include "platform/io/io.h"
 #include "profiles/releases.h"
 
 namespace command {
@@ -84,16 +83,6 @@ namespace exit_codes = platform::exit_codes;
 namespace files = platform::files;
 
 constexpr std::string_view kStandardOutputName = "-";
-
-struct ApplyOptions {
-  std::string release;  // "i", "e" or empty: any
-  bool dry_run = false;
-  bool verbose = false;
-  bool lax = false;    // read as the patchers read: findings are no refusal
-  std::string output;  // empty: none given
-  std::string image;
-  std::vector<std::string> patch_files;
-};
 
 const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
   if (options.release == "i") return &profiles::kRelease122i;
@@ -187,6 +176,8 @@ void Save(Run& run, std::string_view name, const image::FirmwareImage& patched) 
   }
 }
 
+}  // namespace
+
 int Apply(Run& run, const ApplyOptions& options) {
   int standard_inputs = options.image == kStandardInputName ? 1 : 0;
   for (const std::string& name : options.patch_files) {
@@ -240,48 +231,6 @@ int Apply(Run& run, const ApplyOptions& options) {
     (void)errors.Flush();
   }
   return exit_codes::kSuccess;
-}
-
-}  // namespace
-
-void AddApplyCommand(CLI::App& app, Run& run) {
-  auto options = std::make_shared<ApplyOptions>();
-  CLI::App* apply = AddSubcommand(
-      app, "apply", "patch control files applied to an image, written to a new image",
-      "Applies the patch control files PATCHFILE, in order, to the firmware image IMAGE (release "
-      "1.22i or 1.22e, told by its signon) and writes the result to OUTPUT, saved safely. A "
-      "setting that no line sets keeps the image's value, SSID, ZIEL and DIGI included (the "
-      "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every finding of every file, as parmpatch "
-      "check finds it, is reported as FILE:LINE: finding, and then nothing is written (exit 65); "
-      "so for an image of another size than 32768 bytes. --lax reads as the patchers read. - as a "
-      "PATCHFILE or IMAGE is standard input (once), -o - standard output (not a terminal). Quiet "
-      "on success.");
-  apply->add_option("--release", options->release, "require the image to be release 1.22i or 1.22e")
-      ->check(CLI::IsMember({"i", "e"}).description(""))
-      ->type_name("i|e");
-  apply->add_flag("--dry-run", options->dry_run,
-                  "write nothing; print what would change, as parmpatch diff prints it, and the "
-                  "findings");
-  apply->add_flag("--lax", options->lax,
-                  "read as the patchers read: findings are not refused (nor printed, unless "
-                  "-v), and an image of another size than 32768 bytes is taken as they take it");
-  apply->add_flag("-v,--verbose", options->verbose,
-                  "print the changes on standard error after the save; with --lax the findings "
-                  "too");
-  apply
-      ->add_option("-o,--output", options->output,
-                   "the image to write; - for standard output; IMAGE to replace it")
-      ->type_name("OUTPUT");
-  apply->add_option("IMAGE", options->image, "the firmware image; - for standard input")
-      ->required()
-      ->type_name("IMAGE");
-  apply
-      ->add_option("PATCHFILE", options->patch_files,
-                   "the patch control files, in order; - for standard input")
-      ->required()
-      ->type_name("PATCHFILE");
-  apply->callback(
-      [&run, options] { run.action = [options](Run& run) { return Apply(run, *options); }; });
 }
 
 }  // namespace command

@@ -1,0 +1,25 @@
+// parmpatch apply: the operation (apply.cpp, which says what it does), apart
+// from its options (apply_command.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "command/run.h"
+
+namespace command {
+
+struct ApplyOptions {
+  std::string release;  // "i", "e" or empty: any
+  bool dry_run = false;
+  bool verbose = false;
+  bool lax = false;    // read as the patchers read: findings are no refusal
+  std::string output;  // empty: none given
+  std::string image;
+  std::vector<std::string> patch_files;
+};
+
+// Applies the patch control files to the image and saves it: the exit code.
+int Apply(Run& run, const ApplyOptions& options);
+
+}  // namespace command

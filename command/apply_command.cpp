@@ -1,0 +1,50 @@
+// parmpatch apply's options; the operation is apply.cpp's.
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "command/apply.h"
+#include "command/subcommands.h"
+
+namespace command {
+
+void AddApplyCommand(CLI::App& app, Run& run) {
+  auto options = std::make_shared<ApplyOptions>();
+  CLI::App* apply = AddSubcommand(
+      app, "apply", "patch control files applied to an image, written to a new image",
+      "Applies the patch control files PATCHFILE, in order, to the firmware image IMAGE (release "
+      "1.22i or 1.22e, told by its signon) and writes the result to OUTPUT, saved safely. A "
+      "setting that no line sets keeps the image's value, SSID, ZIEL and DIGI included (the "
+      "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every finding of every file, as parmpatch "
+      "check finds it, is reported as FILE:LINE: finding, and then nothing is written (exit 65); "
+      "so for an image of another size than 32768 bytes. --lax reads as the patchers read. - as a "
+      "PATCHFILE or IMAGE is standard input (once), -o - standard output (not a terminal). Quiet "
+      "on success.");
+  apply->add_option("--release", options->release, "require the image to be release 1.22i or 1.22e")
+      ->check(CLI::IsMember({"i", "e"}).description(""))
+      ->type_name("i|e");
+  apply->add_flag("--dry-run", options->dry_run,
+                  "write nothing; print what would change, as parmpatch diff prints it, and the "
+                  "findings");
+  apply->add_flag("--lax", options->lax,
+                  "read as the patchers read: findings are not refused (nor printed, unless "
+                  "-v), and an image of another size than 32768 bytes is taken as they take it");
+  apply->add_flag("-v,--verbose", options->verbose,
+                  "print the changes on standard error after the save; with --lax the findings "
+                  "too");
+  apply
+      ->add_option("-o,--output", options->output,
+                   "the image to write; - for standard output; IMAGE to replace it")
+      ->type_name("OUTPUT");
+  apply->add_option("IMAGE", options->image, "the firmware image; - for standard input")
+      ->required()
+      ->type_name("IMAGE");
+  apply
+      ->add_option("PATCHFILE", options->patch_files,
+                   "the patch control files, in order; - for standard input")
+      ->required()
+      ->type_name("PATCHFILE");
+  apply->callback(
+      [&run, options] { run.action = [options](Run& run) { return Apply(run, *options); }; });
+}
+
+}  // namespace command
