@@ -457,6 +457,25 @@ void FoundTheDirectory(const Walk& walk, Found& found) {
 
 }  // namespace
 
+bool OpenInPlace(std::string_view name, NameRules rules, io::Descriptor& opened,
+                 struct stat& info) {
+  if (name.empty() || name.size() > NAME_MAX || name == "." || name == "..") return false;
+  if (name.find('/') != std::string_view::npos) return false;
+  if (rules == NameRules::kDos && name.find('\\') != std::string_view::npos) return false;
+  int descriptor = sys::calls.openat(AT_FDCWD, CName(name).chars,
+                                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (descriptor < 0) return false;
+  io::Descriptor file(descriptor);
+  if (sys::calls.fstat(descriptor, &info) != 0) return false;
+  if (rules == NameRules::kDos && info.st_uid != sys::calls.geteuid()) {
+    struct stat directory_info {};
+    if (sys::calls.fstatat(AT_FDCWD, ".", &directory_info, 0) != 0) return false;
+    if (IsShared(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info)) return false;
+  }
+  opened = std::move(file);
+  return true;
+}
+
 int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules rules) {
   found = Found{};
   if (name_given.empty()) return ENOENT;

@@ -291,6 +291,35 @@ TEST(InjectedFaults, ADirectoryIsReadOnceARunForTheNamesInOtherLetterCase) {
   }
 }
 
+// An input of the current directory is opened once, and nothing else looks
+// it up by name: its checks are made on the descriptor that was opened.
+TEST(InjectedFaults, AnInputIsOpenedOnceAndCheckedOnItsDescriptor) {
+  testing_support::WorkDirectory directory;
+  directory.WriteImage(5);
+  WriteFile(directory / "P.TXT", kPatchText);
+  static std::map<std::string, unsigned> opens;
+  static std::map<std::string, unsigned> lookups;
+  opens.clear();
+  lookups.clear();
+  platform::sys::calls.openat = [](int at, const char* name, int flags, mode_t mode) {
+    ++opens[name];
+    return platform::sys::System().openat(at, name, flags, mode);
+  };
+  platform::sys::calls.fstatat = [](int at, const char* name, struct stat* info, int flags) {
+    ++lookups[name];
+    return platform::sys::System().fstatat(at, name, info, flags);
+  };
+  testing_support::InProcessResult result = testing_support::RunInProcess({"P.TXT", "OUT"});
+  platform::sys::Restore();
+  EXPECT_EQ(result.exit_code, 0);
+  for (const std::string& name :
+       {std::string("P.TXT"), std::string(testing_support::ThisProfile().default_image_name)}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(opens[name], 1u);
+    EXPECT_EQ(lookups[name], 0u);
+  }
+}
+
 // The error number of the line and the exit code, for the errors that have a
 // number of their own.
 TEST(InjectedFaults, ErrorNumbersAreMapped) {
