@@ -50,11 +50,17 @@ trap 'rm -rf "$work"' EXIT
 cp examples/KX122I.BIN examples/NODE122I.TXT "$work/"
 cd "$work"
 
+# Outputs that exist after the first round, and (@N: alternate's run number)
+# new ones in every run.
 pairs=()
 copies=()
+new_outputs=()
+new_copies=()
 for n in $(seq 127); do
   pairs+=(NODE122I.TXT "O$n")
   copies+=("D$n.bin")
+  new_outputs+=(NODE122I.TXT "R@NK$n.BIN")
+  new_copies+=("D@NK$n.BIN")
 done
 cat >cp-127 <<'EOF'
 #!/bin/sh
@@ -130,12 +136,6 @@ mkdir crowded
   cp ../KX122I.BIN ../NODE122I.TXT .
   for n in $(seq 10000); do : >"F$n.DAT"; done
 )
-new_outputs=()
-new_copies=()
-for n in $(seq 127); do
-  new_outputs+=(NODE122I.TXT "R@NK$n.BIN")
-  new_copies+=("D@NK$n.BIN")
-done
 for n in $(seq 1000); do cp NODE122I.TXT "P$n.TXT"; done
 many=(P*.TXT)
 many_reads=()
