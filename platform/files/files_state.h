@@ -25,11 +25,11 @@ inline constexpr std::size_t kMostPendingSyncs = 128;
 
 #if !defined(_WIN32)
 // What a directory that the DOS-name lookup has read holds: the names in
-// upper case, as the bits of a filter (a name sets two). The directory is
+// upper case, as the bits of a filter (a name sets three). The directory is
 // watched from before its reading on, and each name created in it or moved
 // into it since, by this run's saves or by any other process, sets its bits
 // too; so a name whose bits are not both set has no entry in any letter case.
-inline constexpr std::size_t kListingBits = std::size_t{1} << 17;
+inline constexpr std::size_t kListingBits = std::size_t{1} << 18;
 struct Listing {
   dev_t device = 0;
   ino_t inode = 0;

@@ -141,15 +141,19 @@ bool ListableHere(int directory) {
   }
 }
 
-// The two bits of a name in upper case.
-std::array<std::size_t, 2> BitsOf(std::string_view name) {
+// The three bits of a name in upper case: with 10,000 names in a directory
+// about one name in a thousand that is not there finds them all set.
+std::array<std::size_t, 3> BitsOf(std::string_view name) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (char c : name) {
     hash ^= static_cast<unsigned char>(UpperCase(c));
     hash *= 1099511628211ull;
   }
-  return {static_cast<std::size_t>(hash % kListingBits),
-          static_cast<std::size_t>((hash >> 32) % kListingBits)};
+  std::uint64_t low = hash & 0xFFFFFFFFu;
+  std::uint64_t high = (hash >> 32) | 1;
+  return {static_cast<std::size_t>(low % kListingBits),
+          static_cast<std::size_t>((low + high) % kListingBits),
+          static_cast<std::size_t>((low + 2 * high) % kListingBits)};
 }
 
 void Note(Listing& listing, std::string_view name) {
