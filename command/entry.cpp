@@ -56,11 +56,6 @@ const SubcommandMaker* OnlyNeeded(int argc, const char* const* argv) {
 }
 
 void AddSubcommands(CLI::App& app, Run& run, int argc, const char* const* argv, Building building) {
-  // --version alone needs none of them.
-  if (building == Building::kWhatTheLineNeeds && argc == 2 &&
-      argv[1] == std::string_view("--version")) {
-    return;
-  }
   const SubcommandMaker* only =
       building == Building::kWhatTheLineNeeds ? OnlyNeeded(argc, argv) : nullptr;
   for (const SubcommandMaker& maker : kSubcommands) {
@@ -121,6 +116,14 @@ int RunCommand(Run& run, int argc, char** argv) {
 }  // namespace
 
 ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv, Building building) {
+  // --version alone is answered without a parser: building one was most of
+  // its run.
+  if (building == Building::kWhatTheLineNeeds && argc == 2 &&
+      argv[1] == std::string_view("--version")) {
+    ParsedLine parsed;
+    parsed.out = VersionText() + "\n";
+    return parsed;
+  }
   CLI::App app(
       "Applies patch control files to Korvix node firmware images (releases 1.22i and 1.22e, "
       "told by their signon), and reads, checks and compares their settings.",
