@@ -26,12 +26,41 @@ void GiveHelpAndVersion(CLI::App& app) {
   app.set_version_flag("--version", VersionText(), "output version information and exit");
 }
 
-void AddSubcommands(CLI::App& app, Run& run) {
-  AddApplyCommand(app, run);
-  AddDumpCommand(app, run);
-  AddDiffCommand(app, run);
-  AddShowCommand(app, run);
-  AddCheckCommand(app, run);
+struct SubcommandMaker {
+  std::string_view name;
+  void (*add)(CLI::App& app, Run& run);
+};
+// In the order in which `parmpatch --help` lists them.
+constexpr SubcommandMaker kSubcommands[] = {
+    {"apply", AddApplyCommand}, {"dump", AddDumpCommand},   {"diff", AddDiffCommand},
+    {"show", AddShowCommand},   {"check", AddCheckCommand},
+};
+
+// The one subcommand that a command line needs, when it names it as its first
+// word and names no other anywhere: its parser alone then answers the line as
+// the whole one would (building all five is most of a short run's start). Any
+// other line, help and errors included, meets them all.
+const SubcommandMaker* OnlyNeeded(int argc, const char* const* argv) {
+  if (argc < 2) return nullptr;
+  const SubcommandMaker* named = nullptr;
+  for (const SubcommandMaker& maker : kSubcommands) {
+    if (argv[1] == maker.name) named = &maker;
+  }
+  if (named == nullptr) return nullptr;
+  for (int i = 2; i < argc; ++i) {
+    for (const SubcommandMaker& maker : kSubcommands) {
+      if (argv[i] == maker.name && &maker != named) return nullptr;
+    }
+  }
+  return named;
+}
+
+void AddSubcommands(CLI::App& app, Run& run, int argc, const char* const* argv, Building building) {
+  const SubcommandMaker* only =
+      building == Building::kWhatTheLineNeeds ? OnlyNeeded(argc, argv) : nullptr;
+  for (const SubcommandMaker& maker : kSubcommands) {
+    if (only == nullptr || only == &maker) maker.add(app, run);
+  }
 }
 
 // What CLI11 says of a command line it refuses, as our line says it.
@@ -86,7 +115,15 @@ int RunCommand(Run& run, int argc, char** argv) {
 
 }  // namespace
 
-ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv) {
+ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv, Building building) {
+  // --version alone is answered without a parser: building one was most of
+  // its run.
+  if (building == Building::kWhatTheLineNeeds && argc == 2 &&
+      argv[1] == std::string_view("--version")) {
+    ParsedLine parsed;
+    parsed.out = VersionText() + "\n";
+    return parsed;
+  }
   CLI::App app(
       "Applies patch control files to Korvix node firmware images (releases 1.22i and 1.22e, "
       "told by their signon), and reads, checks and compares their settings.",
@@ -95,7 +132,7 @@ ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv) {
       [](const CLI::App* shown, std::string, CLI::AppFormatMode) { return HelpText(*shown); });
   GiveHelpAndVersion(app);
   app.require_subcommand(1);
-  AddSubcommands(app, run);
+  AddSubcommands(app, run, argc, argv, building);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -159,10 +159,9 @@ int ReadMore(InputFile& file) {
 
 namespace {
 
-// Takes the open descriptor as the file, at its start.
-int TakeForReading(io::Descriptor opened, InputFile& file) {
-  struct stat info;
-  if (sys::calls.fstat(opened.get(), &info) != 0) return errno;
+// Takes the open descriptor as the file, at its start; info is what it
+// holds.
+int TakeForReading(io::Descriptor opened, const struct stat& info, InputFile& file) {
   if (S_ISDIR(info.st_mode)) return EISDIR;
   file.descriptor = std::move(opened);
   file.regular = S_ISREG(info.st_mode);
@@ -176,10 +175,21 @@ int TakeForReading(io::Descriptor opened, InputFile& file) {
   return 0;
 }
 
+int TakeForReading(io::Descriptor opened, InputFile& file) {
+  struct stat info;
+  if (sys::calls.fstat(opened.get(), &info) != 0) return errno;
+  return TakeForReading(std::move(opened), info, file);
+}
+
 }  // namespace
 
 int OpenRead(std::string_view name, InputFile& file, NameRules rules) {
   if (signals::Pending() != 0) return EINTR;
+  // Most names are a file of the current directory: opened at once, its
+  // checks made on what was opened.
+  io::Descriptor opened;
+  struct stat info;
+  if (OpenInPlace(name, rules, opened, info)) return TakeForReading(std::move(opened), info, file);
   Found found;
   if (int error = Find(name, found, Purpose::kRead, rules); error != 0) return error;
   if (!found.exists) return ENOENT;

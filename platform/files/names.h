@@ -125,6 +125,15 @@ enum class Purpose : std::uint8_t { kRead, kCreate };
 // the entry, not existing. Only the last part may be missing (else ENOENT).
 int Find(std::string_view name, Found& found, Purpose purpose, NameRules rules = NameRules::kDos);
 
+// Opens a name of one part, an entry of the current directory of exactly
+// that spelling that is no link, for reading (not blocking, no controlling
+// terminal) as Find and an open of what it found would, in one open; info
+// is what the descriptor holds. False, with nothing open, for every name
+// that takes Find's walk: one of several parts, a link, a name not there in
+// this spelling, another user's entry in a shared directory (which may not
+// hide a variant), an open that fails.
+bool OpenInPlace(std::string_view name, NameRules rules, io::Descriptor& opened, struct stat& info);
+
 #endif
 
 }  // namespace platform::files

@@ -72,8 +72,9 @@ struct SystemCalls {
   (LPSECURITY_ATTRIBUTES security, SIZE_T stack_size, LPTHREAD_START_ROUTINE start, LPVOID argument,
    DWORD flags, LPDWORD thread_id);
   // The process.
-  LPWSTR(WINAPI* GetCommandLineW)();
-  LPWSTR*(WINAPI* CommandLineToArgvW)(LPCWSTR command_line, int* count);
+  // The command line's words in UTF-16, as the C library (msvcrt) splits
+  // them; null when it cannot.
+  wchar_t** (*WideArguments)(int* count);
   DWORD(WINAPI* GetCurrentProcessId)();
   BOOL(WINAPI* QueryPerformanceCounter)(LARGE_INTEGER* count);
   UINT(WINAPI* SetErrorMode)(UINT mode);
