@@ -211,13 +211,13 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
   if (found.through_others_link) return kErrorOthersFile;
   if (found.exists) {
     if (S_ISDIR(found.info.st_mode)) return EISDIR;
-    // In a directory that others may write, only an output of the user's own
+    // In a directory others can change, only an output of the user's own
     // is trusted: nobody else may have put it there for the program to fill,
     // and its mode, copied onto the image, is the user's choice. That of the
     // directory's owner would hand the image to the owner (a drop box); a
     // hard link to the user's file elsewhere, put there by another user,
     // would give it that file's mode.
-    if (found.InSharedDirectory()) {
+    if (found.InDirectoryOthersCanChange()) {
       if (!found.BelongsToUser()) return kErrorOthersFile;
       if (S_ISREG(found.info.st_mode) && found.info.st_nlink > 1) return kErrorLinkedFile;
     }

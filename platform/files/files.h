@@ -120,10 +120,11 @@ struct OutputFile {
 // file (a device, a pipe) is opened and written in place; a FIFO without a
 // reader is refused (ENXIO). A symbolic link is followed, also when its
 // target does not exist yet: the target is written, and the link stays a
-// link. In a shared directory an existing output is taken only when it is the
-// running user's own: a file, FIFO, device or symbolic link of another user,
-// the directory's owner included, is refused (kErrorOthersFile), and so is a
-// regular file with more than one link (kErrorLinkedFile). A name with
+// link. In a directory others can change (names.h) an existing output is
+// taken only when it is the running user's own: a file, FIFO, device or
+// symbolic link of another user, the directory's owner included, is refused
+// (kErrorOthersFile), and so is a regular file with more than one link
+// (kErrorLinkedFile). A name with
 // nothing before its extension in its last part (".bin", "dir\.bin") is
 // refused (kErrorNoFileName). The name is taken by the rules given (names.h);
 // a Linux name is never refused for having no name before its extension.

@@ -58,11 +58,14 @@ CName::CName(std::string_view text) {
   chars[length] = '\0';
 }
 
-namespace {
+namespace {}  // namespace
 
-bool IsShared(const struct stat& directory) {
-  return (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+bool OthersCanChange(const struct stat& directory) {
+  if ((directory.st_mode & (S_IWGRP | S_IWOTH)) != 0) return true;
+  return directory.st_uid != sys::calls.geteuid() && directory.st_uid != 0;
 }
+
+namespace {
 
 bool BelongsToUserOrOwnerOf(const struct stat& entry, const struct stat& directory) {
   return entry.st_uid == sys::calls.geteuid() || entry.st_uid == directory.st_uid;
@@ -185,8 +188,8 @@ bool JoinPath(Path& into, std::string_view first, std::string_view second) {
   return true;
 }
 
-bool Found::InSharedDirectory() const {
-  return IsShared(directory_info);
+bool Found::InDirectoryOthersCanChange() const {
+  return OthersCanChange(directory_info);
 }
 
 bool Found::BelongsToUser() const {
@@ -242,10 +245,10 @@ int LookUp(const Walk& walk, const Part& part, Name& name, struct stat& info, bo
   if (!exists && errno != ENOENT) return errno;
   if (part.exact) return 0;
   if (!exists) return FindCaseVariant(directory, directory_info, part.text, name, info, exists);
-  if (!IsShared(directory_info) || BelongsToUserOrOwnerOf(info, directory_info)) return 0;
-  // Another user's entry of exactly this spelling in a shared directory
-  // (typed names are upper-cased: NODE.TXT beside the user's node.txt) does
-  // not hide the user's own in other letter case: both match.
+  if (!OthersCanChange(directory_info) || BelongsToUserOrOwnerOf(info, directory_info)) return 0;
+  // Another user's entry of exactly this spelling in a directory others can
+  // change (typed names are upper-cased: NODE.TXT beside the user's node.txt)
+  // does not hide the user's own in other letter case: both match.
   Name variant;
   struct stat variant_info {};
   bool variant_exists = false;
@@ -260,17 +263,17 @@ int LookUp(const Walk& walk, const Part& part, Name& name, struct stat& info, bo
 }
 
 // A symbolic link met on the walk: followed unless another user's in a
-// shared directory; its target takes the place of its name in what is left
+// directory others can change; its target takes the place of its name in what is left
 // to walk. A last part whose target the system resolves itself (see
 // IsResolvedBySystem) is the entry, as the system sees it through the link:
 // resolved is then true.
 int FollowLink(Walk& walk, const Name& name, bool last, Purpose purpose, struct stat& info,
                Found& found, bool& resolved) {
   resolved = false;
-  if (IsShared(walk.directory_info) && !BelongsToUserOrOwnerOf(info, walk.directory_info)) {
+  if (OthersCanChange(walk.directory_info) && !BelongsToUserOrOwnerOf(info, walk.directory_info)) {
     return kErrorOthersFile;
   }
-  if (last && IsShared(walk.directory_info) && info.st_uid != sys::calls.geteuid()) {
+  if (last && OthersCanChange(walk.directory_info) && info.st_uid != sys::calls.geteuid()) {
     found.through_others_link = true;
   }
   if (++walk.links > kMostLinks) return ELOOP;
