@@ -4,6 +4,7 @@
 // the user sees of them is the program's business.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -151,7 +152,7 @@ LineEffect ExamineLine(const Line& line, image::Settings& settings,
 // five characters, as the error block of error 7 shows); and so is every
 // column from 6 on of a line whose value has the shape of a password: a run
 // of kPasswordShape or more characters without a blank ("PASS=" or "PWDR="
-// and the 80 characters).
+// and the 80 characters), also one that holds "pwrd" itself.
 inline constexpr std::string_view kPasswordKeyword = "PWRD";
 inline constexpr std::size_t kPasswordShape = 40;
 
@@ -173,11 +174,13 @@ constexpr void MaskPassword(platform::FixedText<N>& text) {
       break;
     }
   }
+  // The shape is looked for in the whole line, whatever it holds: a "pwrd"
+  // inside a password does not shorten it.
   std::size_t run = 0;
-  for (std::size_t i = kValueColumn - 1; i < view.size() && i < from; ++i) {
+  for (std::size_t i = kValueColumn - 1; i < view.size(); ++i) {
     run = view[i] == ' ' ? 0 : run + 1;
     if (run >= kPasswordShape) {
-      from = kValueColumn - 1;
+      from = std::min(from, kValueColumn - 1);
       break;
     }
   }

@@ -488,6 +488,37 @@ TEST_P(Apply, AnotherUsersEntryInASharedDirectoryIsRefused) {
             (std::set<std::string>{"node-file.bin", "node-link.bin", "node-fifo.bin"}));
 }
 
+// A value of 40 or more characters without a blank is a password whatever it
+// holds: a "pwrd" inside it hides nothing before it, in any program's
+// message about the line.
+TEST_P(Apply, APasswordThatHoldsPwrdIsMaskedWholeInEveryMessage) {
+  WriteBytes("X", WriteImage(21));
+  const std::string password = "#~#~#~" + std::string(24, '#') + "pwrdH6jK" + std::string(30, '~');
+  Write("p.txt", "PASS=" + password + "\r\n");
+  struct Case {
+    const char* name;
+    fs::path program;
+    std::vector<std::string> arguments;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"the patcher", GetParam().binary(), {"p.txt", "OUT"}, 52},
+      {"parmpatch check", Parmpatch(), {"check", "p.txt"}, 65},
+      {"parmpatch apply", Parmpatch(), {"apply", "-o", "OUT.bin", "X", "p.txt"}, 65},
+      {"parmdump --check", testing_support::ProgramDump(), {"--check", "p.txt"}, 65},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessResult result = testing_support::RunProcessWithin(20s, c.program, c.arguments, dir());
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+    std::string all = result.out + result.err;
+    EXPECT_NE(all.find("PASS"), std::string::npos) << all;
+    EXPECT_EQ(all.find_first_of("#~"), std::string::npos) << all;
+    EXPECT_EQ(all.find("pwrd"), std::string::npos) << all;
+    EXPECT_FALSE(fs::exists(dir() / "OUT.bin"));
+  }
+}
+
 // What is left in a pipe whose writers have gone.
 std::string Drain(int descriptor) {
   std::string text;
