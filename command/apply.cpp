@@ -99,7 +99,7 @@ const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
 // every fault of every file is told at once.
 bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
                    const profiles::FirmwareProfile& profile, dump::Output& errors, int& faults) {
-  std::string_view shown = ShownName(run, name);
+  std::string shown = ShownName(run, name);
   auto refuse = [&](int error) {
     if (error == EINTR) ActOnSignals();
     (void)errors.Flush();
@@ -139,11 +139,11 @@ void Save(Run& run, std::string_view name, const image::FirmwareImage& patched) 
   int error = name == kStandardOutputName
                   ? files::CreateStandardOutput(run.output)
                   : files::Create(name, run.output, files::NameRules::kLinux);
-  if (error != 0) RefuseFile(run, name, error, exit_codes::kCannotCreate);
+  if (error != 0) RefuseFile(run, QuotedName(name), error, exit_codes::kCannotCreate);
   if (image::IoResult failed = image::WriteImage(run.output, patched)) {
     // The output name keeps what it held: the entry removes the unfinished
     // file.
-    RefuseFile(run, name, failed->error, exit_codes::kIoError);
+    RefuseFile(run, QuotedName(name), failed->error, exit_codes::kIoError);
   }
 }
 

@@ -28,7 +28,7 @@ TextLine ShownLine(const Line& line) {
 // "NAME:LINE: what", without the line end.
 void WriteFinding(Output& out, std::string_view name, unsigned number, std::string_view what) {
   TextLine text;
-  text.AppendShown(name);
+  text.Append(name);
   char at[16];
   std::snprintf(at, sizeof at, ":%u: ", number);
   text.Append(at);
@@ -224,7 +224,7 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckReques
   if (findings.io_error != 0) return findings;
   auto whole_file = [&](std::string_view what) {
     TextLine text;
-    text.AppendShown(request.name);
+    text.Append(request.name);
     text.Append(": ");
     text.Append(what);
     out.Line(text.view());

@@ -23,7 +23,7 @@ namespace {
 // The findings of one file: its exit code.
 int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* release,
              bool for_patchers, dump::Output& out) {
-  std::string_view shown = ShownName(run, name);
+  std::string shown = ShownName(run, name);
   if (int error = OpenInput(run, name, run.input); error != 0) {
     SayRefused(run, shown, error, FileStep::kOpen);
     return exit_codes::kNoInput;

@@ -27,7 +27,7 @@ struct DumpOptions {
 // The text into the output file, saved as the patchers save an image.
 int SaveText(Run& run, std::string_view name, std::string_view text, bool with_password) {
   if (int error = files::Create(name, run.output, files::NameRules::kLinux); error != 0) {
-    RefuseFile(run, name, error, exit_codes::kCannotCreate);
+    RefuseFile(run, QuotedName(name), error, exit_codes::kCannotCreate);
   }
   // The password in the clear is for its owner's eyes alone, also in a file
   // that was readable by others before.
@@ -37,7 +37,7 @@ int SaveText(Run& run, std::string_view name, std::string_view text, bool with_p
   if (error == 0) error = files::Close(run.output);
   if (error != 0) {
     files::Abandon(run.output);
-    RefuseFile(run, name, error, exit_codes::kIoError, FileStep::kRead);
+    RefuseFile(run, QuotedName(name), error, exit_codes::kIoError, FileStep::kRead);
   }
   return exit_codes::kSuccess;
 }

@@ -14,8 +14,8 @@ int OpenInput(const Run& run, std::string_view name, files::InputFile& file) {
   return files::OpenRead(name, file, files::NameRules::kLinux);
 }
 
-std::string_view ShownName(const Run& run, std::string_view name) {
-  return name == kStandardInputName && !run.parmdump_rules ? "standard input" : name;
+std::string ShownName(const Run& run, std::string_view name) {
+  return name == kStandardInputName && !run.parmdump_rules ? "standard input" : QuotedName(name);
 }
 
 void LoadImage(Run& run, std::string_view name, LoadedImage& loaded) {

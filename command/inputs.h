@@ -17,8 +17,9 @@ inline constexpr std::string_view kStandardInputName = "-";
 // platform::files::ErrorText).
 int OpenInput(const Run& run, std::string_view name, platform::files::InputFile& file);
 
-// How an input is named in messages: "standard input" for "-".
-std::string_view ShownName(const Run& run, std::string_view name);
+// How an input is named in messages: "standard input" for "-", else as
+// QuotedName shows it.
+std::string ShownName(const Run& run, std::string_view name);
 
 struct LoadedImage {
   image::FirmwareImage image{};

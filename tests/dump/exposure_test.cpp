@@ -100,10 +100,13 @@ TEST_P(Exposure, OnATerminalNoByteOutsidePrintableAsciiArrives) {
   ASSERT_GT(NotPrintable(exact), 0u);
   ASSERT_EQ(::mkfifo((dir() / "go").c_str(), 0600), 0);
   const std::string dump = ShellQuote(testing_support::ProgramDump().string());
-  const std::string run_line = "read -r _ < go; " + dump + " IMAGE; " + dump +
-                               " --password IMAGE; " + dump + " --diff CLEAN IMAGE; " + dump +
-                               " --summary IMAGE; " + dump + " --check P.TXT; " + dump +
-                               " $'\\e]0;PWNED\\a'; " + dump + " IMAGE > exact.txt; code=$?";
+  const std::string parmpatch = ShellQuote(PARMPATCH_COMMAND_BINARY);
+  const std::string run_line =
+      "read -r _ < go; " + dump + " IMAGE; " + dump + " --password IMAGE; " + dump +
+      " --diff CLEAN IMAGE; " + dump + " --summary IMAGE; " + dump + " --check P.TXT; " +
+      parmpatch + " apply $'--\\e]0;PWNED\\a.txt'; " + parmpatch + " $'\\e]0;PWNED\\a'; " +
+      parmpatch + " check --release $'\\e]0;PWNED\\a' P.TXT; " + dump + " $'\\e]0;PWNED\\a'; " +
+      dump + " IMAGE > exact.txt; code=$?";
   testing_support::TmuxPane pane(dir(), testing_support::ProgramDump(),
                                  testing_support::RunLine{run_line});
   const std::string title = pane.Tmux("display-message -p -t run '#{pane_title}'").out;
@@ -120,7 +123,8 @@ TEST_P(Exposure, OnATerminalNoByteOutsidePrintableAsciiArrives) {
   ASSERT_EQ(pane.ExitCode(), 0);
   // The last thing on the terminal: the refusal of the name with a title
   // sequence in it.
-  const std::string refusal = "parmdump: cannot open ?]0;PWNED?: No such file or directory";
+  const std::string refusal =
+      "parmdump: cannot open $'\\033]0;PWNED\\a': No such file or directory";
   ASSERT_TRUE(Eventually([&] {
     return testing_support::ReadText(bytes_path).find(refusal) != std::string::npos;
   })) << testing_support::ReadText(bytes_path);
@@ -162,6 +166,9 @@ TEST_P(Exposure, OnATerminalNoByteOutsidePrintableAsciiArrives) {
             1);
   EXPECT_EQ(holding("-> 'Hi?]0;PWNED??[2A?[1GMYID=QX1NOD?[K?[99B'"), 1) << "the --diff line";
   EXPECT_EQ(holding("EVIL01"), 3) << "the two dumps and the summary";
+  EXPECT_EQ(count("parmpatch: unknown option $'--\\033]0;PWNED\\a.txt'"), 1);
+  EXPECT_EQ(count("parmpatch: $'\\033]0;PWNED\\a' is no parmpatch command"), 1);
+  EXPECT_EQ(count("parmpatch: --release: $'\\033]0;PWNED\\a' not in"), 1);
   EXPECT_EQ(count("P.TXT:1: ignored: it begins with no keyword of release"), 1);
   EXPECT_EQ(count("P.TXT:2: refused (exit 52): number after 'PA'is wrong: PASS=*****"), 1);
   EXPECT_EQ(testing_support::ReadText(dir() / "exact.txt"), exact);
