@@ -139,6 +139,12 @@ void Save(Run& run, std::string_view name, const image::FirmwareImage& patched) 
   int error = name == kStandardOutputName
                   ? files::CreateStandardOutput(run.output)
                   : files::Create(name, run.output, files::NameRules::kLinux);
+  // A terminal named as the output takes no image, as standard output on one
+  // takes none.
+  if (error == 0 && files::IsTerminal(run.output)) {
+    files::Abandon(run.output);
+    error = files::kErrorTerminalNamed;
+  }
   if (error != 0) RefuseFile(run, QuotedName(name), error, exit_codes::kCannotCreate);
   if (image::IoResult failed = image::WriteImage(run.output, patched)) {
     // The output name keeps what it held: the entry removes the unfinished

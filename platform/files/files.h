@@ -134,6 +134,11 @@ int Create(std::string_view name, OutputFile& file, NameRules rules = NameRules:
 // close leaves standard output itself open.
 int CreateStandardOutput(OutputFile& file);
 bool IsOpen(const OutputFile& file);
+// The output is a terminal, written in place (/dev/tty, /dev/stdout on one):
+// the program decides what it gets.
+inline bool IsTerminal(const OutputFile& file) {
+  return file.descriptor.valid() && terminal::IsTerminal(file.descriptor.get());
+}
 // Writes all bytes. A write that stores fewer bytes than given fails with
 // ENOSPC.
 // The output is to be readable by its owner alone, also when the file it

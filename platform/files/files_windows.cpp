@@ -31,6 +31,7 @@ constexpr int kTemporaryAttempts = 100;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 constexpr std::string_view kNoFileNameText = "no file name";
+constexpr std::string_view kTerminalNamedText = "is a terminal, which takes no image; name a file";
 constexpr std::string_view kTerminalOutputText =
     "standard output is a terminal, which takes no image; redirect it or name a file";
 
@@ -136,6 +137,7 @@ void RemoveTemporary(OutputFile& file) {
 std::string_view ErrorText(int error) {
   if (error == kErrorNoFileName) return kNoFileNameText;
   if (error == kErrorTerminalOutput) return kTerminalOutputText;
+  if (error == kErrorTerminalNamed) return kTerminalNamedText;
   if (int number = windows::ErrnoPart(error); number != 0 && number < 0x1000)
     return std::strerror(number);
   DWORD code = windows::SystemCode(error);

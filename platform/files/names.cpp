@@ -24,6 +24,7 @@ constexpr std::string_view kLinkedFileText = "has more than one link in a shared
 constexpr std::string_view kNoFileNameText = "no file name";
 constexpr std::string_view kDirectoryNotWritableText =
     "the directory is not writable (a save goes through a temporary file beside the output)";
+constexpr std::string_view kTerminalNamedText = "is a terminal, which takes no image; name a file";
 constexpr std::string_view kTerminalOutputText =
     "standard output is a terminal, which takes no image; redirect it or name a file";
 
@@ -156,6 +157,8 @@ std::string_view ErrorText(int error) {
       return kDirectoryNotWritableText;
     case kErrorTerminalOutput:
       return kTerminalOutputText;
+    case kErrorTerminalNamed:
+      return kTerminalNamedText;
     default:
       return std::strerror(error);
   }

@@ -73,6 +73,7 @@ inline constexpr int kErrorNoFileName = 0x1004;  // "no file name"
 // beside the output)": an output that may itself be written, or a new one.
 inline constexpr int kErrorDirectoryNotWritable = 0x1005;
 inline constexpr int kErrorTerminalOutput = 0x1006;  // "standard output is a terminal"
+inline constexpr int kErrorTerminalNamed = 0x1007;   // "is a terminal, which takes no image"
 
 // Why an open or a create was refused, for the message: the system's text for
 // an errno value, the names that matched for kErrorSeveralMatch (those of the

@@ -174,6 +174,65 @@ TEST_P(Exposure, OnATerminalNoByteOutsidePrintableAsciiArrives) {
   EXPECT_EQ(testing_support::ReadText(dir() / "exact.txt"), exact);
 }
 
+// A terminal named as the output gets what -o - on a terminal gets: apply
+// refuses it (73) before writing a byte; dump shows the dump as on a
+// terminal, "?" for every byte outside printable ASCII, and the note.
+TEST_P(Exposure, ATerminalNamedAsTheOutputGetsWhatStandardOutputOnOneGets) {
+  if (!testing_support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  WriteHostileImages();
+  Write("P.TXT", "MYID=QX1NEW\r\n");
+  ASSERT_EQ(::mkfifo((dir() / "go").c_str(), 0600), 0);
+  const std::string parmpatch = ShellQuote(PARMPATCH_COMMAND_BINARY);
+  const std::string run_line = "read -r _ < go; " + parmpatch +
+                               " apply -o /dev/tty IMAGE P.TXT; echo apply=$?; " + parmpatch +
+                               " apply -o /dev/stdout IMAGE P.TXT; echo stdout=$?; " + parmpatch +
+                               " dump --password -o /dev/stdout IMAGE; echo dump=$?; " + parmpatch +
+                               " dump -o /dev/tty IMAGE; code=$?";
+  testing_support::TmuxPane pane(dir(), PARMPATCH_COMMAND_BINARY,
+                                 testing_support::RunLine{run_line});
+  const std::string title = pane.Tmux("display-message -p -t run '#{pane_title}'").out;
+  const fs::path bytes_path = dir() / "pane.bytes";
+  ASSERT_EQ(pane.Tmux("pipe-pane -O -t run " + ShellQuote("cat > " + bytes_path.string())).status,
+            0);
+  int gate = -1;
+  ASSERT_TRUE(Eventually([&] {
+    gate = ::open((dir() / "go").c_str(), O_WRONLY | O_NONBLOCK);
+    return gate >= 0;
+  }));
+  ASSERT_EQ(::write(gate, "\n", 1), 1);
+  ::close(gate);
+  ASSERT_EQ(pane.ExitCode(), 0);
+  const std::string note = "; the exact form needs parmpatch dump -o FILE IMAGE";
+  ASSERT_TRUE(Eventually([&] {
+    return testing_support::ReadText(bytes_path).find(note) != std::string::npos;
+  })) << testing_support::ReadText(bytes_path);
+  const std::string shown = testing_support::ReadText(bytes_path);
+  std::size_t outside = 0;
+  while (outside < shown.size()) {
+    auto byte = static_cast<unsigned char>(shown[outside]);
+    if ((byte < 32 || byte >= 127) && byte != '\r' && byte != '\n') break;
+    ++outside;
+  }
+  EXPECT_EQ(outside, shown.size()) << "a byte outside printable ASCII after:\n"
+                                   << shown.substr(0, outside);
+  EXPECT_EQ(pane.Tmux("display-message -p -t run '#{pane_title}'").out, title);
+  const std::vector<std::string> screen =
+      testing_support::SplitLines(pane.Tmux("capture-pane -p -J -S - -t run").out);
+  auto count = [&](const std::string& start) {
+    return std::count_if(screen.begin(), screen.end(),
+                         [&](const std::string& seen) { return seen.starts_with(start); });
+  };
+  const std::string refusal = ": is a terminal, which takes no image; name a file";
+  EXPECT_EQ(count("parmpatch: /dev/tty" + refusal), 1);
+  EXPECT_EQ(count("parmpatch: /dev/stdout" + refusal), 1);
+  EXPECT_EQ(count("apply=73"), 1);
+  EXPECT_EQ(count("stdout=73"), 1);
+  EXPECT_EQ(count("dump=0"), 1);
+  EXPECT_EQ(count("MYID=EVIL01"), 2);
+  EXPECT_EQ(count("CMDT=Hi?]0;PWNED??[2A?[1GMYID=QX1NOD?[K?[99B"), 2);
+  EXPECT_EQ(count("PWRD="), 1);
+}
+
 // With core files enabled, parmdump --password ended by a crash signal
 // (SIGSEGV, sent from outside; after its clean-up the program ends by it, and
 // its default action writes a core file) while it waits for the image from a
