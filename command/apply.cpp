@@ -98,7 +98,8 @@ const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
 // opened or read (said too); the run goes on with the next file, so that
 // every fault of every file is told at once.
 bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
-                   const profiles::FirmwareProfile& profile, dump::Output& errors, int& faults) {
+                   const profiles::FirmwareProfile& profile, dump::Output& errors, int& faults,
+                   std::vector<NamedInput>& read) {
   std::string shown = ShownName(run, name);
   auto refuse = [&](int error) {
     if (error == EINTR) ActOnSignals();
@@ -107,6 +108,7 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
     return false;
   };
   if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
+  read.push_back({shown, files::IdentityOf(run.input)});
   patchfile::WalkOutcome walked = patchfile::WalkPatchFile(
       run.input, settings, profile, [&](const patchfile::WalkedLine& line) {
         if (!line.effect.fault) return patchfile::AfterLine::kGoOn;
@@ -134,8 +136,10 @@ void WriteChanges(const dump::DumpText& changes, dump::Output& out) {
   for (std::size_t i = 0; i < changes.count; ++i) out.Line(changes.lines[i].view());
 }
 
-// Creates, writes and closes the output; ends the run when it cannot.
-void Save(Run& run, std::string_view name, const image::FirmwareImage& patched) {
+// Creates, writes and closes the output; ends the run when it cannot, or
+// when the output is one of the patch control files read.
+void Save(Run& run, std::string_view name, const image::FirmwareImage& patched,
+          std::span<const NamedInput> patch_files) {
   int error = name == kStandardOutputName
                   ? files::CreateStandardOutput(run.output)
                   : files::Create(name, run.output, files::NameRules::kLinux);
@@ -146,6 +150,7 @@ void Save(Run& run, std::string_view name, const image::FirmwareImage& patched) 
     error = files::kErrorTerminalNamed;
   }
   if (error != 0) RefuseFile(run, QuotedName(name), error, exit_codes::kCannotCreate);
+  RefuseAnInputAsOutput(run, name, patch_files);
   if (image::IoResult failed = image::WriteImage(run.output, patched)) {
     // The output name keeps what it held: the entry removes the unfinished
     // file.
@@ -183,8 +188,9 @@ int Apply(Run& run, const ApplyOptions& options) {
   dump::Output errors(platform::io::kStandardError);
   int faults = 0;
   bool all_read = true;
+  std::vector<NamedInput> read;  // the image may be replaced; they may not
   for (const std::string& name : options.patch_files) {
-    all_read = ReadPatchFile(run, name, settings, profile, errors, faults) && all_read;
+    all_read = ReadPatchFile(run, name, settings, profile, errors, faults, read) && all_read;
   }
   (void)errors.Flush();
   if (!all_read) return exit_codes::kNoInput;
@@ -198,7 +204,7 @@ int Apply(Run& run, const ApplyOptions& options) {
     WriteChanges(changes, out);
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }
-  Save(run, options.output, patched);
+  Save(run, options.output, patched, read);
   if (options.verbose) {
     WriteChanges(changes, errors);
     (void)errors.Flush();

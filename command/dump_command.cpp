@@ -52,10 +52,12 @@ int ShowDump(Run& run, int descriptor, const dump::DumpText& text, bool with_pas
 
 // The text into the output file, saved as the patchers save an image; a
 // terminal named as the output shows it as standard output on one does.
-int SaveText(Run& run, std::string_view name, const dump::DumpText& text, bool with_password) {
+int SaveText(Run& run, std::string_view name, const dump::DumpText& text, bool with_password,
+             const NamedInput& image) {
   if (int error = files::Create(name, run.output, files::NameRules::kLinux); error != 0) {
     RefuseFile(run, QuotedName(name), error, exit_codes::kCannotCreate);
   }
+  RefuseAnInputAsOutput(run, name, std::span(&image, 1));
   if (files::IsTerminal(run.output)) {
     int exit_code = ShowDump(run, run.output.descriptor.get(), text, with_password);
     files::Abandon(run.output);
@@ -87,7 +89,8 @@ int DumpImage(Run& run, std::string_view image_name, bool with_password, std::st
   dump::DumpText text =
       dump::DumpSettings(loaded.image, *loaded.profile, ShownName(run, image_name), with_password);
   if (!output.empty() && output != kStandardInputName) {
-    return SaveText(run, output, text, with_password);
+    return SaveText(run, output, text, with_password,
+                    {ShownName(run, image_name), loaded.identity});
   }
   return ShowDump(run, platform::io::kStandardOutput, text, with_password);
 }

@@ -22,6 +22,7 @@ void LoadImage(Run& run, std::string_view name, LoadedImage& loaded) {
   if (int error = OpenInput(run, name, run.input); error != 0) {
     RefuseFile(run, ShownName(run, name), error, exit_codes::kNoInput);
   }
+  loaded.identity = files::IdentityOf(run.input);
   if (image::IoResult failed = image::ReadImage(run.input, loaded.image)) {
     files::Release(run.input);
     RefuseFile(run, ShownName(run, name), failed->error, exit_codes::kNoInput, FileStep::kRead);
@@ -40,6 +41,17 @@ void LoadImage(Run& run, std::string_view name, LoadedImage& loaded) {
     Say(run, ShownName(run, name),
         ": no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000");
     End(exit_codes::kDataError);
+  }
+}
+
+void RefuseAnInputAsOutput(Run& run, std::string_view output, std::span<const NamedInput> inputs) {
+  files::FileIdentity written = files::IdentityOf(run.output);
+  for (const NamedInput& input : inputs) {
+    if (!files::SameFile(written, input.identity)) continue;
+    files::Abandon(run.output);
+    Say(run, QuotedName(output), ": is the input ", input.shown,
+        " of this run, which the output would replace; nothing is written");
+    End(exit_codes::kUsage);
   }
 }
 

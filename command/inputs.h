@@ -3,6 +3,8 @@
 // <(...) of the shell).
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "command/run.h"
@@ -24,7 +26,18 @@ std::string ShownName(const Run& run, std::string_view name);
 struct LoadedImage {
   image::FirmwareImage image{};
   const profiles::FirmwareProfile* profile = nullptr;  // the release its signon tells
+  platform::files::FileIdentity identity;              // which file it was read from
 };
+
+// An input of the run, as the check of an output against the inputs needs it.
+struct NamedInput {
+  std::string shown;  // as ShownName shows it
+  platform::files::FileIdentity identity;
+};
+
+// Ends the run (64, naming both) when the output, created in run.output and
+// not yet written, is one of the inputs: the image would replace it.
+void RefuseAnInputAsOutput(Run& run, std::string_view output, std::span<const NamedInput> inputs);
 
 // Reads the image through run.input, once, and tells its release from its
 // signon. Says why and ends the run when it cannot: 66 when the file cannot

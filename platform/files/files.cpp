@@ -223,6 +223,9 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
     }
   }
   file.name = found.name;
+  file.exists = found.exists;
+  file.device = found.info.st_dev;
+  file.inode = found.info.st_ino;
   if (found.exists && !S_ISREG(found.info.st_mode)) {
     // A device or a pipe cannot be replaced; it is written in place. Not
     // blocking: a FIFO without a reader is refused (ENXIO) instead of waiting.
@@ -281,6 +284,17 @@ int CreateStandardOutput(OutputFile& file) {
   file.descriptor.Reset(descriptor);
   file.name.Assign("-");
   return 0;
+}
+
+FileIdentity IdentityOf(const InputFile& file) {
+  struct stat info;
+  if (!file.descriptor.valid() || sys::calls.fstat(file.descriptor.get(), &info) != 0) return {};
+  return {true, info.st_dev, info.st_ino};
+}
+
+FileIdentity IdentityOf(const OutputFile& file) {
+  if (!file.exists) return {};
+  return {true, file.device, file.inode};
 }
 
 void KeepPrivate(OutputFile& file) {

@@ -112,8 +112,27 @@ struct OutputFile {
   mode_t mode = 0600;  // given to the file at the close
   uid_t owner = 0;
   gid_t group = 0;
+  // The file that the output replaces or is written into, when one exists.
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool exists = false;
 };
 #endif
+
+// Which file an open input or an output is, to tell when an output would be
+// one of the run's inputs (by its name, a link, a hard link or /proc/self/fd).
+// Not known (known false) for a new output, and on Windows.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+FileIdentity IdentityOf(const InputFile& file);
+FileIdentity IdentityOf(const OutputFile& file);
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a == b;
+}
 
 // Creates the output under the name: checks at once that it can be written,
 // and creates the temporary file. An existing output that is not a regular

@@ -298,6 +298,14 @@ int CreateStandardOutput(OutputFile& file) {
 
 void KeepPrivate(OutputFile&) {}
 
+// Windows keeps no inode to compare: an output is not told from an input.
+FileIdentity IdentityOf(const InputFile&) {
+  return {};
+}
+FileIdentity IdentityOf(const OutputFile&) {
+  return {};
+}
+
 bool IsOpen(const OutputFile& file) {
   return file.descriptor.valid();
 }

@@ -453,6 +453,41 @@ TEST_P(Apply, TheOutputMayBeTheInputImageWhichIsReplacedWholeKeepingItsMode) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"X", "p.txt", image_name()}));
 }
 
+// An output that is one of the run's patch control files, by its name, a
+// link, a hard link or /proc/self/fd, is refused before anything is
+// written, naming both; so is dump's output that is its image.
+TEST_P(Apply, AnOutputThatIsAnInputIsRefused) {
+  WriteBytes("X", WriteImage(22));
+  const std::string patch = "MYID=QX1NEW\r\n";
+  Write("p.txt", patch);
+  fs::create_symlink("p.txt", dir() / "link.txt");
+  ASSERT_EQ(::link((dir() / "p.txt").c_str(), (dir() / "hard.txt").c_str()), 0);
+  const std::string tail = " of this run, which the output would replace; nothing is written\n";
+  struct Case {
+    std::string command;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"$P apply -o p.txt X p.txt", "parmpatch: p.txt: is the input p.txt"},
+      {"$P apply -o ./p.txt X hard.txt", "parmpatch: ./p.txt: is the input hard.txt"},
+      {"$P apply -o link.txt X p.txt", "parmpatch: link.txt: is the input p.txt"},
+      {"$P apply -o /proc/self/fd/0 X p.txt < p.txt",
+       "parmpatch: /proc/self/fd/0: is the input p.txt"},
+      {"$P apply -o p.txt X - < p.txt", "parmpatch: p.txt: is the input standard input"},
+      {"$P dump -o X X", "parmpatch: X: is the input X"},
+      {"$P dump --password -o /dev/stdin X < X", "parmpatch: /dev/stdin: is the input X"},
+  };
+  const std::set<std::string> before = Listing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    testing_support::CommandResult result = Shell(c.command + " 2>&1; echo exit=$?");
+    EXPECT_EQ(result.out, c.said + tail + "exit=64\n");
+    EXPECT_EQ(testing_support::ReadText(dir() / "p.txt"), patch);
+    EXPECT_EQ(Read("X"), Read(image_name()));
+    EXPECT_EQ(Listing(), before);
+  }
+}
+
 // In a shared directory such as /tmp, another user's file, link or FIFO
 // under the output name is neither filled nor replaced.
 TEST_P(Apply, AnotherUsersEntryInASharedDirectoryIsRefused) {
