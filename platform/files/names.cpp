@@ -386,6 +386,11 @@ int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules r
       return error;
     }
   }
+  // A Linux name that ends in "/" names a directory: a file, or a new
+  // entry, under it is no directory (as the system's own calls have it).
+  if (walk.linux_name && name_given.back() == '/') {
+    if (found.exists ? !S_ISDIR(found.info.st_mode) : purpose == Purpose::kCreate) return ENOTDIR;
+  }
   found.directory = std::move(walk.directory);
   found.directory_info = walk.directory_info;
   return 0;

@@ -177,6 +177,38 @@ TEST_P(Command, NamesInMessagesAreQuotedWhenTheyHoldControlCharacters) {
   }
 }
 
+// A name that ends in "/" names a directory: a file, or a new name, before
+// it is not a directory, for an output (73) and an input (66); nothing is
+// made or replaced.
+TEST_P(Command, ATrailingSlashNamesADirectory) {
+  WriteImage();
+  const std::string image(release().image_name);
+  Write("p.txt", "MYID=QX1NEW\r\n");
+  Write("existing", "kept");
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {{"apply", "-o", "newname/", image, "p.txt"}, 73, "newname/"},
+      {{"dump", "-o", "existing/", image}, 73, "existing/"},
+      {{"show", "--json", image + "/"}, 66, image + "/"},
+      {{"dump", image + "/"}, 66, image + "/"},
+      {{"check", "p.txt/"}, 66, "p.txt/"},
+      {{"apply", "-o", "out.bin", image, "p.txt/"}, 66, "p.txt/"},
+  };
+  const std::set<std::string> before = Listing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    ProcessResult result = P(c.arguments);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.err, "parmpatch: " + c.said + ": Not a directory\n");
+    EXPECT_EQ(Listing(), before);
+    EXPECT_EQ(testing_support::ReadText(dir() / "existing"), "kept");
+  }
+}
+
 // "--" ends the options: a file may be called --password.
 TEST_P(Command, DoubleDashEndsTheOptions) {
   Bytes image = WriteImage(2);
