@@ -153,7 +153,10 @@ void Save(Run& run, std::string_view name, const image::FirmwareImage& patched,
   RefuseAnInputAsOutput(run, name, patch_files);
   if (image::IoResult failed = image::WriteImage(run.output, patched)) {
     // The output name keeps what it held: the entry removes the unfinished
-    // file.
+    // file. A reader of standard output that has gone ends the run quietly.
+    if (name == kStandardOutputName && failed->error == EPIPE) {
+      End(Finish(run, EPIPE, exit_codes::kSuccess));
+    }
     RefuseFile(run, QuotedName(name), failed->error, exit_codes::kIoError);
   }
 }

@@ -613,6 +613,40 @@ TEST_P(Apply, ASignalEndsARunThatWaitsAndLeavesNoOutput) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"X", "fifo.txt", "p.txt", image_name()}));
 }
 
+// A reader of standard output that has gone (| head -1) ends the run at
+// once and quietly, as SIGPIPE would: check reads no more of its file, here
+// a FIFO that is never closed, so that a run that read on would wait for
+// ever.
+TEST_P(Apply, AReaderOfStandardOutputThatHasGoneEndsTheRunAtOnce) {
+  ASSERT_EQ(::mkfifo((dir() / "lines.txt").c_str(), 0600), 0);
+  int out[2];
+  int err[2];
+  // Not inherited: the program itself must not hold the reader open.
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  pid_t child =
+      testing_support::StartProcess(Parmpatch(), {"check", "lines.txt"}, dir(), out[1], err[1]);
+  ::close(out[1]);
+  ::close(err[1]);
+  int writer = -1;
+  EXPECT_TRUE(testing_support::Eventually(
+      [&] {
+        writer = ::open((dir() / "lines.txt").c_str(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+      },
+      20s));
+  // More findings than the program gathers before a write.
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += "PA34=1\r\n";
+  EXPECT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  char first[64];
+  EXPECT_GT(::read(out[0], first, sizeof first), 0);
+  ::close(out[0]);
+  EXPECT_EQ(testing_support::WaitWithin(child, 20s), 128 + SIGPIPE);
+  EXPECT_EQ(Drain(err[0]), "");
+  ::close(writer);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Apply, testing::ValuesIn(kPrograms), ProgramName);
 
 }  // namespace
