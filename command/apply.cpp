@@ -157,6 +157,7 @@ void Save(Run& run, std::string_view name, const image::FirmwareImage& patched,
     if (name == kStandardOutputName && failed->error == EPIPE) {
       End(Finish(run, EPIPE, exit_codes::kSuccess));
     }
+    files::Abandon(run.output);  // before the message, which names what is left
     RefuseFile(run, QuotedName(name), failed->error, exit_codes::kIoError);
   }
 }

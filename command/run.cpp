@@ -63,11 +63,16 @@ void ActOnSignals() {
 
 void SayRefused(const Run& run, std::string_view name, int error, FileStep step) {
   if (error == EINTR) ActOnSignals();
+  // A save that failed may have had to leave its temporary file: it is named.
+  std::string left;
+  if (std::string_view temporary = platform::files::LeftTemporary(run.output); !temporary.empty()) {
+    left = "; the temporary file " + QuotedName(temporary) + " is left";
+  }
   if (run.parmdump_rules) {
     Say(run, step == FileStep::kOpen ? "cannot open " : "cannot read ", name, ": ",
-        platform::files::ErrorText(error));
+        platform::files::ErrorText(error), left);
   } else {
-    Say(run, name, ": ", platform::files::ErrorText(error));
+    Say(run, name, ": ", platform::files::ErrorText(error), left);
   }
 }
 

@@ -95,7 +95,20 @@ bool HasFileName(std::string_view dos_name) {
 
 void RemoveTemporary(OutputFile& file) {
   if (file.temporary.empty()) return;
-  (void)sys::calls.unlinkat(file.directory.get(), CName(file.temporary).chars, 0);
+  CName temporary(file.temporary);
+  if (sys::calls.unlinkat(file.directory.get(), temporary.chars, 0) != 0 && errno != ENOENT) {
+    // It stays: at least it is its owner's alone again, whatever mode the
+    // close gave it, where the system still allows a change.
+    int descriptor =
+        sys::calls.openat(file.directory.get(), temporary.chars,
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (descriptor >= 0) {
+      (void)sys::calls.fchmod(descriptor, 0600);
+      sys::calls.close(descriptor);
+    }
+    file.left = file.given_directory;
+    file.left.Append(file.temporary.view());
+  }
   signals::ClearEmergencyFile();
   file.temporary.Clear();
 }
@@ -209,6 +222,9 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
   Found found;
   if (int error = Find(name, found, Purpose::kCreate, rules); error != 0) return error;
   if (found.through_others_link) return kErrorOthersFile;
+  std::size_t separator = name.find_last_of(rules == NameRules::kDos ? "\\/" : "/");
+  if (separator != std::string_view::npos)
+    file.given_directory.Assign(name.substr(0, separator + 1));
   if (found.exists) {
     if (S_ISDIR(found.info.st_mode)) return EISDIR;
     // In a directory others can change, only an output of the user's own

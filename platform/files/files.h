@@ -100,14 +100,17 @@ struct OutputFile {
   io::Descriptor descriptor;  // the temporary file, or the output when written in place
   Path name;                  // the output: its last part as spelled on disk when it exists
   Path temporary;             // beside it; empty when the output is written in place
+  Path left;                  // a temporary file that could not be removed
 };
 #else
 struct OutputFile {
   io::Descriptor descriptor;  // the temporary file, or the output when written in place
   io::Descriptor directory;   // the output's directory
   bool directory_can_sync = false;
-  Name name;       // the output's name in that directory
-  Name temporary;  // empty when the output is written in place
+  Name name;             // the output's name in that directory
+  Name temporary;        // empty when the output is written in place
+  Path given_directory;  // the directory part of the name as given ("out/"), for messages
+  Path left;             // a temporary file that could not be removed, as the user finds it
   bool replaces_existing = false;
   mode_t mode = 0600;  // given to the file at the close
   uid_t owner = 0;
@@ -175,8 +178,16 @@ int Close(OutputFile& file);
 // same. The program calls it on every way out.
 int SyncDirectories();
 // Removes an unfinished output file (after an error); the output name keeps
-// its earlier content. Never fails.
+// its earlier content. Never fails. A temporary file that cannot be removed
+// (an append-only directory, a file system turned read-only) is made its
+// owner's alone again where the system allows, and LeftTemporary names it.
 void Abandon(OutputFile& file);
+// The temporary file that a failed save or Abandon had to leave, by the
+// output's directory as the name gave it (".OUT.bin.XXXXXX" beside "OUT.bin",
+// "out/.x.bin.XXXXXX" for "out/x.bin"); empty when none was left.
+inline std::string_view LeftTemporary(const OutputFile& file) {
+  return file.left.view();
+}
 
 // Writes all bytes to an open descriptor (standard output).
 inline int WriteAll(int descriptor, std::string_view bytes) {

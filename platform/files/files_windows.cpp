@@ -127,7 +127,9 @@ int CreateTemporary(OutputFile& file) {
 void RemoveTemporary(OutputFile& file) {
   if (file.temporary.empty()) return;
   windows::WideName wide;
-  if (windows::ToWide(file.temporary.view(), wide)) (void)sys::calls.DeleteFileW(wide.chars);
+  if (!windows::ToWide(file.temporary.view(), wide) || !sys::calls.DeleteFileW(wide.chars)) {
+    file.left = file.temporary;
+  }
   signals::ClearEmergencyFile();
   file.temporary.Clear();
 }

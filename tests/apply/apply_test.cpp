@@ -4,6 +4,7 @@
 // fault; and the bytes it writes, against the patchers' and against the
 // image's own dump.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -611,6 +612,61 @@ TEST_P(Apply, ASignalEndsARunThatWaitsAndLeavesNoOutput) {
   ::close(pipe_ends[0]);
   ::close(null);
   EXPECT_EQ(Listing(), (std::set<std::string>{"X", "fifo.txt", "p.txt", image_name()}));
+}
+
+// Sets or clears the append-only flag of a directory (chattr +a): false
+// when the file system or the user cannot.
+bool SetAppendOnly(const fs::path& directory, bool on) {
+  int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  done = done && ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(descriptor);
+  return done;
+}
+
+// In an append-only directory the temporary file can be made but neither
+// renamed nor removed: the message names the file that is left, and it is
+// its owner's alone (0600), also when the file it was to replace was 0644.
+TEST_P(Apply, ATemporaryFileThatCannotBeRemovedIsNamedAndMadePrivate) {
+  WriteBytes("X", WriteImage(23));
+  Write("p.txt", "PWRD=" + std::string(80, 'S') + "\r\n");
+  const fs::path locked = dir() / "ao";
+  fs::create_directory(locked);
+  Write("ao/old.bin", "old");
+  ::chmod((locked / "old.bin").c_str(), 0644);
+  if (!SetAppendOnly(locked, true)) GTEST_SKIP() << "no append-only directory here";
+  // Cleared again on every way out, so that the directory can be removed.
+  struct Unlock {
+    fs::path directory;
+    ~Unlock() { SetAppendOnly(directory, false); }
+  } unlock{locked};
+  const std::vector<std::vector<std::string>> runs = {
+      {"apply", "-o", "ao/new.bin", "X", "p.txt"},
+      {"apply", "-o", "ao/old.bin", "X", "p.txt"},
+      {"dump", "--password", "-o", "ao/dump.txt", "X"},
+  };
+  std::set<std::string> left;
+  for (const std::vector<std::string>& arguments : runs) {
+    SCOPED_TRACE(arguments[2] + " " + arguments[3]);
+    ProcessResult result = RunParmpatch(arguments);
+    EXPECT_EQ(result.exit_code, 74);
+    const std::string output = arguments[arguments.size() - (arguments[0] == "dump" ? 2 : 3)];
+    const std::string start =
+        "parmpatch: " + output + ": Operation not permitted; the temporary file ao/.";
+    EXPECT_TRUE(result.err.starts_with(start) && result.err.ends_with(" is left\n")) << result.err;
+    std::string named = result.err.substr(start.size() - 1);
+    named = named.substr(0, named.size() - std::string(" is left\n").size());
+    EXPECT_TRUE(named.starts_with("." + fs::path(output).filename().string() + ".")) << named;
+    EXPECT_TRUE(fs::exists(locked / named)) << named;
+    EXPECT_EQ(Mode(locked / named), 0600u) << named;
+    left.insert(named);
+  }
+  left.insert("old.bin");
+  EXPECT_EQ(Listing(locked), left);
+  EXPECT_EQ(testing_support::ReadText(locked / "old.bin"), "old");
 }
 
 // A reader of standard output that has gone (| head -1) ends the run at
