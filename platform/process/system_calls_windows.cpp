@@ -15,6 +15,7 @@ SystemCalls SystemsOwn() {
       .MoveFileExW = ::MoveFileExW,
       .DeleteFileW = ::DeleteFileW,
       .GetFileAttributesW = ::GetFileAttributesW,
+      .GetFullPathNameW = ::GetFullPathNameW,
       .FindFirstFileW = ::FindFirstFileW,
       .FindClose = ::FindClose,
       .GetFileType = ::GetFileType,

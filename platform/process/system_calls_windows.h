@@ -27,6 +27,7 @@ struct SystemCalls {
   BOOL(WINAPI* MoveFileExW)(LPCWSTR from, LPCWSTR to, DWORD flags);
   BOOL(WINAPI* DeleteFileW)(LPCWSTR name);
   DWORD(WINAPI* GetFileAttributesW)(LPCWSTR name);
+  DWORD(WINAPI* GetFullPathNameW)(LPCWSTR name, DWORD size, LPWSTR into, LPWSTR* last_part);
   HANDLE(WINAPI* FindFirstFileW)(LPCWSTR name, LPWIN32_FIND_DATAW found);
   BOOL(WINAPI* FindClose)(HANDLE search);
   DWORD(WINAPI* GetFileType)(HANDLE file);
