@@ -101,6 +101,10 @@ struct OutputFile {
   Path name;                  // the output: its last part as spelled on disk when it exists
   Path temporary;             // beside it; empty when the output is written in place
   Path left;                  // a temporary file that could not be removed
+  // The file that the output replaces, when one exists: its volume and index.
+  bool exists = false;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
 };
 #else
 struct OutputFile {
@@ -123,8 +127,9 @@ struct OutputFile {
 #endif
 
 // Which file an open input or an output is, to tell when an output would be
-// one of the run's inputs (by its name, a link, a hard link or /proc/self/fd).
-// Not known (known false) for a new output, and on Windows.
+// one of the run's inputs (by its name, a link, a hard link or /proc/self/fd):
+// device and inode, on Windows volume and file index. Not known (known
+// false) for a new output.
 struct FileIdentity {
   bool known = false;
   std::uint64_t device = 0;

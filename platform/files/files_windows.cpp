@@ -73,6 +73,17 @@ bool ToSystemName(std::string_view name, windows::WideName& wide) {
   return true;
 }
 
+// Which file a handle is open on: its volume's serial number and its index.
+FileIdentity IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (handle == INVALID_HANDLE_VALUE ||
+      !sys::calls.GetFileInformationByHandle(handle, &information))
+    return {};
+  return {
+      true, information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
 // Where the last part of a name starts.
 std::size_t LastPartStart(std::string_view name) {
   std::size_t separator = name.find_last_of("\\/:");
@@ -293,6 +304,11 @@ int Create(std::string_view dos_name, OutputFile& file, NameRules rules) {
     HANDLE existing = sys::calls.CreateFileW(wide.chars, GENERIC_WRITE, kShareAll, nullptr,
                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing == INVALID_HANDLE_VALUE) return windows::LastError();
+    if (FileIdentity identity = IdentityOfHandle(existing); identity.known) {
+      file.exists = true;
+      file.volume = identity.device;
+      file.index = identity.inode;
+    }
     if (sys::calls.GetFileType(existing) != FILE_TYPE_DISK) {
       // A device or a pipe cannot be replaced; it is written in place.
       int descriptor = windows::AddHandle(existing);
@@ -333,12 +349,14 @@ int CreateStandardOutput(OutputFile& file) {
 
 void KeepPrivate(OutputFile&) {}
 
-// Windows keeps no inode to compare: an output is not told from an input.
-FileIdentity IdentityOf(const InputFile&) {
-  return {};
+FileIdentity IdentityOf(const InputFile& file) {
+  if (!file.descriptor.valid()) return {};
+  return IdentityOfHandle(windows::HandleOf(file.descriptor.get()));
 }
-FileIdentity IdentityOf(const OutputFile&) {
-  return {};
+
+FileIdentity IdentityOf(const OutputFile& file) {
+  if (!file.exists) return {};
+  return {true, file.volume, file.index};
 }
 
 bool IsOpen(const OutputFile& file) {

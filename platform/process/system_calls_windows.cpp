@@ -19,6 +19,7 @@ SystemCalls SystemsOwn() {
       .FindFirstFileW = ::FindFirstFileW,
       .FindClose = ::FindClose,
       .GetFileType = ::GetFileType,
+      .GetFileInformationByHandle = ::GetFileInformationByHandle,
       .GetLastError = ::GetLastError,
       .GetCurrentProcess = ::GetCurrentProcess,
       .GetCurrentThread = ::GetCurrentThread,

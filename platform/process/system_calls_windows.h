@@ -31,6 +31,7 @@ struct SystemCalls {
   HANDLE(WINAPI* FindFirstFileW)(LPCWSTR name, LPWIN32_FIND_DATAW found);
   BOOL(WINAPI* FindClose)(HANDLE search);
   DWORD(WINAPI* GetFileType)(HANDLE file);
+  BOOL(WINAPI* GetFileInformationByHandle)(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
   DWORD(WINAPI* GetLastError)();
   HANDLE(WINAPI* GetCurrentProcess)();
   HANDLE(WINAPI* GetCurrentThread)();
