@@ -87,7 +87,8 @@ int DumpImage(Run& run, std::string_view image_name, bool with_password, std::st
   LoadedImage loaded;
   LoadImage(run, image_name, loaded);
   dump::DumpText text =
-      dump::DumpSettings(loaded.image, *loaded.profile, ShownName(run, image_name), with_password);
+      dump::DumpSettings(loaded.image, *loaded.profile, ShownName(run, image_name), with_password,
+                         !run.parmdump_rules);
   if (!output.empty() && output != kStandardInputName) {
     return SaveText(run, output, text, with_password,
                     {ShownName(run, image_name), loaded.identity});

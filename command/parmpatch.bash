@@ -32,7 +32,7 @@ _parmpatch() {
     done
 
     case $prev in
-        -o | --output)
+        -o | --output | --image)
             _filedir
             return
             ;;
@@ -44,8 +44,8 @@ _parmpatch() {
 
     local options=""
     case $command in
-        apply) options="--release --dry-run -v --verbose -o --output" ;;
-        check) options="--release --for-patchers" ;;
+        apply) options="--release --dry-run --lax -v --verbose -o --output" ;;
+        check) options="--release --image --for-patchers" ;;
         diff) options="" ;;
         dump) options="-o --output --password" ;;
         show) options="--json --password" ;;

@@ -166,9 +166,9 @@ TEST_P(Command, NamesInMessagesAreQuotedWhenTheyHoldControlCharacters) {
       {{"dump", "-o", "no/such/\x1b.txt", image},
        "parmpatch: $'no/such/\\033.txt': No such file or directory\n"},
       {{"check", "a\nb.txt"},
-       "$'a\\nb.txt':1: refused (exit 52): number after 'PA'is wrong: PA34=1\n"},
+       "$'a\\nb.txt':1: PA34: no such parameter; they are PA01 to PA33\n"},
   };
-  Write("p.txt", "");
+  Write("p.txt", "MYID=QX1NEW\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ProcessResult result = P(c.arguments);
@@ -423,14 +423,13 @@ TEST_P(Command, CheckOfSeveralFilesAndStandardInput) {
       {{"empty.txt", "comments.txt"},
        1,
        {"empty.txt: is empty", "comments.txt: no line sets anything"}},
-      {{"nul.txt"}, 1, {"nul.txt:2: holds a NUL byte, which a text never does: ; a note?"}},
+      {{"nul.txt"}, 1, {"nul.txt:2: holds a NUL byte, which a text never does: ; a note^@"}},
       {{"refused.txt", "mistyped.txt"},
        65,
-       {"refused.txt:1: refused (exit 54): value out of range: PA18=99",
-        "mistyped.txt:1: " + ignored}},
+       {"refused.txt:1: PA18 Frack: 99 is outside 1 to 15", "mistyped.txt:1: " + ignored}},
       {{"missing.txt", "refused.txt", "clean.txt"},
        66,
-       {"refused.txt:1: refused (exit 54): value out of range: PA18=99"}},
+       {"refused.txt:1: PA18 Frack: 99 is outside 1 to 15"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"check"};
@@ -450,8 +449,7 @@ TEST_P(Command, CheckOfSeveralFilesAndStandardInput) {
   EXPECT_EQ(piped.status >> 8, 65);
   EXPECT_EQ(Lines(piped.out),
             (std::vector<std::string>{"standard input:1: " + ignored,
-                                      "refused.txt:1: refused (exit 54): value out of range: "
-                                      "PA18=99"}));
+                                      "refused.txt:1: PA18 Frack: 99 is outside 1 to 15"}));
 }
 
 // The release of a dump is read from its first line; --release overrides it.
