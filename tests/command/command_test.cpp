@@ -165,8 +165,7 @@ TEST_P(Command, NamesInMessagesAreQuotedWhenTheyHoldControlCharacters) {
        "parmpatch: $'no/such/\\r.bin': No such file or directory\n"},
       {{"dump", "-o", "no/such/\x1b.txt", image},
        "parmpatch: $'no/such/\\033.txt': No such file or directory\n"},
-      {{"check", "a\nb.txt"},
-       "$'a\\nb.txt':1: PA34: no such parameter; they are PA01 to PA33\n"},
+      {{"check", "a\nb.txt"}, "$'a\\nb.txt':1: PA34: no such parameter; they are PA01 to PA33\n"},
   };
   Write("p.txt", "MYID=QX1NEW\r\n");
   for (const Case& c : cases) {
