@@ -142,8 +142,8 @@ struct Refusals {
 // every finding of every file is told at once.
 bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
                    const profiles::FirmwareProfile& profile, const ApplyOptions& options,
-                   dump::Output& errors, Refusals& refusals) {
-  std::string_view shown = ShownName(run, name);
+                   dump::Output& errors, Refusals& refusals, std::vector<NamedInput>& read) {
+  std::string shown = ShownName(run, name);
   auto refuse = [&](int error) {
     if (error == EINTR) ActOnSignals();
     (void)errors.Flush();
@@ -160,6 +160,7 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
     // The patchers read it all the same, as lines.
     if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
   }
+  read.push_back({shown, files::IdentityOf(run.input)});
   findings::FileFindings found = findings::FindInPatchFile(run.input, settings, profile, reported);
   refusals.refused += found.refused;
   refusals.findings += found.others;
@@ -174,16 +175,29 @@ void WriteChanges(const dump::DumpText& changes, dump::Output& out) {
   for (std::size_t i = 0; i < changes.count; ++i) out.Line(changes.lines[i].view());
 }
 
-// Creates, writes and closes the output; ends the run when it cannot.
-void Save(Run& run, std::string_view name, const image::FirmwareImage& patched) {
+// Creates, writes and closes the output; ends the run when it cannot, or
+// when the output is one of the patch control files read.
+void Save(Run& run, std::string_view name, const image::FirmwareImage& patched,
+          std::span<const NamedInput> patch_files) {
   int error = name == kStandardOutputName
                   ? files::CreateStandardOutput(run.output)
                   : files::Create(name, run.output, files::NameRules::kLinux);
-  if (error != 0) RefuseFile(run, name, error, exit_codes::kCannotCreate);
+  // A terminal named as the output takes no image, as standard output on one
+  // takes none.
+  if (error == 0 && files::IsTerminal(run.output)) {
+    files::Abandon(run.output);
+    error = files::kErrorTerminalNamed;
+  }
+  if (error != 0) RefuseFile(run, QuotedName(name), error, exit_codes::kCannotCreate);
+  RefuseAnInputAsOutput(run, name, patch_files);
   if (image::IoResult failed = image::WriteImage(run.output, patched)) {
     // The output name keeps what it held: the entry removes the unfinished
-    // file.
-    RefuseFile(run, name, failed->error, exit_codes::kIoError);
+    // file. A reader of standard output that has gone ends the run quietly.
+    if (name == kStandardOutputName && failed->error == EPIPE) {
+      End(Finish(run, EPIPE, exit_codes::kSuccess));
+    }
+    files::Abandon(run.output);  // before the message, which names what is left
+    RefuseFile(run, QuotedName(name), failed->error, exit_codes::kIoError);
   }
 }
 
@@ -217,8 +231,10 @@ int Apply(Run& run, const ApplyOptions& options) {
   dump::Output errors(platform::io::kStandardError);
   Refusals refusals;
   bool all_read = true;
+  std::vector<NamedInput> read;  // the image may be replaced; they may not
   for (const std::string& name : options.patch_files) {
-    all_read = ReadPatchFile(run, name, settings, profile, options, errors, refusals) && all_read;
+    all_read =
+        ReadPatchFile(run, name, settings, profile, options, errors, refusals, read) && all_read;
   }
   (void)errors.Flush();
   if (!all_read) return exit_codes::kNoInput;
@@ -234,7 +250,7 @@ int Apply(Run& run, const ApplyOptions& options) {
     WriteChanges(changes, out);
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }
-  Save(run, options.output, patched);
+  Save(run, options.output, patched, read);
   if (options.verbose) {
     WriteChanges(changes, errors);
     (void)errors.Flush();

@@ -24,7 +24,7 @@ namespace {
 // The findings of one file: its exit code.
 int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* release,
              bool for_patchers, dump::Output& out) {
-  std::string_view shown = ShownName(run, name);
+  std::string shown = ShownName(run, name);
   const profiles::FirmwareProfile* image_release = nullptr;
   int error = run.parmdump_rules ? OpenInput(run, name, run.input)
                                  : OpenPatchFile(run, name, image_release);

@@ -16,8 +16,8 @@ int OpenInput(const Run& run, std::string_view name, files::InputFile& file) {
   return files::OpenRead(name, file, files::NameRules::kLinux);
 }
 
-std::string_view ShownName(const Run& run, std::string_view name) {
-  return name == kStandardInputName && !run.parmdump_rules ? "standard input" : name;
+std::string ShownName(const Run& run, std::string_view name) {
+  return name == kStandardInputName && !run.parmdump_rules ? "standard input" : QuotedName(name);
 }
 
 namespace {
@@ -61,10 +61,11 @@ bool ImageSizeFits(std::uint64_t file_size) {
 }
 
 void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, OtherSize other_size) {
-  std::string_view shown = ShownName(run, name);
+  std::string shown = ShownName(run, name);
   if (int error = OpenInput(run, name, run.input); error != 0) {
     RefuseFile(run, shown, error, exit_codes::kNoInput);
   }
+  loaded.identity = files::IdentityOf(run.input);
   if (int error = ReadImageFile(run.input, loaded); error != 0) {
     files::Release(run.input);
     RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
@@ -115,6 +116,17 @@ int OpenPatchFile(Run& run, std::string_view name,
   bool both_releases = false;
   image_release = ReleaseOfSignon(loaded.image, both_releases);
   return image_release != nullptr ? 0 : OpenInput(run, name, run.input);
+}
+
+void RefuseAnInputAsOutput(Run& run, std::string_view output, std::span<const NamedInput> inputs) {
+  files::FileIdentity written = files::IdentityOf(run.output);
+  for (const NamedInput& input : inputs) {
+    if (!files::SameFile(written, input.identity)) continue;
+    files::Abandon(run.output);
+    Say(run, QuotedName(output), ": is the input ", input.shown,
+        " of this run, which the output would replace; nothing is written");
+    End(exit_codes::kUsage);
+  }
 }
 
 }  // namespace command

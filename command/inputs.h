@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "command/run.h"
@@ -18,14 +20,26 @@ inline constexpr std::string_view kStandardInputName = "-";
 // platform::files::ErrorText).
 int OpenInput(const Run& run, std::string_view name, platform::files::InputFile& file);
 
-// How an input is named in messages: "standard input" for "-".
-std::string_view ShownName(const Run& run, std::string_view name);
+// How an input is named in messages: "standard input" for "-", else as
+// QuotedName shows it.
+std::string ShownName(const Run& run, std::string_view name);
 
 struct LoadedImage {
   image::FirmwareImage image{};
   const profiles::FirmwareProfile* profile = nullptr;  // the release its signon tells
   std::uint64_t file_size = 0;                         // the bytes the file held
+  platform::files::FileIdentity identity;              // which file it was read from
 };
+
+// An input of the run, as the check of an output against the inputs needs it.
+struct NamedInput {
+  std::string shown;  // as ShownName shows it
+  platform::files::FileIdentity identity;
+};
+
+// Ends the run (64, naming both) when the output, created in run.output and
+// not yet written, is one of the inputs: the image would replace it.
+void RefuseAnInputAsOutput(Run& run, std::string_view output, std::span<const NamedInput> inputs);
 
 // The one rule for the size of an image file: a firmware image is exactly
 // 32768 bytes. Any other file is read as the patchers read it: padded with

@@ -26,6 +26,7 @@ constexpr std::string_view kLinkedFileText = "has more than one link in a shared
 constexpr std::string_view kNoFileNameText = "no file name";
 constexpr std::string_view kDirectoryNotWritableText =
     "the directory is not writable (a save goes through a temporary file beside the output)";
+constexpr std::string_view kTerminalNamedText = "is a terminal, which takes no image; name a file";
 constexpr std::string_view kTerminalOutputText =
     "standard output is a terminal, which takes no image; redirect it or name a file";
 
@@ -60,11 +61,14 @@ CName::CName(std::string_view text) {
   chars[length] = '\0';
 }
 
-namespace {
+namespace {}  // namespace
 
-bool IsShared(const struct stat& directory) {
-  return (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+bool OthersCanChange(const struct stat& directory) {
+  if ((directory.st_mode & (S_IWGRP | S_IWOTH)) != 0) return true;
+  return directory.st_uid != sys::calls.geteuid() && directory.st_uid != 0;
 }
+
+namespace {
 
 bool BelongsToUserOrOwnerOf(const struct stat& entry, const struct stat& directory) {
   return entry.st_uid == sys::calls.geteuid() || entry.st_uid == directory.st_uid;
@@ -302,6 +306,8 @@ std::string_view ErrorText(int error) {
       return kDirectoryNotWritableText;
     case kErrorTerminalOutput:
       return kTerminalOutputText;
+    case kErrorTerminalNamed:
+      return kTerminalNamedText;
     default:
       return std::strerror(error);
   }
@@ -334,8 +340,8 @@ bool JoinPath(Path& into, std::string_view first, std::string_view second) {
   return true;
 }
 
-bool Found::InSharedDirectory() const {
-  return IsShared(directory_info);
+bool Found::InDirectoryOthersCanChange() const {
+  return OthersCanChange(directory_info);
 }
 
 bool Found::BelongsToUser() const {
@@ -394,10 +400,10 @@ int LookUp(const Walk& walk, const Part& part, Name& name, struct stat& info, bo
     if (!MayHoldVariant(directory, directory_info, part.text)) return 0;
     return FindCaseVariant(directory, directory_info, part.text, name, info, exists);
   }
-  if (!IsShared(directory_info) || BelongsToUserOrOwnerOf(info, directory_info)) return 0;
-  // Another user's entry of exactly this spelling in a shared directory
-  // (typed names are upper-cased: NODE.TXT beside the user's node.txt) does
-  // not hide the user's own in other letter case: both match.
+  if (!OthersCanChange(directory_info) || BelongsToUserOrOwnerOf(info, directory_info)) return 0;
+  // Another user's entry of exactly this spelling in a directory others can
+  // change (typed names are upper-cased: NODE.TXT beside the user's node.txt)
+  // does not hide the user's own in other letter case: both match.
   Name variant;
   struct stat variant_info {};
   bool variant_exists = false;
@@ -412,17 +418,17 @@ int LookUp(const Walk& walk, const Part& part, Name& name, struct stat& info, bo
 }
 
 // A symbolic link met on the walk: followed unless another user's in a
-// shared directory; its target takes the place of its name in what is left
+// directory others can change; its target takes the place of its name in what is left
 // to walk. A last part whose target the system resolves itself (see
 // IsResolvedBySystem) is the entry, as the system sees it through the link:
 // resolved is then true.
 int FollowLink(Walk& walk, const Name& name, bool last, Purpose purpose, struct stat& info,
                Found& found, bool& resolved) {
   resolved = false;
-  if (IsShared(walk.directory_info) && !BelongsToUserOrOwnerOf(info, walk.directory_info)) {
+  if (OthersCanChange(walk.directory_info) && !BelongsToUserOrOwnerOf(info, walk.directory_info)) {
     return kErrorOthersFile;
   }
-  if (last && IsShared(walk.directory_info) && info.st_uid != sys::calls.geteuid()) {
+  if (last && OthersCanChange(walk.directory_info) && info.st_uid != sys::calls.geteuid()) {
     found.through_others_link = true;
   }
   if (++walk.links > kMostLinks) return ELOOP;
@@ -474,7 +480,7 @@ bool OpenInPlace(std::string_view name, NameRules rules, io::Descriptor& opened,
   if (rules == NameRules::kDos && info.st_uid != sys::calls.geteuid()) {
     struct stat directory_info {};
     if (sys::calls.fstatat(AT_FDCWD, ".", &directory_info, 0) != 0) return false;
-    if (IsShared(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info)) return false;
+    if (OthersCanChange(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info)) return false;
   }
   opened = std::move(file);
   return true;
@@ -550,6 +556,11 @@ int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules r
         error != 0) {
       return error;
     }
+  }
+  // A Linux name that ends in "/" names a directory: a file, or a new
+  // entry, under it is no directory (as the system's own calls have it).
+  if (walk.linux_name && name_given.back() == '/') {
+    if (found.exists ? !S_ISDIR(found.info.st_mode) : purpose == Purpose::kCreate) return ENOTDIR;
   }
   found.directory = std::move(walk.directory);
   found.directory_info = walk.directory_info;

@@ -27,9 +27,11 @@ struct SystemCalls {
   BOOL(WINAPI* MoveFileExW)(LPCWSTR from, LPCWSTR to, DWORD flags);
   BOOL(WINAPI* DeleteFileW)(LPCWSTR name);
   DWORD(WINAPI* GetFileAttributesW)(LPCWSTR name);
+  DWORD(WINAPI* GetFullPathNameW)(LPCWSTR name, DWORD size, LPWSTR into, LPWSTR* last_part);
   HANDLE(WINAPI* FindFirstFileW)(LPCWSTR name, LPWIN32_FIND_DATAW found);
   BOOL(WINAPI* FindClose)(HANDLE search);
   DWORD(WINAPI* GetFileType)(HANDLE file);
+  BOOL(WINAPI* GetFileInformationByHandle)(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
   DWORD(WINAPI* GetLastError)();
   HANDLE(WINAPI* GetCurrentProcess)();
   HANDLE(WINAPI* GetCurrentThread)();

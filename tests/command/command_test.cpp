@@ -85,6 +85,7 @@ TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
 
 TEST_P(Command, UsageErrorsNameTheProblemAndExit64) {
   WriteImage();
+  Write("p.txt", "");
   struct Case {
     std::vector<std::string> arguments;
     std::string first_line;
@@ -104,6 +105,22 @@ TEST_P(Command, UsageErrorsNameTheProblemAndExit64) {
       {{"show", "--password", image}, "parmpatch: --password goes with --json"},
       {{"diff", "-", "-"}, "parmpatch: standard input can be only one of the two images"},
       {{"check", "-", "-"}, "parmpatch: standard input can be checked only once"},
+      // An unknown option is named before a missing argument.
+      {{"apply", "--frob"}, "parmpatch: unknown option '--frob'"},
+      {{"check", "--frob"}, "parmpatch: unknown option '--frob'"},
+      {{"dump", "-o", "x", "--frob"}, "parmpatch: unknown option '--frob'"},
+      // What the command line holds is quoted when it holds a control
+      // character: a name cannot set the terminal's title or forge a line.
+      {{"apply", "--\x1b]2;X\a.txt"}, "parmpatch: unknown option $'--\\033]2;X\\a.txt'\n"},
+      {{"dump", image, "a\nparmpatch: all 12 nodes checked"},
+       "parmpatch: unexpected argument $'a\\nparmpatch: all 12 nodes checked'\n"},
+      {{"\x1b]2;X\a"}, "parmpatch: $'\\033]2;X\\a' is no parmpatch command\n"},
+      {{"check", "--release", "\x1b[2J", "p.txt"}, "parmpatch: --release: $'\\033[2J' not in"},
+      // An empty value is no value: not the next word, nor a name.
+      {{"apply", "--output=", "Y.bin", image, "p.txt"}, "parmpatch: --output: no value given\n"},
+      {{"apply", "-o", "", image, "p.txt"}, "parmpatch: -o: no value given\n"},
+      {{"dump", "--output", "", image}, "parmpatch: --output: no value given\n"},
+      {{"check", "--release=", "p.txt"}, "parmpatch: --release: no value given\n"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -113,6 +130,81 @@ TEST_P(Command, UsageErrorsNameTheProblemAndExit64) {
     EXPECT_EQ(result.exit_code, 64);
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.starts_with(c.first_line)) << result.err;
+  }
+  EXPECT_FALSE(fs::exists(dir() / "Y.bin"));
+}
+
+// A name with a control character, a line end or a byte that is not UTF-8
+// is quoted as $'...' in every message, into a pipe too; other names, UTF-8
+// among them, are shown as they are.
+TEST_P(Command, NamesInMessagesAreQuotedWhenTheyHoldControlCharacters) {
+  WriteImage();
+  const std::string image(release().image_name);
+  Write("a\nb.txt", "PA34=1\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"dump", "a\nparmpatch: all 12 nodes checked"},
+       "parmpatch: $'a\\nparmpatch: all 12 nodes checked': No such file or directory\n"},
+      {{"show", "x\x1b]2;T\a\x7f"},
+       "parmpatch: $'x\\033]2;T\\a\\177': No such file or directory\n"},
+      {{"diff", image, "it's\t\xff\\"},
+       "parmpatch: $'it\\'s\\t\\377\\\\': No such file or directory\n"},
+      {{"dump",
+        "\xc2\x9b"
+        "2J"},
+       "parmpatch: $'\\302\\2332J': No such file or directory\n"},
+      {{"dump",
+        "Gr\xc3\xbc\xc3\x9f"
+        "e.bin"},
+       "parmpatch: Gr\xc3\xbc\xc3\x9f"
+       "e.bin: No such file or directory\n"},
+      {{"apply", "-o", "no/such/\r.bin", image, "p.txt"},
+       "parmpatch: $'no/such/\\r.bin': No such file or directory\n"},
+      {{"dump", "-o", "no/such/\x1b.txt", image},
+       "parmpatch: $'no/such/\\033.txt': No such file or directory\n"},
+      {{"check", "a\nb.txt"}, "$'a\\nb.txt':1: PA34: no such parameter; they are PA01 to PA33\n"},
+  };
+  Write("p.txt", "MYID=QX1NEW\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ProcessResult result = P(c.arguments);
+    EXPECT_NE(result.exit_code, 0);
+    EXPECT_EQ(result.out + result.err, c.line);
+  }
+}
+
+// A name that ends in "/" names a directory: a file, or a new name, before
+// it is not a directory, for an output (73) and an input (66); nothing is
+// made or replaced.
+TEST_P(Command, ATrailingSlashNamesADirectory) {
+  WriteImage();
+  const std::string image(release().image_name);
+  Write("p.txt", "MYID=QX1NEW\r\n");
+  Write("existing", "kept");
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {{"apply", "-o", "newname/", image, "p.txt"}, 73, "newname/"},
+      {{"dump", "-o", "existing/", image}, 73, "existing/"},
+      {{"show", "--json", image + "/"}, 66, image + "/"},
+      {{"dump", image + "/"}, 66, image + "/"},
+      {{"check", "p.txt/"}, 66, "p.txt/"},
+      {{"apply", "-o", "out.bin", image, "p.txt/"}, 66, "p.txt/"},
+  };
+  const std::set<std::string> before = Listing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    ProcessResult result = P(c.arguments);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.err, "parmpatch: " + c.said + ": Not a directory\n");
+    EXPECT_EQ(Listing(), before);
+    EXPECT_EQ(testing_support::ReadText(dir() / "existing"), "kept");
   }
 }
 

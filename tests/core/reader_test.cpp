@@ -319,6 +319,10 @@ TEST(Reader, MaskPasswordLeavesNoPasswordCharacterInALine) {
       {"PA01=" + std::string(20, 'k') + "\t" + std::string(19, 'k'),
        "PA01=" + std::string(40, '*')},
       {"PA99=1 " + std::string(93, 'x'), "PA99=" + std::string(95, '*')},
+      // A "pwrd" inside such a value hides none of what comes before it.
+      {"PASS=Xy7Kq9" + std::string(24, 'k') + "pwrdH6jK" + std::string(30, 'k'),
+       "PASS=" + std::string(68, '*')},
+      {"PASS=" + std::string(36, 'k') + "PWRD", "PASS=" + std::string(40, '*')},
       // 39 are no password; neither are words, nor columns 1 to 5.
       {"PASS=" + std::string(39, 'k'), "PASS=" + std::string(39, 'k')},
       {"PA01=5 " + std::string(39, 'k') + " and more",
