@@ -58,6 +58,7 @@
 
 #include "command/diff.h"
 #include "command/dump.h"
+#include "command/formats.h"
 #include "command/inputs.h"
 #include "command/output.h"
 #include "command/subcommands.h"
@@ -80,6 +81,8 @@ constexpr std::string_view kStandardOutputName = "-";
 
 struct ApplyOptions {
   std::string release;  // "i", "e" or empty: any
+  int bank = kNoBank;
+  std::string format;  // "bin", "ihex", "srec" or empty: by the output's extension
   bool dry_run = false;
   bool verbose = false;
   std::string output;  // empty: none given
@@ -135,16 +138,17 @@ void WriteChanges(const dump::DumpText& changes, dump::Output& out) {
 }
 
 // Creates, writes and closes the output; ends the run when it cannot.
-void Save(Run& run, std::string_view name, const image::FirmwareImage& patched) {
+void Save(Run& run, std::string_view name, std::span<const std::uint8_t> bytes,
+          image::RecordFormat format, std::string_view header) {
   int error = name == kStandardOutputName
                   ? files::CreateStandardOutput(run.output)
                   : files::Create(name, run.output, files::NameRules::kLinux);
   if (error != 0) RefuseFile(run, name, error, exit_codes::kCannotCreate);
-  if (image::IoResult failed = image::WriteImage(run.output, patched)) {
-    // The output name keeps what it held: the entry removes the unfinished
-    // file.
-    RefuseFile(run, name, failed->error, exit_codes::kIoError);
-  }
+  error = WriteInFormat(run.output, bytes, format, header);
+  if (error == 0) error = files::Close(run.output);
+  // The output name keeps what it held: the entry removes the unfinished
+  // file.
+  if (error != 0) RefuseFile(run, name, error, exit_codes::kIoError);
 }
 
 int Apply(Run& run, const ApplyOptions& options) {
@@ -161,8 +165,10 @@ int Apply(Run& run, const ApplyOptions& options) {
     return exit_codes::kUsage;
   }
 
+  LoadedFile file;
+  LoadFile(run, options.image, file);
   LoadedImage loaded;
-  LoadImage(run, options.image, loaded);
+  TakeImage(run, options.image, file, options.bank, loaded);
   const profiles::FirmwareProfile& profile = *loaded.profile;
   if (const profiles::FirmwareProfile* asked = ReleaseAskedFor(options);
       asked != nullptr && asked != &profile) {
@@ -192,7 +198,10 @@ int Apply(Run& run, const ApplyOptions& options) {
     WriteChanges(changes, out);
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }
-  Save(run, options.output, patched);
+  // A file of two banks is written whole, the other bank as it was.
+  PutBank(patched, options.bank, file);
+  Save(run, options.output, file.view(), OutputFormat(options.format, options.output),
+       LastPart(options.output == kStandardOutputName ? options.image : options.output));
   if (options.verbose) {
     WriteChanges(changes, errors);
     (void)errors.Flush();
@@ -215,6 +224,13 @@ void AddApplyCommand(CLI::App& app, Run& run) {
   apply->add_option("--release", options->release, "require the image to be release 1.22i or 1.22e")
       ->check(CLI::IsMember({"i", "e"}).description(""))
       ->type_name("i|e");
+  AddBankOption(*apply, options->bank);
+  apply
+      ->add_option("--format", options->format,
+                   "write raw binary, Intel HEX or S-records (default: by OUTPUT's extension, "
+                   ".hex .ihx Intel HEX, .s19 .srec .mot S-records, else binary)")
+      ->check(CLI::IsMember({"bin", "ihex", "srec"}).description(""))
+      ->type_name("bin|ihex|srec");
   apply->add_flag("--dry-run", options->dry_run,
                   "write nothing; print what would change, as parmpatch diff prints it");
   apply->add_flag("-v,--verbose", options->verbose,

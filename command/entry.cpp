@@ -32,6 +32,7 @@ void AddSubcommands(CLI::App& app, Run& run) {
   AddDiffCommand(app, run);
   AddShowCommand(app, run);
   AddCheckCommand(app, run);
+  AddMapCommand(app, run);
 }
 
 // What CLI11 says of a command line it refuses, as our line says it.
@@ -112,6 +113,15 @@ CLI::App* AddSubcommand(CLI::App& app, const std::string& name, const std::strin
   sub->footer(details);
   GiveHelpAndVersion(*sub);
   return sub;
+}
+
+void AddBankOption(CLI::App& command, int& bank) {
+  command
+      .add_option("--bank", bank,
+                  "of a 65536-byte file (a 27C512 of two images): bank 0 (0000-7FFF) or 1 "
+                  "(8000-FFFF)")
+      ->check(CLI::Range(0, 1).description(""))
+      ->type_name("0|1");
 }
 
 int ProgramMain(int argc, char** argv) {

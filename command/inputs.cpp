@@ -102,6 +102,11 @@ void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image) {
   std::copy_n(file.bytes.begin() + static_cast<long>(start), image::kImageSize, image.begin());
 }
 
+void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file) {
+  std::size_t start = bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+  std::copy(image.begin(), image.end(), file.bytes.begin() + static_cast<long>(start));
+}
+
 void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank,
                LoadedImage& loaded) {
   std::string_view shown = ShownName(run, name);

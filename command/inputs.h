@@ -63,6 +63,8 @@ void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank = 
 const profiles::FirmwareProfile* ReleaseOf(const image::FirmwareImage& image, bool& both);
 // The image of a bank of the file: bank 0 of a file of one image.
 void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image);
+// The inverse: the image into its bank of the file.
+void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file);
 
 // True when an open patch control file is a record file (Intel HEX,
 // S-records), which is never read as one; error receives a failed read.

@@ -293,17 +293,30 @@ TEST_P(Command, ShowAsJson) {
   EXPECT_TRUE(settings["MYID"].is_string());
   EXPECT_FALSE(settings.contains("PWRD"));
   EXPECT_EQ(settings.contains("ZIEL"), release().routes);
-  EXPECT_EQ(settings.size(), 1u + 33u + (release().routes ? 8u : 6u));
+  // The file, the release, the settings, the checksums and the bytes no
+  // record gave.
+  EXPECT_EQ(settings["file"], "X");
+  EXPECT_EQ(settings["bytes_not_given"], 0);
+  EXPECT_EQ(settings.size(), 2u + 33u + (release().routes ? 8u : 6u) + 3u);
   EXPECT_EQ(shown.out.find(password.substr(0, 40)), std::string::npos);
 
   ProcessResult with = P({"show", "--json", "--password", "X"});
   EXPECT_EQ(nlohmann::json::parse(with.out)["PWRD"], password);
-  // Without --json: the summary that parmdump --summary writes.
+  // Without --json: the summary that parmdump --summary writes, then the
+  // checksums, as Python's zlib has them.
   ProcessResult summary = P({"show", "X"});
   EXPECT_EQ(summary.exit_code, 0);
+  std::string sums = Shell(
+                         "python3 -c 'import zlib,sys; d=open(\"X\",\"rb\").read(); "
+                         "print(\"Checksums: byte sum %04X, CRC-32 %08X\" % (sum(d) & 0xFFFF, "
+                         "zlib.crc32(d)))'")
+                         .out;
   EXPECT_EQ(
       summary.out,
-      testing_support::RunProcess(testing_support::ProgramDump(), {"--summary", "X"}, dir()).out);
+      testing_support::RunProcess(testing_support::ProgramDump(), {"--summary", "X"}, dir()).out +
+          "\n" + sums);
+  EXPECT_EQ(settings["byte_sum"], sums.substr(20, 4));
+  EXPECT_EQ(settings["crc32"], sums.substr(33, 8));
   EXPECT_EQ(summary.out.find(password.substr(0, 40)), std::string::npos);
 }
 
