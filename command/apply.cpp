@@ -110,6 +110,18 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
     return false;
   };
   if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
+  int peek_error = 0;
+  if (IsRecordFile(run.input, peek_error)) {
+    files::Release(run.input);
+    ++faults;
+    (void)errors.Flush();
+    Say(run, shown, kRecordFileNoPatchFile);
+    return true;
+  }
+  if (peek_error != 0) {
+    files::Release(run.input);
+    return refuse(peek_error);
+  }
   patchfile::WalkOutcome walked = patchfile::WalkPatchFile(
       run.input, settings, profile, [&](const patchfile::WalkedLine& line) {
         if (!line.effect.fault) return patchfile::AfterLine::kGoOn;

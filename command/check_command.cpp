@@ -28,6 +28,12 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
     SayRefused(run, shown, error, FileStep::kOpen);
     return exit_codes::kNoInput;
   }
+  if (int error = 0; IsRecordFile(run.input, error)) {
+    files::Release(run.input);
+    out.Flush();
+    Say(run, shown, kRecordFileNoPatchFile);
+    return exit_codes::kDataError;
+  }
   if (release == nullptr) {
     // The file is read once (a FIFO, a pipe): its first line is looked at
     // without being taken.

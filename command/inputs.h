@@ -69,5 +69,7 @@ void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file);
 // True when an open patch control file is a record file (Intel HEX,
 // S-records), which is never read as one; error receives a failed read.
 bool IsRecordFile(platform::files::InputFile& file, int& error);
+inline constexpr std::string_view kRecordFileNoPatchFile =
+    ": an Intel HEX or S-record file (an image), not a patch control file";
 
 }  // namespace command

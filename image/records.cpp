@@ -66,9 +66,9 @@ constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 // Address bytes of each S-record type, S0 to S9 (0: a type not read).
 constexpr std::array<std::size_t, 10> kSRecordAddressBytes{2, 2, 3, 4, 0, 2, 0, 4, 3, 2};
 
-constexpr bool IsRecordCharacter(std::uint8_t c) {
-  return HexValue(c) >= 0 || c == ':' || c == 'S' || c == '\r' || c == '\n' || c == ' ' ||
-         c == '\t';
+// A record file is text; a binary image soon holds a byte that is none.
+constexpr bool IsTextCharacter(std::uint8_t c) {
+  return (c >= ' ' && c <= '~') || c == '\t';
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ RecordFormat FormatOfContent(std::span<const std::uint8_t> start) {
   if (start[0] == 'S' && start[1] >= '0' && start[1] <= '9') format = RecordFormat::kSRecord;
   if (format == RecordFormat::kBinary) return format;
   for (std::size_t i = 2; i < start.size() && start[i] != '\n' && start[i] != '\r'; ++i) {
-    if (!IsRecordCharacter(start[i])) return RecordFormat::kBinary;
+    if (!IsTextCharacter(start[i])) return RecordFormat::kBinary;
   }
   return format;
 }

@@ -28,7 +28,7 @@ enum class RecordFormat : unsigned char { kBinary, kIntelHex, kSRecord };
 
 // What the first bytes of a file say it is: a record file when its first
 // line starts as a record does (":" and a hex digit, or "S" and a digit)
-// and holds nothing but a record's characters.
+// and is text, printable ASCII; a broken record in it is then told as one.
 RecordFormat FormatOfContent(std::span<const std::uint8_t> start);
 
 // The longest line that a record of either format needs: ":", 255 data

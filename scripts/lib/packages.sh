@@ -25,7 +25,7 @@ ensure_packages() {
 # What building and testing needs.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libncurses-dev pkg-config scdoc
   libcli11-dev nlohmann-json3-dev)
-TEST_PACKAGES=(clang tmux time python3 man-db groff-base fusefat dosfstools bash-completion
+TEST_PACKAGES=(clang tmux time python3 man-db groff-base fusefat dosfstools bash-completion srecord
   make git)
 # What building and checking the Debian package needs.
 PACKAGE_PACKAGES=(debhelper dpkg-dev lintian autopkgtest)
