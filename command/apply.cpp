@@ -20,6 +20,11 @@
 //   parmpatch-i and parmpatch-e, which write SSID 0, ZIEL4-0 and DIGI1-0
 //   when no line sets them. So parmpatch dump --password X | parmpatch apply
 //   -o Y X - gives Y equal to X byte for byte.
+// - IMAGE may be raw binary, Intel HEX or S-records (told by its content);
+//   a 27C512 file of two images (65536 bytes, or records at 8000 and
+//   above) needs --bank 0 or 1 and is written whole, the other bank as it
+//   was. The output is Intel HEX for .hex and .ihx, S-records for .s19,
+//   .srec and .mot, else raw binary; --format overrides the extension.
 // - "-" as a PATCHFILE reads standard input (at most once); "-" as IMAGE
 //   reads the image from standard input. -o - writes the image to standard
 //   output, which is refused when standard output is a terminal. -o IMAGE
@@ -231,8 +236,12 @@ void AddApplyCommand(CLI::App& app, Run& run) {
       "1.22i or 1.22e, told by its signon) and writes the result to OUTPUT, saved safely. A "
       "setting that no line sets keeps the image's value, SSID, ZIEL and DIGI included (the "
       "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every faulty line of every file is reported "
-      "as FILE:LINE: reason, and then nothing is written (exit 65). - as a PATCHFILE or IMAGE is "
-      "standard input (once), -o - standard output (not a terminal). Quiet on success.");
+      "as FILE:LINE: reason, and then nothing is written (exit 65). IMAGE may be raw binary, "
+      "Intel HEX or S-records; of a 65536-byte file of two banks (a 27C512) --bank chooses "
+      "the one to patch, and the whole file is written. OUTPUT is written as Intel HEX for "
+      ".hex and .ihx, as S-records for .s19, .srec and .mot, else as raw binary, unless "
+      "--format says. - as a PATCHFILE or IMAGE is standard input (once), -o - standard output "
+      "(not a terminal). Quiet on success.");
   apply->add_option("--release", options->release, "require the image to be release 1.22i or 1.22e")
       ->check(CLI::IsMember({"i", "e"}).description(""))
       ->type_name("i|e");
