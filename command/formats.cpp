@@ -46,6 +46,15 @@ image::RecordFormat OutputFormat(std::string_view asked, std::string_view output
   return image::RecordFormat::kBinary;
 }
 
+std::string HexText(std::uint32_t value, int digits) {
+  static constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
+    text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+  }
+  return text;
+}
+
 std::string_view LastPart(std::string_view path) {
 #if defined(_WIN32)
   std::size_t slash = path.find_last_of("/\\");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "image/records.h"
@@ -15,6 +16,9 @@ namespace command {
 // output's extension names: .hex and .ihx Intel HEX, .s19, .srec and .mot
 // S-records (in any letter case), anything else raw binary.
 image::RecordFormat OutputFormat(std::string_view asked, std::string_view output);
+
+// A number in hex, upper case, of so many digits.
+std::string HexText(std::uint32_t value, int digits);
 
 // The last part of a path, for the header of an S-record file.
 std::string_view LastPart(std::string_view path);

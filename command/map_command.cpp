@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command/formats.h"
 #include "command/inputs.h"
 #include "command/operations.h"
 #include "command/output.h"
@@ -35,15 +36,6 @@ struct MapRow {
   std::size_t width;
 };
 
-std::string HexDigits(std::size_t value, int digits) {
-  static constexpr std::string_view kDigits = "0123456789ABCDEF";
-  std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-    text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-  }
-  return text;
-}
-
 // Every setting of the release, in the order of the image.
 std::vector<MapRow> MapRows(const profiles::FirmwareProfile& profile) {
   std::vector<MapRow> rows;
@@ -61,17 +53,6 @@ std::vector<MapRow> MapRows(const profiles::FirmwareProfile& profile) {
   std::stable_sort(rows.begin(), rows.end(),
                    [](const MapRow& a, const MapRow& b) { return a.offset < b.offset; });
   return rows;
-}
-
-// The offset where the signon starts in the image, or none.
-std::size_t SignonAt(const image::FirmwareImage& image, std::string_view signon) {
-  for (std::size_t start = image::kSignonFirstOffset; start <= image::kSignonLastOffset; ++start) {
-    if (std::equal(signon.begin(), signon.end(), image.begin() + static_cast<long>(start),
-                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
-      return start;
-    }
-  }
-  return 0;
 }
 
 int Map(Run& run, const MapOptions& options) {
@@ -126,11 +107,11 @@ int Map(Run& run, const MapOptions& options) {
     } else if (with_image) {
       for (std::size_t i = 0; i < setting.width; ++i) {
         if (i > 0) bytes += ' ';
-        bytes += HexDigits(loaded.image[setting.offset + i], 2);
+        bytes += HexText(loaded.image[setting.offset + i], 2);
       }
     }
     row(setting.setting, std::to_string(base + setting.offset),
-        "0x" + HexDigits(base + setting.offset, 4), setting.width, bytes);
+        "0x" + HexText(base + setting.offset, 4), setting.width, bytes);
   }
   // The signon may start anywhere in its window.
   std::size_t first = base + image::kSignonFirstOffset;
@@ -139,10 +120,10 @@ int Map(Run& run, const MapOptions& options) {
                        " bytes, starting at " + std::to_string(first) + " to " +
                        std::to_string(base + image::kSignonLastOffset) + ", within " +
                        std::to_string(first) + "-" + std::to_string(last) + " (0x" +
-                       HexDigits(first, 4) + "-0x" + HexDigits(last, 4) + ")";
+                       HexText(first, 4) + "-0x" + HexText(last, 4) + ")";
   if (with_image) {
-    std::size_t at = base + SignonAt(loaded.image, profile->signon);
-    signon += "; at " + std::to_string(at) + " (0x" + HexDigits(at, 4) + ")";
+    std::size_t at = base + image::SignonOffset(loaded.image, profile->signon);
+    signon += "; at " + std::to_string(at) + " (0x" + HexText(at, 4) + ")";
   }
   out.Line(signon);
   return Finish(run, out.Flush(), exit_codes::kSuccess);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command/dump.h"
+#include "command/formats.h"
 #include "command/inputs.h"
 #include "command/json.h"
 #include "command/operations.h"
@@ -50,22 +51,13 @@ void WriteSummary(const LoadedImage& loaded, dump::Output& out) {
   }
 }
 
-std::string Hex(std::uint32_t value, int digits) {
-  static constexpr std::string_view kDigits = "0123456789ABCDEF";
-  std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-    text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-  }
-  return text;
-}
-
 struct Checksums {
   std::string sum;  // the 16-bit byte sum, 4 hex digits
   std::string crc;  // CRC-32, 8 hex digits
 };
 
 Checksums ChecksumsOf(std::span<const std::uint8_t> bytes) {
-  return {Hex(image::ByteSum(bytes), 4), Hex(image::Crc32(bytes), 8)};
+  return {HexText(image::ByteSum(bytes), 4), HexText(image::Crc32(bytes), 8)};
 }
 
 std::string ChecksumLine(std::string_view what, const Checksums& sums) {

@@ -71,6 +71,25 @@ constexpr bool IsTextCharacter(std::uint8_t c) {
   return (c >= ' ' && c <= '~') || c == '\t';
 }
 
+// "the length 02 disagrees with the record's 1 data bytes"
+RecordReason Disagreeing(std::string_view field, std::size_t said, std::size_t found,
+                         std::string_view what) {
+  RecordReason reason(field);
+  AppendHex(reason, static_cast<std::uint32_t>(said), 2);
+  reason.Append(" disagrees with the record's ");
+  reason.AppendDecimal(static_cast<unsigned>(found));
+  reason.Append(what);
+  return reason;
+}
+
+RecordReason WrongChecksum(std::uint8_t given, unsigned want) {
+  RecordReason reason("checksum ");
+  AppendHex(reason, given, 2);
+  reason.Append(", the record's bytes give ");
+  AppendHex(reason, want & 0xFF, 2);
+  return reason;
+}
+
 }  // namespace
 
 RecordFormat FormatOfContent(std::span<const std::uint8_t> start) {
@@ -165,22 +184,11 @@ bool RecordReader::TakeIntelHex(std::span<const std::uint8_t> record) {
   if (record.size() < 5) return Refuse("shorter than any record");
   std::size_t length = record[0];
   if (record.size() != length + 5) {
-    RecordReason reason("the length ");
-    AppendHex(reason, static_cast<std::uint32_t>(length), 2);
-    reason.Append(" disagrees with the record's ");
-    reason.AppendDecimal(static_cast<unsigned>(record.size() - 5));
-    reason.Append(" data bytes");
-    return Refuse(reason.view());
+    return Refuse(Disagreeing("the length ", length, record.size() - 5, " data bytes").view());
   }
   unsigned sum = 0;
   for (std::uint8_t byte : record) sum += byte;
-  if ((sum & 0xFF) != 0) {
-    RecordReason reason("checksum ");
-    AppendHex(reason, record.back(), 2);
-    reason.Append(", the record's bytes give ");
-    AppendHex(reason, (record.back() - sum) & 0xFF, 2);
-    return Refuse(reason.view());
-  }
+  if ((sum & 0xFF) != 0) return Refuse(WrongChecksum(record.back(), record.back() - sum).view());
   auto address = static_cast<std::uint32_t>(record[1] << 8 | record[2]);
   std::span<const std::uint8_t> data = record.subspan(4, length);
   switch (record[3]) {
@@ -220,22 +228,14 @@ bool RecordReader::TakeSRecord(char type, std::span<const std::uint8_t> record) 
   if (record.empty()) return Refuse("shorter than any record");
   std::size_t count = record[0];
   if (record.size() != count + 1) {
-    RecordReason reason("the byte count ");
-    AppendHex(reason, static_cast<std::uint32_t>(count), 2);
-    reason.Append(" disagrees with the record's ");
-    reason.AppendDecimal(static_cast<unsigned>(record.size() - 1));
-    reason.Append(" bytes after it");
-    return Refuse(reason.view());
+    return Refuse(
+        Disagreeing("the byte count ", count, record.size() - 1, " bytes after it").view());
   }
   if (count < address_bytes + 1) return Refuse("a byte count too small for the address");
   unsigned sum = 0;
   for (std::uint8_t byte : record) sum += byte;
   if ((sum & 0xFF) != 0xFF) {
-    RecordReason reason("checksum ");
-    AppendHex(reason, record.back(), 2);
-    reason.Append(", the record's bytes give ");
-    AppendHex(reason, (0xFF - (sum - record.back())) & 0xFF, 2);
-    return Refuse(reason.view());
+    return Refuse(WrongChecksum(record.back(), 0xFF - (sum - record.back())).view());
   }
   std::uint32_t address = 0;
   for (std::size_t i = 1; i <= address_bytes; ++i) address = address << 8 | record[i];

@@ -30,6 +30,7 @@ TEST_PACKAGES=(clang tmux time python3 man-db groff-base fusefat dosfstools bash
 # What building and checking the Debian package needs.
 PACKAGE_PACKAGES=(debhelper dpkg-dev lintian autopkgtest)
 # What cross-building the Windows programs and testing them under Wine needs.
-# fusefat and dosfstools: the FAT disk mapped as a drive letter.
+# fusefat and dosfstools: the FAT disk mapped as a drive letter; srecord: srec_cat
+# reads the records the Windows build writes.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 zip unzip man-db
-  groff-base bsdextrautils fusefat dosfstools)
+  groff-base bsdextrautils fusefat dosfstools srecord)

@@ -25,15 +25,6 @@ using namespace std::string_literals;
 using Bytes = std::vector<std::uint8_t>;
 using testing_support::ProcessResult;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 class Command : public CommandTest {
  protected:
   ProcessResult P(const std::vector<std::string>& arguments, const fs::path& directory = {}) const {
