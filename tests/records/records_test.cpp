@@ -209,12 +209,10 @@ TEST_P(Records, WhatSrecCatWritesWeReadToTheSameBytes) {
     Sh("rm -f out.bin && srec_cat " + c.srec_cat);
     Bytes want(c.size, 0xFF);
     const Bytes& source = c.size == 65536 && c.given.front().first == 0 ? two : image;
-    std::size_t given = 0;
     for (auto [from, to] : c.given) {
       for (std::size_t i = from; i < to; ++i) {
         want[i] = source[c.size == 65536 && source.size() == 32768 ? i - 0x8000 : i];
       }
-      given += to - from;
     }
     std::vector<std::string> apply{"apply", "-o", "out.bin"};
     if (c.bank >= 0) apply.insert(apply.end(), {"--bank", std::to_string(c.bank)});
