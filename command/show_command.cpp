@@ -71,6 +71,9 @@ struct Shown {
   LoadedImage loaded;
   Checksums sums;
   std::size_t not_given = 0;  // of the bank: bytes no record gave
+  // Of a file of two banks: the whole file's.
+  Checksums file_sums;
+  std::size_t file_not_given = 0;
 };
 
 // The images of the file: the bank asked for, or every bank of the file.
@@ -103,6 +106,10 @@ void AddImages(Run& run, const std::string& name, int bank, std::vector<Shown>& 
     one.sums = ChecksumsOf({file->bytes.data() + start, image::kBankSize});
     for (std::size_t i = start; i < start + image::kBankSize; ++i) {
       if (!file->given[i]) ++one.not_given;
+    }
+    if (file->banks() == 2) {
+      one.file_sums = ChecksumsOf(file->view());
+      one.file_not_given = file->not_given;
     }
     shown.push_back(std::move(one));
   }
@@ -202,10 +209,7 @@ int ShowImages(Run& run, const ShowOptions& options) {
     return exit_codes::kUsage;
   }
   std::vector<Shown> shown;
-  std::vector<std::size_t> first_of_file;
-  std::vector<Checksums> file_sums;
   for (const std::string& name : options.images) {
-    first_of_file.push_back(shown.size());
     AddImages(run, name, options.bank, shown);
   }
   dump::Output out(platform::io::kStandardOutput);
@@ -232,26 +236,22 @@ int ShowImages(Run& run, const ShowOptions& options) {
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }
   // One file of two banks: each bank, then the whole file.
-  auto file = std::make_unique<LoadedFile>();
-  for (const Shown& one : shown) {
-    for (std::size_t i = 0; i < image::kBankSize; ++i) {
-      file->bytes[static_cast<std::size_t>(one.bank) * image::kBankSize + i] = one.loaded.image[i];
-    }
-  }
-  Checksums whole = ChecksumsOf({file->bytes.data(), image::kEpromSize});
-  std::size_t not_given = 0;
-  for (const Shown& one : shown) not_given += one.not_given;
+  const Checksums& whole = shown.front().file_sums;
+  std::size_t not_given = shown.front().file_not_given;
   if (shown.size() == 1) {
     // --bank: the bank's checksums and the file's.
     const Shown& one = shown.front();
     if (options.json) {
       nlohmann::ordered_json object = ImageObject(one, options.with_password);
+      object["file_byte_sum"] = whole.sum;
+      object["file_crc32"] = whole.crc;
       out.Write(object.dump(2) + "\n");
     } else {
       WriteSummary(one.loaded, out);
       out.Line("");
       out.Line(ChecksumLine("Checksums of bank " + std::to_string(one.bank), one.sums));
       if (one.not_given > 0) out.Line(NotGivenLine(one.not_given));
+      out.Line(ChecksumLine("Checksums of the file", whole));
     }
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }

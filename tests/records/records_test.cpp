@@ -399,6 +399,15 @@ TEST_P(Records, TwoBankFiles) {
     EXPECT_EQ(object["banks"][0]["crc32"], sums0.substr(5));
     EXPECT_EQ(object["byte_sum"], whole.substr(0, 4));
     EXPECT_EQ(object["crc32"], whole.substr(5));
+
+    // With --bank: the bank's checksums, and the file's.
+    std::vector<std::string> one_bank = Lines(P({"show", "--bank", "0", name}).out);
+    EXPECT_NE(std::find(one_bank.begin(), one_bank.end(), line("bank 0", sums0)), one_bank.end());
+    EXPECT_EQ(one_bank.back(), line("the file", whole));
+    nlohmann::json bank1 = nlohmann::json::parse(P({"show", "--json", "--bank", "1", name}).out);
+    EXPECT_EQ(bank1["crc32"], sums1.substr(5));
+    EXPECT_EQ(bank1["file_crc32"], whole.substr(5));
+    EXPECT_EQ(bank1["file_byte_sum"], whole.substr(0, 4));
   }
   // A file of one image has no bank 1.
   ProcessResult none = P({"show", "--bank", "1", image_name()});
