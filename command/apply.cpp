@@ -1,4 +1,5 @@
-// parmpatch apply [--release i|e] [--dry-run] [-v] -o OUTPUT IMAGE PATCHFILE...
+// parmpatch apply [--release i|e] [--bank 0|1] [--format bin|ihex|srec]
+//                 [--dry-run] [--lax] [-v] -o OUTPUT IMAGE PATCHFILE...
 //
 // Reads the firmware image IMAGE, applies the patch control files PATCHFILE
 // in the order given, and writes the patched image to OUTPUT. All names are
@@ -29,12 +30,17 @@
 //   reads the image from standard input. -o - writes the image to standard
 //   output, which is refused when standard output is a terminal. -o IMAGE
 //   replaces the input image.
-// - Every faulty line of every file is reported before anything is written,
-//   one line each on standard error, "parmpatch: FILE:LINE: REASON", the
-//   reason naming the setting, the value and its limits ("parmpatch:
-//   nodes/hill.txt:3: PA18 Frack: 99 is outside 1 to 15"; standard input
-//   is named "standard input"); a password is never shown. Then the run
-//   ends with exit 65 and nothing is written.
+// - Every finding of every file (a faulty line, and a line that the
+//   patchers read in a way a sysop likely did not mean: see
+//   command/findings.h) is reported before anything is written, one line
+//   each on standard error, "parmpatch: FILE:LINE: FINDING", in the words of
+//   parmpatch check ("parmpatch: nodes/hill.txt:3: PA18 Frack: 99 is outside
+//   1 to 15"; standard input is named "standard input"); a password is never
+//   shown. Then the run ends with exit 65 and nothing is written. So does an
+//   image of another size than 32768 bytes.
+// - --lax reads as the patchers read: a finding is not refused (nor shown,
+//   unless -v or --dry-run), an image of another size is padded with the
+//   byte 26 or cut to 32768 bytes. A faulty line is refused all the same.
 // - The output is saved as the patchers save it: into a temporary file of
 //   mode 0600 beside it, synced, given the mode of the file it replaces (a
 //   new output keeps 0600), renamed over the output name, the directory
@@ -58,11 +64,13 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "command/diff.h"
 #include "command/dump.h"
+#include "command/findings.h"
 #include "command/formats.h"
 #include "command/inputs.h"
 #include "command/output.h"
@@ -90,6 +98,7 @@ struct ApplyOptions {
   std::string format;  // "bin", "ihex", "srec" or empty: by the output's extension
   bool dry_run = false;
   bool verbose = false;
+  bool lax = false;    // read as the patchers read: findings are no refusal
   std::string output;  // empty: none given
   std::string image;
   std::vector<std::string> patch_files;
@@ -101,12 +110,48 @@ const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
   return nullptr;
 }
 
+// "parmpatch: FILE:LINE: finding" on standard error, each refused line and,
+// unless the run is lax, each other finding; every one is counted.
+class ReportedFindings final : public findings::FindingSink {
+ public:
+  ReportedFindings(const Run& run, std::string_view name, bool shown_when_not_refused,
+                   dump::Output& errors)
+      : run_(run), name_(name), shown_when_not_refused_(shown_when_not_refused), errors_(errors) {}
+  void Found(unsigned line_number, const findings::Finding& finding) override {
+    if (!finding.refused && !shown_when_not_refused_) return;
+    // The name as given, of any length, and the finding.
+    platform::FixedText<files::Path::kCapacity + findings::FindingText::kCapacity + 64> text(
+        run_.program);
+    text.Append(": ");
+    text.Append(name_);
+    if (line_number != 0) {
+      text.Append(':');
+      text.AppendDecimal(line_number);
+    }
+    text.Append(": ");
+    text.Append(finding.text.view());
+    errors_.Line(text.view());
+  }
+
+ private:
+  const Run& run_;
+  std::string_view name_;
+  bool shown_when_not_refused_;
+  dump::Output& errors_;
+};
+
+struct Refusals {
+  unsigned refused = 0;   // lines the patchers refuse too
+  unsigned findings = 0;  // lines they read, though likely not as meant
+};
+
 // Reads one patch control file to its end into the settings, past every
-// faulty line, and reports each of those. False when the file cannot be
+// faulty line, and reports each finding. False when the file cannot be
 // opened or read (said too); the run goes on with the next file, so that
-// every fault of every file is told at once.
+// every finding of every file is told at once.
 bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
-                   const profiles::FirmwareProfile& profile, dump::Output& errors, int& faults) {
+                   const profiles::FirmwareProfile& profile, const ApplyOptions& options,
+                   dump::Output& errors, Refusals& refusals) {
   std::string_view shown = ShownName(run, name);
   auto refuse = [&](int error) {
     if (error == EINTR) ActOnSignals();
@@ -114,38 +159,34 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
     Say(run, shown, ": ", files::ErrorText(error));
     return false;
   };
-  if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
+  ReportedFindings reported(run, shown, !options.lax || options.verbose || options.dry_run, errors);
+  const profiles::FirmwareProfile* image_release = nullptr;
+  if (int error = OpenPatchFile(run, name, image_release); error != 0) return refuse(error);
+  if (image_release != nullptr) {
+    ++refusals.findings;
+    reported.Found(0, {false, findings::ImageGivenAsPatchFile(*image_release)});
+    if (!options.lax) return true;
+    // The patchers read it all the same, as lines.
+    if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
+  }
+  // A record file is an image, never read as lines.
   int peek_error = 0;
   if (IsRecordFile(run.input, peek_error)) {
     files::Release(run.input);
-    ++faults;
-    (void)errors.Flush();
-    Say(run, shown, kRecordFileNoPatchFile);
+    ++refusals.refused;
+    reported.Found(0, {true, findings::FindingText(kRecordFileNoPatchFile)});
     return true;
   }
   if (peek_error != 0) {
     files::Release(run.input);
     return refuse(peek_error);
   }
-  patchfile::WalkOutcome walked = patchfile::WalkPatchFile(
-      run.input, settings, profile, [&](const patchfile::WalkedLine& line) {
-        if (!line.effect.fault) return patchfile::AfterLine::kGoOn;
-        ++faults;
-        // The name as given, of any length, and the reason.
-        platform::FixedText<files::Path::kCapacity + patchfile::FaultText::kCapacity + 64> text(
-            run.program);
-        text.Append(": ");
-        text.Append(shown);
-        text.Append(':');
-        text.Append(std::to_string(line.number));
-        text.Append(": ");
-        text.Append(patchfile::FaultReason(line.line, *line.effect.fault, profile).view());
-        errors.Line(text.view());
-        return patchfile::AfterLine::kGoOn;
-      });
-  if (walked.io_failure) {
+  findings::FileFindings found = findings::FindInPatchFile(run.input, settings, profile, reported);
+  refusals.refused += found.refused;
+  refusals.findings += found.others;
+  if (found.io_error != 0) {
     files::Release(run.input);
-    return refuse(walked.io_failure->error);
+    return refuse(found.io_error);
   }
   return true;
 }
@@ -182,10 +223,11 @@ int Apply(Run& run, const ApplyOptions& options) {
     return exit_codes::kUsage;
   }
 
-  LoadedFile file;
-  LoadFile(run, options.image, file);
+  auto file = std::make_unique<LoadedFile>();
+  LoadFile(run, options.image, *file);
   LoadedImage loaded;
-  TakeImage(run, options.image, file, options.bank, loaded);
+  TakeImage(run, options.image, *file, options.bank, loaded,
+            options.lax ? OtherSize::kTake : OtherSize::kRefuse);
   const profiles::FirmwareProfile& profile = *loaded.profile;
   if (const profiles::FirmwareProfile* asked = ReleaseAskedFor(options);
       asked != nullptr && asked != &profile) {
@@ -198,14 +240,16 @@ int Apply(Run& run, const ApplyOptions& options) {
   // anything is written.
   image::Settings settings = image::ImageSettings(loaded.image, profile);
   dump::Output errors(platform::io::kStandardError);
-  int faults = 0;
+  Refusals refusals;
   bool all_read = true;
   for (const std::string& name : options.patch_files) {
-    all_read = ReadPatchFile(run, name, settings, profile, errors, faults) && all_read;
+    all_read = ReadPatchFile(run, name, settings, profile, options, errors, refusals) && all_read;
   }
   (void)errors.Flush();
   if (!all_read) return exit_codes::kNoInput;
-  if (faults > 0) return exit_codes::kDataError;
+  if (refusals.refused > 0 || (refusals.findings > 0 && !options.lax)) {
+    return exit_codes::kDataError;
+  }
 
   image::FirmwareImage patched = loaded.image;
   image::ApplySettings(settings, profile, patched);
@@ -216,8 +260,8 @@ int Apply(Run& run, const ApplyOptions& options) {
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }
   // A file of two banks is written whole, the other bank as it was.
-  PutBank(patched, options.bank, file);
-  Save(run, options.output, file.view(), OutputFormat(options.format, options.output),
+  PutBank(patched, options.bank, *file);
+  Save(run, options.output, file->view(), OutputFormat(options.format, options.output),
        LastPart(options.output == kStandardOutputName ? options.image : options.output));
   if (options.verbose) {
     WriteChanges(changes, errors);
@@ -235,13 +279,14 @@ void AddApplyCommand(CLI::App& app, Run& run) {
       "Applies the patch control files PATCHFILE, in order, to the firmware image IMAGE (release "
       "1.22i or 1.22e, told by its signon) and writes the result to OUTPUT, saved safely. A "
       "setting that no line sets keeps the image's value, SSID, ZIEL and DIGI included (the "
-      "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every faulty line of every file is reported "
-      "as FILE:LINE: reason, and then nothing is written (exit 65). IMAGE may be raw binary, "
-      "Intel HEX or S-records; of a 65536-byte file of two banks (a 27C512) --bank chooses "
-      "the one to patch, and the whole file is written. OUTPUT is written as Intel HEX for "
-      ".hex and .ihx, as S-records for .s19, .srec and .mot, else as raw binary, unless "
-      "--format says. - as a PATCHFILE or IMAGE is standard input (once), -o - standard output "
-      "(not a terminal). Quiet on success.");
+      "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every finding of every file, as parmpatch "
+      "check finds it, is reported as FILE:LINE: finding, and then nothing is written (exit 65); "
+      "so for an image of another size than 32768 bytes. --lax reads as the patchers read. IMAGE "
+      "may be raw binary, Intel HEX or S-records; of a 65536-byte file of two banks (a 27C512) "
+      "--bank chooses the one to patch, and the whole file is written. OUTPUT is written as "
+      "Intel HEX for .hex and .ihx, as S-records for .s19, .srec and .mot, else as raw binary, "
+      "unless --format says. - as a PATCHFILE or IMAGE is standard input (once), -o - standard "
+      "output (not a terminal). Quiet on success.");
   apply->add_option("--release", options->release, "require the image to be release 1.22i or 1.22e")
       ->check(CLI::IsMember({"i", "e"}).description(""))
       ->type_name("i|e");
@@ -253,9 +298,14 @@ void AddApplyCommand(CLI::App& app, Run& run) {
       ->check(CLI::IsMember({"bin", "ihex", "srec"}).description(""))
       ->type_name("bin|ihex|srec");
   apply->add_flag("--dry-run", options->dry_run,
-                  "write nothing; print what would change, as parmpatch diff prints it");
+                  "write nothing; print what would change, as parmpatch diff prints it, and the "
+                  "findings");
+  apply->add_flag("--lax", options->lax,
+                  "read as the patchers read: findings are not refused (nor printed, unless "
+                  "-v), and an image of another size than 32768 bytes is taken as they take it");
   apply->add_flag("-v,--verbose", options->verbose,
-                  "print the changes on standard error after the save");
+                  "print the changes on standard error after the save; with --lax the findings "
+                  "too");
   apply
       ->add_option("-o,--output", options->output,
                    "the image to write; - for standard output; IMAGE to replace it")

@@ -1,6 +1,8 @@
 #include "command/inputs.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <string>
 
 #include "platform/process/exit_codes.h"
@@ -23,6 +25,24 @@ std::string_view ShownName(const Run& run, std::string_view name) {
 
 namespace {
 
+// Reads the open file as an image: its first 32768 bytes, padded with the
+// byte 26, and the file's size. Closes it.
+int ReadImageFile(files::InputFile& file, LoadedImage& loaded) {
+  std::size_t got = 0;
+  if (int error = files::ReadBytes(file, loaded.image.data(), loaded.image.size(), got);
+      error != 0) {
+    return error;
+  }
+  std::fill(loaded.image.begin() + static_cast<long>(got), loaded.image.end(), image::kPastEndByte);
+  loaded.file_size = got;
+  std::uint8_t rest[4096];
+  while (got != 0) {
+    if (int error = files::ReadBytes(file, rest, sizeof rest, got); error != 0) return error;
+    loaded.file_size += got;
+  }
+  return files::Close(file);
+}
+
 // Reads a record file on to its end, from the first piece already read.
 void ReadRecords(Run& run, std::string_view shown, std::span<const std::uint8_t> first,
                  LoadedFile& file) {
@@ -36,6 +56,7 @@ void ReadRecords(Run& run, std::string_view shown, std::span<const std::uint8_t>
       RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
     }
     if (got == 0) break;
+    file.file_size += got;
     taken = reader.Feed({piece.data(), got});
   }
   files::Release(run.input);
@@ -50,7 +71,40 @@ void ReadRecords(Run& run, std::string_view shown, std::span<const std::uint8_t>
   }
 }
 
+// Says why an image of another size than 32768 bytes is read as the
+// patchers read it, or (other_size) refused.
+void SayOtherSize(const Run& run, std::string_view shown, std::uint64_t file_size,
+                  OtherSize other_size) {
+  platform::FixedText<160> size;
+  size.AppendDecimal(static_cast<unsigned>(file_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : file_size));
+  size.Append(" bytes, not the 32768 of a firmware image; ");
+  std::string_view as_patchers =
+      file_size < image::kImageSize ? "padded with the byte 26" : "its first 32768 bytes";
+  if (other_size == OtherSize::kNote) {
+    Say(run, shown, ": ", size.view(), "read as the patchers read it, ", as_patchers);
+    return;
+  }
+  Say(run, shown, ": ", size.view(), "--lax reads it as the patchers do, ", as_patchers);
+  End(exit_codes::kDataError);
+}
+
 }  // namespace
+
+const profiles::FirmwareProfile* ReleaseOfSignon(const image::FirmwareImage& image,
+                                                 bool& both_releases) {
+  const profiles::FirmwareProfile* found = nullptr;
+  both_releases = false;
+  for (const profiles::FirmwareProfile* profile : profiles::kReleases) {
+    if (!image::HasSignon(image, profile->signon)) continue;
+    both_releases = found != nullptr;
+    found = profile;
+  }
+  return found;
+}
+
+bool ImageSizeFits(std::uint64_t file_size) {
+  return file_size == image::kImageSize;
+}
 
 void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
   std::string_view shown = ShownName(run, name);
@@ -59,23 +113,31 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
   }
   // One byte more than a 27C512 holds tells a file of two banks from a
   // longer one, which the patchers read as its first 32768 bytes.
-  static_assert(image::kEpromSize % 2 == 0);
   std::array<std::uint8_t, image::kEpromSize + 1> first;
   std::size_t got = 0;
   if (int error = files::ReadBytes(run.input, first.data(), first.size(), got); error != 0) {
     files::Release(run.input);
     RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
   }
+  file.file_size = got;
   file.format = image::FormatOfContent({first.data(), std::min<std::size_t>(got, 600)});
   if (file.format != image::RecordFormat::kBinary) {
     ReadRecords(run, shown, {first.data(), got}, file);
     return;
   }
+  std::uint8_t rest[4096];
+  for (std::size_t more = got; more != 0;) {
+    if (int error = files::ReadBytes(run.input, rest, sizeof rest, more); error != 0) {
+      files::Release(run.input);
+      RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+    }
+    file.file_size += more;
+  }
   if (int error = files::Close(run.input); error != 0) {
     files::Release(run.input);
     RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
   }
-  file.size = got == image::kEpromSize ? image::kEpromSize : image::kBankSize;
+  file.size = file.file_size == image::kEpromSize ? image::kEpromSize : image::kBankSize;
   std::copy_n(first.begin(), std::min(got, file.size), file.bytes.begin());
   if (got < file.size) {
     std::fill(file.bytes.begin() + static_cast<long>(got),
@@ -84,17 +146,6 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
   file.given.reset();
   for (std::size_t i = 0; i < file.size; ++i) file.given[i] = true;
   file.not_given = 0;
-}
-
-const profiles::FirmwareProfile* ReleaseOf(const image::FirmwareImage& image, bool& both) {
-  const profiles::FirmwareProfile* found = nullptr;
-  both = false;
-  for (const profiles::FirmwareProfile* profile : profiles::kReleases) {
-    if (!image::HasSignon(image, profile->signon)) continue;
-    if (found != nullptr) both = true;
-    found = profile;
-  }
-  return both ? nullptr : found;
 }
 
 void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image) {
@@ -108,7 +159,7 @@ void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file) {
 }
 
 void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank,
-               LoadedImage& loaded) {
+               LoadedImage& loaded, OtherSize other_size) {
   std::string_view shown = ShownName(run, name);
   if (file.banks() == 2 && bank == kNoBank) {
     Say(run, shown,
@@ -121,8 +172,9 @@ void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank
     End(exit_codes::kUsage);
   }
   BankImage(file, bank, loaded.image);
+  loaded.file_size = file.file_size;
   bool both = false;
-  loaded.profile = ReleaseOf(loaded.image, both);
+  loaded.profile = ReleaseOfSignon(loaded.image, both);
   std::string where = file.banks() == 2 ? " (bank " + std::to_string(bank) + ")" : "";
   if (both) {
     Say(run, shown, where, ": holds the signons of both releases; which one it is cannot be told");
@@ -133,28 +185,57 @@ void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank
         ": no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000");
     End(exit_codes::kDataError);
   }
+  // A raw binary is one image of 32768 bytes or a 27C512 of two; records
+  // give what they give.
+  bool fits = file.format != image::RecordFormat::kBinary || file.banks() == 2 ||
+              ImageSizeFits(file.file_size);
+  if (!fits && other_size != OtherSize::kTake) SayOtherSize(run, shown, file.file_size, other_size);
 }
 
-void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank) {
+void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank,
+               OtherSize other_size) {
   if (!run.parmdump_rules) {
-    LoadedFile file;
-    LoadFile(run, name, file);
-    TakeImage(run, name, file, bank, loaded);
+    auto file = std::make_unique<LoadedFile>();
+    LoadFile(run, name, *file);
+    TakeImage(run, name, *file, bank, loaded, other_size);
     return;
   }
-  // parmdump reads its images as the patchers do: the first 32768 bytes of
-  // any file.
   if (int error = OpenInput(run, name, run.input); error != 0) {
     RefuseFile(run, name, error, exit_codes::kNoInput);
   }
-  if (image::IoResult failed = image::ReadImage(run.input, loaded.image)) {
+  if (int error = ReadImageFile(run.input, loaded); error != 0) {
     files::Release(run.input);
-    RefuseFile(run, name, failed->error, exit_codes::kNoInput, FileStep::kRead);
+    RefuseFile(run, name, error, exit_codes::kNoInput, FileStep::kRead);
   }
-  files::Release(run.input);
-  LoadedFile whole;
-  std::copy(loaded.image.begin(), loaded.image.end(), whole.bytes.begin());
-  TakeImage(run, name, whole, 0, loaded);
+  bool both_releases = false;
+  loaded.profile = ReleaseOfSignon(loaded.image, both_releases);
+  if (both_releases) {
+    Say(run, name, ": holds the signons of both releases; which one it is cannot be told");
+    End(exit_codes::kDataError);
+  }
+  if (loaded.profile == nullptr) {
+    Say(run, name, ": no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000");
+    End(exit_codes::kDataError);
+  }
+}
+
+int OpenPatchFile(Run& run, std::string_view name,
+                  const profiles::FirmwareProfile*& image_release) {
+  image_release = nullptr;
+  if (int error = OpenInput(run, name, run.input);
+      error != 0 || !run.input.regular || name == kStandardInputName) {
+    return error;
+  }
+  // A regular file is looked into and opened again: an image can be told.
+  // (Standard input is read where it stands, once.)
+  LoadedImage loaded;
+  if (int error = ReadImageFile(run.input, loaded); error != 0) {
+    files::Release(run.input);
+    return error;
+  }
+  bool both_releases = false;
+  image_release = ReleaseOfSignon(loaded.image, both_releases);
+  return image_release != nullptr ? 0 : OpenInput(run, name, run.input);
 }
 
 bool IsRecordFile(files::InputFile& file, int& error) {

@@ -3,6 +3,7 @@
 // <(...) of the shell).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "command/run.h"
@@ -24,6 +25,19 @@ std::string_view ShownName(const Run& run, std::string_view name);
 struct LoadedImage {
   image::FirmwareImage image{};
   const profiles::FirmwareProfile* profile = nullptr;  // the release its signon tells
+  std::uint64_t file_size = 0;                         // the bytes the file held
+};
+
+// The one rule for the size of an image file: a firmware image is exactly
+// 32768 bytes. Any other file is read as the patchers read it: padded with
+// the byte 26 up to 32768, or its first 32768 bytes.
+bool ImageSizeFits(std::uint64_t file_size);
+
+// What is done with an image file of another size.
+enum class OtherSize : unsigned char {
+  kRefuse,  // say so and end the run with 65
+  kNote,    // say so on standard error and read it as the patchers do
+  kTake,    // read it as the patchers do, quietly
 };
 
 // An image file as an EPROM programmer's buffer: raw binary, Intel HEX or
@@ -38,6 +52,7 @@ struct LoadedFile {
   image::RecordFormat format = image::RecordFormat::kBinary;
   std::size_t size = image::kBankSize;  // 32768 or 65536
   std::size_t not_given = 0;            // bytes of the size that no record gave
+  std::uint64_t file_size = 0;          // the bytes the file held
 
   std::size_t banks() const { return size / image::kBankSize; }
   std::span<const std::uint8_t> view() const { return {bytes.data(), size}; }
@@ -53,23 +68,33 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file);
 // The image of one bank of the file (bank 0 of a file of one image; kNoBank
 // for it too) and its release from its signon. Ends the run when it cannot:
 // 64 when the bank is not there or a two-bank file is given no bank, 65 when
-// it is no image of a known release.
+// it is no image of a known release (or, as other_size asks, a raw binary
+// not of the size of one).
 void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank,
-               LoadedImage& loaded);
-// Both: the image of the bank of the file, and its release.
-void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank = kNoBank);
-// The release of an image from its signon, or nullptr when it holds none or
-// (both set) the signons of both.
-const profiles::FirmwareProfile* ReleaseOf(const image::FirmwareImage& image, bool& both);
+               LoadedImage& loaded, OtherSize other_size = OtherSize::kNote);
+// Both: the image of the bank of the file, and its release. parmdump reads
+// an image as the patchers do: the first 32768 bytes of any file.
+void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank = kNoBank,
+               OtherSize other_size = OtherSize::kNote);
+// The one release whose signon the image holds; null when none, and
+// both_releases set when there are two.
+const profiles::FirmwareProfile* ReleaseOfSignon(const image::FirmwareImage& image,
+                                                 bool& both_releases);
 // The image of a bank of the file: bank 0 of a file of one image.
 void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image);
 // The inverse: the image into its bank of the file.
 void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file);
 
+// Opens a patch control file through run.input, as OpenInput does: 0 or the
+// error number. A regular file that holds a firmware image is told by
+// image_release, and is then left closed; standard input, a pipe or a FIFO
+// is opened once and not looked into.
+int OpenPatchFile(Run& run, std::string_view name, const profiles::FirmwareProfile*& image_release);
+
 // True when an open patch control file is a record file (Intel HEX,
 // S-records), which is never read as one; error receives a failed read.
 bool IsRecordFile(platform::files::InputFile& file, int& error);
 inline constexpr std::string_view kRecordFileNoPatchFile =
-    ": an Intel HEX or S-record file (an image), not a patch control file";
+    "an Intel HEX or S-record file (an image), not a patch control file";
 
 }  // namespace command

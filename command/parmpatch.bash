@@ -32,7 +32,7 @@ _parmpatch() {
     done
 
     case $prev in
-        -o | --output)
+        -o | --output | --image)
             _filedir
             return
             ;;
@@ -52,8 +52,8 @@ _parmpatch() {
 
     local options=""
     case $command in
-        apply) options="--release --bank --format --dry-run -v --verbose -o --output" ;;
-        check) options="--release --for-patchers" ;;
+        apply) options="--release --bank --format --dry-run --lax -v --verbose -o --output" ;;
+        check) options="--release --image --for-patchers" ;;
         diff) options="--bank" ;;
         dump) options="-o --output --password --bank" ;;
         map) options="--release --bank" ;;

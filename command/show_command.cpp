@@ -98,7 +98,8 @@ void AddImages(Run& run, const std::string& name, int bank, std::vector<Shown>& 
     if (file->banks() == 2 && bank == kNoBank) {
       BankImage(*file, b, one.loaded.image);
       bool both = false;
-      one.loaded.profile = ReleaseOf(one.loaded.image, both);
+      one.loaded.profile = ReleaseOfSignon(one.loaded.image, both);
+      if (both) one.loaded.profile = nullptr;
     } else {
       TakeImage(run, name, *file, b, one.loaded);
     }

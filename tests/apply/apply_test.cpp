@@ -93,8 +93,9 @@ TEST_P(Apply, WritesWhatThePatcherWritesForTheSameFilesAsTwoPairs) {
     testing_support::WriteFile(work / "nodes/a.txt", a);
     testing_support::WriteFile(work / "nodes/b.txt", b);
     fs::remove(work / "out/x.bin");
-    ProcessResult applied =
-        RunApply({"-o", "out/x.bin", "fw/" + image_name(), "nodes/a.txt", "nodes/b.txt"}, work);
+    // The files are sloppy on purpose: --lax reads them as the patchers do.
+    ProcessResult applied = RunApply(
+        {"--lax", "-o", "out/x.bin", "fw/" + image_name(), "nodes/a.txt", "nodes/b.txt"}, work);
     ASSERT_EQ(applied.exit_code, 0) << applied.err;
     EXPECT_EQ(applied.out, "");
     EXPECT_EQ(applied.err, "") << "quiet on success";
@@ -156,16 +157,21 @@ TEST_P(Apply, TheImagesOwnDumpPipedIntoApplyGivesTheImageBack) {
   std::mt19937 random(release().routes ? 77 : 707);
   std::vector<Bytes> images{
       testing_support::ReadFile(fs::path(PARMPATCH_EXAMPLES_DIR) / release().image_name)};
+  std::vector<bool> scrambled{false};
   for (int k = 0; k < 12; ++k) {
     images.push_back(WriteImage(static_cast<std::uint32_t>(60 + k)));
-    if (k % 4 != 0) Scramble(random, release(), images.back());
+    scrambled.push_back(k % 4 != 0);
+    if (scrambled.back()) Scramble(random, release(), images.back());
   }
   for (std::size_t k = 0; k < images.size(); ++k) {
     SCOPED_TRACE("image " + std::to_string(k));
     WriteBytes("X", images[k]);
     fs::remove(dir() / "Y");
+    // A dump of clean settings applies without --lax; a scrambled image's
+    // settings are findings of their own, which its dump marks.
     testing_support::CommandResult piped =
-        Shell("\"$P\" dump --password X | \"$P\" apply -o Y X -");
+        Shell(std::string("\"$P\" dump --password X | \"$P\" apply ") +
+              (scrambled[k] ? "--lax " : "") + "-o Y X -");
     ASSERT_EQ(piped.status, 0) << piped.out;
     EXPECT_EQ(piped.out, "");
     ASSERT_EQ(Read("Y"), images[k]);
@@ -352,6 +358,11 @@ TEST_P(Apply, EveryFaultyLineOfEveryFileIsReportedAndNothingIsWritten) {
         "parmpatch: node.txt:1: ZIEL: the SSID after \"-\": 16 is outside 0 to 15\n"
         "parmpatch: node.txt:2: DIGI: the SSID after \"-\": \"X\" is no number; it takes a number "
         "from 0 to 15, decimal or \"$\" and hexadecimal digits\n";
+  } else {
+    // The other release's settings are refused too: what they say is lost.
+    want +=
+        "parmpatch: node.txt:1: ignored: ZIEL is no setting of release 1.22e: ZIEL=QX2DST-16\n"
+        "parmpatch: node.txt:2: ignored: DIGI is no setting of release 1.22e: DIGI=QX3-X\n";
   }
   want +=
       "parmpatch: node.txt:3: PA09 T-Timeout: 4 is outside 5 to 600\n"

@@ -334,9 +334,10 @@ TEST_P(Records, ARecordFileIsNoPatchControlFile) {
     EXPECT_EQ(applied.exit_code, 65);
     EXPECT_EQ(applied.err, said);
     EXPECT_FALSE(fs::exists(dir() / "out.bin"));
+    // check writes it as its finding.
     ProcessResult checked = P({"check", name});
     EXPECT_EQ(checked.exit_code, 65);
-    EXPECT_EQ(checked.err, said);
+    EXPECT_EQ(checked.out, said.substr(said.find(' ') + 1));
   }
 }
 
