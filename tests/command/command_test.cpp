@@ -30,15 +30,6 @@ class Command : public CommandTest {
   ProcessResult P(const std::vector<std::string>& arguments, const fs::path& directory = {}) const {
     return RunParmpatch(arguments, directory);
   }
-  // An image of the other release.
-  Bytes OtherImage(std::uint32_t seed) const {
-    examples::ImageBytes bytes;
-    examples::GenerateImage(release().routes ? profiles::kRelease122e : profiles::kRelease122i,
-                            seed, bytes);
-    return Bytes(bytes.begin(), bytes.end());
-  }
-  std::string release_name() const { return release().routes ? "1.22i" : "1.22e"; }
-  std::string other_release_name() const { return release().routes ? "1.22e" : "1.22i"; }
 };
 
 TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {

@@ -69,15 +69,6 @@ class Records : public CommandTest {
     return result.out;
   }
   std::string image_name() const { return std::string(release().image_name); }
-  // An image of the other release.
-  Bytes OtherImage(std::uint32_t seed) const {
-    examples::ImageBytes bytes;
-    examples::GenerateImage(release().routes ? profiles::kRelease122e : profiles::kRelease122i,
-                            seed, bytes);
-    return Bytes(bytes.begin(), bytes.end());
-  }
-  std::string release_name() const { return release().routes ? "1.22i" : "1.22e"; }
-  std::string other_release_name() const { return release().routes ? "1.22e" : "1.22i"; }
   // A patch control file that sets PA18 to what the image holds: applied,
   // it gives the image back byte for byte.
   void WriteNoChange(const Bytes& image) const {
