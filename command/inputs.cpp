@@ -158,6 +158,15 @@ void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file) {
   std::copy(image.begin(), image.end(), file.bytes.begin() + static_cast<long>(start));
 }
 
+std::size_t NotGivenInBank(const LoadedFile& file, int bank) {
+  std::size_t start = bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+  std::size_t count = 0;
+  for (std::size_t i = start; i < start + image::kBankSize; ++i) {
+    if (!file.given[i]) ++count;
+  }
+  return count;
+}
+
 void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank,
                LoadedImage& loaded, OtherSize other_size) {
   std::string_view shown = ShownName(run, name);

@@ -84,6 +84,8 @@ const profiles::FirmwareProfile* ReleaseOfSignon(const image::FirmwareImage& ima
 void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image);
 // The inverse: the image into its bank of the file.
 void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file);
+// How many bytes of the bank no record gave.
+std::size_t NotGivenInBank(const LoadedFile& file, int bank);
 
 // Opens a patch control file through run.input, as OpenInput does: 0 or the
 // error number. A regular file that holds a firmware image is told by

@@ -53,7 +53,7 @@ _parmpatch() {
     local options=""
     case $command in
         apply) options="--release --bank --format --dry-run --lax -v --verbose -o --output" ;;
-        check) options="--release --image --for-patchers" ;;
+        check) options="--release --image --bank --for-patchers" ;;
         diff) options="--bank" ;;
         dump) options="-o --output --password --bank" ;;
         map) options="--release --bank" ;;

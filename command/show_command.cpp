@@ -105,9 +105,7 @@ void AddImages(Run& run, const std::string& name, int bank, std::vector<Shown>& 
     }
     std::size_t start = static_cast<std::size_t>(std::max(b, 0)) * image::kBankSize;
     one.sums = ChecksumsOf({file->bytes.data() + start, image::kBankSize});
-    for (std::size_t i = start; i < start + image::kBankSize; ++i) {
-      if (!file->given[i]) ++one.not_given;
-    }
+    one.not_given = NotGivenInBank(*file, b);
     if (file->banks() == 2) {
       one.file_sums = ChecksumsOf(file->view());
       one.file_not_given = file->not_given;

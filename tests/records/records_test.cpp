@@ -235,6 +235,17 @@ TEST_P(Records, WhatSrecCatWritesWeReadToTheSameBytes) {
                   std::string::npos,
               not_given > 0)
         << text;
+    // check --image too.
+    Write("ok.txt", "PA18=7\r\n");
+    std::vector<std::string> check{"check", "--image", c.file};
+    if (c.bank >= 0) check.insert(check.end(), {"--bank", std::to_string(c.bank)});
+    check.push_back("ok.txt");
+    ProcessResult checked = P(check);
+    EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+    EXPECT_EQ(checked.err, not_given == 0
+                               ? ""
+                               : "parmpatch: " + c.file + ": " + std::to_string(not_given) +
+                                     " bytes no record gives, read as FF (the erased EPROM)\n");
   }
 }
 
