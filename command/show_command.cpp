@@ -66,6 +66,7 @@ std::string ChecksumLine(std::string_view what, const Checksums& sums) {
 
 // One image to show: a file of one image, or one bank of a file of two.
 struct Shown {
+  std::string file;  // the file's name as given
   std::string name;  // as the table heads its column
   int bank = kNoBank;
   LoadedImage loaded;
@@ -90,7 +91,8 @@ void AddImages(Run& run, const std::string& name, int bank, std::vector<Shown>& 
   }
   for (int b = first; b <= last; ++b) {
     Shown one;
-    one.name = std::string(ShownName(run, name));
+    one.file = std::string(ShownName(run, name));
+    one.name = one.file;
     if (file->banks() == 2) {
       one.bank = b;
       one.name += ":" + std::to_string(b);
@@ -120,7 +122,7 @@ std::string NotGivenLine(std::size_t count) {
 
 nlohmann::ordered_json ImageObject(const Shown& one, bool with_password) {
   nlohmann::ordered_json object;
-  object["file"] = one.name.substr(0, one.bank == kNoBank ? one.name.size() : one.name.rfind(':'));
+  object["file"] = one.file;
   if (one.bank != kNoBank) object["bank"] = one.bank;
   if (one.loaded.profile == nullptr) {
     object["release"] = nullptr;
