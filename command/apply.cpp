@@ -1,5 +1,5 @@
-// parmpatch apply [--release i|e] [--dry-run] [--lax] [-v] -o OUTPUT IMAGE
-//                 PATCHFILE...
+// parmpatch apply [--release i|e] [--bank 0|1] [--format bin|ihex|srec]
+//                 [--dry-run] [--lax] [-v] -o OUTPUT IMAGE PATCHFILE...
 //
 // Reads the firmware image IMAGE, applies the patch control files PATCHFILE
 // in the order given, and writes the patched image to OUTPUT. All names are
@@ -21,6 +21,11 @@
 //   parmpatch-i and parmpatch-e, which write SSID 0, ZIEL4-0 and DIGI1-0
 //   when no line sets them. So parmpatch dump --password X | parmpatch apply
 //   -o Y X - gives Y equal to X byte for byte.
+// - IMAGE may be raw binary, Intel HEX or S-records (told by its content);
+//   a 27C512 file of two images (65536 bytes, or records at 8000 and
+//   above) needs --bank 0 or 1 and is written whole, the other bank as it
+//   was. The output is Intel HEX for .hex and .ihx, S-records for .s19,
+//   .srec and .mot, else raw binary; --format overrides the extension.
 // - "-" as a PATCHFILE reads standard input (at most once); "-" as IMAGE
 //   reads the image from standard input. -o - writes the image to standard
 //   output, which is refused when standard output is a terminal. -o IMAGE
@@ -59,12 +64,14 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "command/diff.h"
 #include "command/dump.h"
 #include "command/findings.h"
+#include "command/formats.h"
 #include "command/inputs.h"
 #include "command/output.h"
 #include "command/subcommands.h"
@@ -87,6 +94,8 @@ constexpr std::string_view kStandardOutputName = "-";
 
 struct ApplyOptions {
   std::string release;  // "i", "e" or empty: any
+  int bank = kNoBank;
+  std::string format;  // "bin", "ihex", "srec" or empty: by the output's extension
   bool dry_run = false;
   bool verbose = false;
   bool lax = false;    // read as the patchers read: findings are no refusal
@@ -160,6 +169,18 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
     // The patchers read it all the same, as lines.
     if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
   }
+  // A record file is an image, never read as lines.
+  int peek_error = 0;
+  if (IsRecordFile(run.input, peek_error)) {
+    files::Release(run.input);
+    ++refusals.refused;
+    reported.Found(0, {true, findings::FindingText(kRecordFileNoPatchFile)});
+    return true;
+  }
+  if (peek_error != 0) {
+    files::Release(run.input);
+    return refuse(peek_error);
+  }
   read.push_back({shown, files::IdentityOf(run.input)});
   findings::FileFindings found = findings::FindInPatchFile(run.input, settings, profile, reported);
   refusals.refused += found.refused;
@@ -177,7 +198,8 @@ void WriteChanges(const dump::DumpText& changes, dump::Output& out) {
 
 // Creates, writes and closes the output; ends the run when it cannot, or
 // when the output is one of the patch control files read.
-void Save(Run& run, std::string_view name, const image::FirmwareImage& patched,
+void Save(Run& run, std::string_view name, std::span<const std::uint8_t> bytes,
+          image::RecordFormat format, std::string_view header,
           std::span<const NamedInput> patch_files) {
   int error = name == kStandardOutputName
                   ? files::CreateStandardOutput(run.output)
@@ -190,14 +212,16 @@ void Save(Run& run, std::string_view name, const image::FirmwareImage& patched,
   }
   if (error != 0) RefuseFile(run, QuotedName(name), error, exit_codes::kCannotCreate);
   RefuseAnInputAsOutput(run, name, patch_files);
-  if (image::IoResult failed = image::WriteImage(run.output, patched)) {
+  error = WriteInFormat(run.output, bytes, format, header);
+  if (error == 0) error = files::Close(run.output);
+  if (error != 0) {
     // The output name keeps what it held: the entry removes the unfinished
     // file. A reader of standard output that has gone ends the run quietly.
-    if (name == kStandardOutputName && failed->error == EPIPE) {
+    if (name == kStandardOutputName && error == EPIPE) {
       End(Finish(run, EPIPE, exit_codes::kSuccess));
     }
     files::Abandon(run.output);  // before the message, which names what is left
-    RefuseFile(run, QuotedName(name), failed->error, exit_codes::kIoError);
+    RefuseFile(run, QuotedName(name), error, exit_codes::kIoError);
   }
 }
 
@@ -215,8 +239,11 @@ int Apply(Run& run, const ApplyOptions& options) {
     return exit_codes::kUsage;
   }
 
+  auto file = std::make_unique<LoadedFile>();
+  LoadFile(run, options.image, *file);
   LoadedImage loaded;
-  LoadImage(run, options.image, loaded, options.lax ? OtherSize::kTake : OtherSize::kRefuse);
+  TakeImage(run, options.image, *file, options.bank, loaded,
+            options.lax ? OtherSize::kTake : OtherSize::kRefuse);
   const profiles::FirmwareProfile& profile = *loaded.profile;
   if (const profiles::FirmwareProfile* asked = ReleaseAskedFor(options);
       asked != nullptr && asked != &profile) {
@@ -250,7 +277,10 @@ int Apply(Run& run, const ApplyOptions& options) {
     WriteChanges(changes, out);
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }
-  Save(run, options.output, patched, read);
+  // A file of two banks is written whole, the other bank as it was.
+  PutBank(patched, options.bank, *file);
+  Save(run, options.output, file->view(), OutputFormat(options.format, options.output),
+       LastPart(options.output == kStandardOutputName ? options.image : options.output), read);
   if (options.verbose) {
     WriteChanges(changes, errors);
     (void)errors.Flush();
@@ -269,12 +299,22 @@ void AddApplyCommand(CLI::App& app, Run& run) {
       "setting that no line sets keeps the image's value, SSID, ZIEL and DIGI included (the "
       "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every finding of every file, as parmpatch "
       "check finds it, is reported as FILE:LINE: finding, and then nothing is written (exit 65); "
-      "so for an image of another size than 32768 bytes. --lax reads as the patchers read. - as a "
-      "PATCHFILE or IMAGE is standard input (once), -o - standard output (not a terminal). Quiet "
-      "on success.");
+      "so for an image of another size than 32768 bytes. --lax reads as the patchers read. IMAGE "
+      "may be raw binary, Intel HEX or S-records; of a 65536-byte file of two banks (a 27C512) "
+      "--bank chooses the one to patch, and the whole file is written. OUTPUT is written as "
+      "Intel HEX for .hex and .ihx, as S-records for .s19, .srec and .mot, else as raw binary, "
+      "unless --format says. - as a PATCHFILE or IMAGE is standard input (once), -o - standard "
+      "output (not a terminal). Quiet on success.");
   apply->add_option("--release", options->release, "require the image to be release 1.22i or 1.22e")
       ->check(CLI::IsMember({"i", "e"}).description(""))
       ->type_name("i|e");
+  AddBankOption(*apply, options->bank);
+  apply
+      ->add_option("--format", options->format,
+                   "write raw binary, Intel HEX or S-records (default: by OUTPUT's extension, "
+                   ".hex .ihx Intel HEX, .s19 .srec .mot S-records, else binary)")
+      ->check(CLI::IsMember({"bin", "ihex", "srec"}).description(""))
+      ->type_name("bin|ihex|srec");
   apply->add_flag("--dry-run", options->dry_run,
                   "write nothing; print what would change, as parmpatch diff prints it, and the "
                   "findings");

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "command/check.h"
 #include "command/findings.h"
@@ -35,6 +36,12 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
   if (image_release != nullptr) {
     dump::WriteFinding(out, shown, 0, findings::ImageGivenAsPatchFile(*image_release).view());
     return exit_codes::kFindings;
+  }
+  // A record file is an image, never read as lines.
+  if (int peek_error = 0; IsRecordFile(run.input, peek_error)) {
+    files::Release(run.input);
+    dump::WriteFinding(out, shown, 0, kRecordFileNoPatchFile);
+    return exit_codes::kDataError;
   }
   if (release == nullptr) {
     // The file is read once (a FIFO, a pipe): its first line is looked at
@@ -69,7 +76,8 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
 struct CheckOptions {
   std::vector<std::string> files;
   std::string release;
-  std::string image;  // the release is this image's
+  std::string image;   // the release is this image's
+  int bank = kNoBank;  // of a two-bank image
   bool for_patchers = false;
 };
 
@@ -111,6 +119,7 @@ void AddCheckCommand(CLI::App& app, Run& run) {
       ->add_option("--image", options->image,
                    "read the files for the release of this firmware image (its signon)")
       ->type_name("IMAGE");
+  AddBankOption(*check, options->bank);
   check->add_flag("--for-patchers", options->for_patchers,
                   "also name SSID, ZIEL and DIGI when no line sets them: parmpatch-i and "
                   "parmpatch-e then write SSID 0, ZIEL4-0 and DIGI1-0");
@@ -125,9 +134,16 @@ void AddCheckCommand(CLI::App& app, Run& run) {
           Say(run, "check: --release and --image both name the release; give one");
           return exit_codes::kUsage;
         }
+        auto file = std::make_unique<LoadedFile>();
+        LoadFile(run, options->image, *file);
         LoadedImage loaded;
-        LoadImage(run, options->image, loaded);
+        TakeImage(run, options->image, *file, options->bank, loaded);
         release = loaded.profile;
+        // The image of a record file may cover part of the EPROM only.
+        if (std::size_t not_given = NotGivenInBank(*file, options->bank); not_given > 0) {
+          Say(run, ShownName(run, options->image), ": ", std::to_string(not_given),
+              " bytes no record gives, read as FF (the erased EPROM)");
+        }
       }
       return CheckFiles(run, options->files, release, options->for_patchers);
     };

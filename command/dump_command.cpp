@@ -22,6 +22,7 @@ struct DumpOptions {
   std::string image;
   std::string output;
   bool with_password = false;
+  int bank = kNoBank;
 };
 
 // The dump as a terminal shows it: every byte outside printable ASCII as
@@ -83,9 +84,10 @@ int SaveText(Run& run, std::string_view name, const dump::DumpText& text, bool w
 
 }  // namespace
 
-int DumpImage(Run& run, std::string_view image_name, bool with_password, std::string_view output) {
+int DumpImage(Run& run, std::string_view image_name, bool with_password, std::string_view output,
+              int bank) {
   LoadedImage loaded;
-  LoadImage(run, image_name, loaded);
+  LoadImage(run, image_name, loaded, bank);
   dump::DumpText text =
       dump::DumpSettings(loaded.image, *loaded.profile, ShownName(run, image_name), with_password,
                          !run.parmdump_rules);
@@ -110,10 +112,11 @@ void AddDumpCommand(CLI::App& app, Run& run) {
       ->type_name("FILE");
   dump->add_flag("--password", options->with_password,
                  "write the PWRD line too: the node's password in the clear");
+  AddBankOption(*dump, options->bank);
   dump->add_option("IMAGE", options->image, "the firmware image")->required();
   dump->callback([&run, options] {
     run.action = [options](Run& run) {
-      return DumpImage(run, options->image, options->with_password, options->output);
+      return DumpImage(run, options->image, options->with_password, options->output, options->bank);
     };
   });
 }

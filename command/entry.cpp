@@ -46,12 +46,12 @@ struct SubcommandMaker {
 // In the order in which `parmpatch --help` lists them.
 constexpr SubcommandMaker kSubcommands[] = {
     {"apply", AddApplyCommand}, {"dump", AddDumpCommand},   {"diff", AddDiffCommand},
-    {"show", AddShowCommand},   {"check", AddCheckCommand},
+    {"show", AddShowCommand},   {"check", AddCheckCommand}, {"map", AddMapCommand},
 };
 
 // The one subcommand that a command line needs, when it names it as its first
 // word and names no other anywhere: its parser alone then answers the line as
-// the whole one would (building all five is most of a short run's start). Any
+// the whole one would (building them all is most of a short run's start). Any
 // other line, help and errors included, meets them all.
 const SubcommandMaker* OnlyNeeded(int argc, const char* const* argv) {
   if (argc < 2) return nullptr;
@@ -218,6 +218,15 @@ CLI::App* AddSubcommand(CLI::App& app, const std::string& name, const std::strin
   sub->footer(details);
   GiveHelpAndVersion(*sub);
   return sub;
+}
+
+void AddBankOption(CLI::App& command, int& bank) {
+  command
+      .add_option("--bank", bank,
+                  "of a 65536-byte file (a 27C512 of two images): bank 0 (0000-7FFF) or 1 "
+                  "(8000-FFFF)")
+      ->check(CLI::Range(0, 1).description(""))
+      ->type_name("0|1");
 }
 
 int ProgramMain(int argc, char** argv) {

@@ -85,8 +85,11 @@ std::string HelpText(const CLI::App& app) {
   if (top) text += " COMMAND [ARG]...";
   for (const CLI::Option* option : app.get_options()) {
     if (!option->get_positional()) continue;
-    text += " " + option->get_name();
+    // An optional positional is shown in brackets.
+    bool optional = !option->get_required();
+    text += std::string(" ") + (optional ? "[" : "") + option->get_name();
     if (option->get_items_expected_max() > 1) text += "...";
+    if (optional) text += "]";
   }
   text += '\n';
   // A subcommand's description is the line of parmpatch --help; its own

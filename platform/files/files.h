@@ -197,6 +197,13 @@ inline std::string_view LeftTemporary(const OutputFile& file) {
   return file.left.view();
 }
 
+// The line end of a text file by the platform's convention.
+#if defined(_WIN32)
+inline constexpr std::string_view kTextLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kTextLineEnd = "\n";
+#endif
+
 // Writes all bytes to an open descriptor (standard output).
 inline int WriteAll(int descriptor, std::string_view bytes) {
   return terminal::WriteAllTo(descriptor, bytes);

@@ -25,29 +25,11 @@ using namespace std::string_literals;
 using Bytes = std::vector<std::uint8_t>;
 using testing_support::ProcessResult;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 class Command : public CommandTest {
  protected:
   ProcessResult P(const std::vector<std::string>& arguments, const fs::path& directory = {}) const {
     return RunParmpatch(arguments, directory);
   }
-  // An image of the other release.
-  Bytes OtherImage(std::uint32_t seed) const {
-    examples::ImageBytes bytes;
-    examples::GenerateImage(release().routes ? profiles::kRelease122e : profiles::kRelease122i,
-                            seed, bytes);
-    return Bytes(bytes.begin(), bytes.end());
-  }
-  std::string release_name() const { return release().routes ? "1.22i" : "1.22e"; }
-  std::string other_release_name() const { return release().routes ? "1.22e" : "1.22i"; }
 };
 
 TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
@@ -385,17 +367,30 @@ TEST_P(Command, ShowAsJson) {
   EXPECT_TRUE(settings["MYID"].is_string());
   EXPECT_FALSE(settings.contains("PWRD"));
   EXPECT_EQ(settings.contains("ZIEL"), release().routes);
-  EXPECT_EQ(settings.size(), 1u + 33u + (release().routes ? 8u : 6u));
+  // The file, the release, the settings, the checksums and the bytes no
+  // record gave.
+  EXPECT_EQ(settings["file"], "X");
+  EXPECT_EQ(settings["bytes_not_given"], 0);
+  EXPECT_EQ(settings.size(), 2u + 33u + (release().routes ? 8u : 6u) + 3u);
   EXPECT_EQ(shown.out.find(password.substr(0, 40)), std::string::npos);
 
   ProcessResult with = P({"show", "--json", "--password", "X"});
   EXPECT_EQ(nlohmann::json::parse(with.out)["PWRD"], password);
-  // Without --json: the summary that parmdump --summary writes.
+  // Without --json: the summary that parmdump --summary writes, then the
+  // checksums, as Python's zlib has them.
   ProcessResult summary = P({"show", "X"});
   EXPECT_EQ(summary.exit_code, 0);
+  std::string sums = Shell(
+                         "python3 -c 'import zlib,sys; d=open(\"X\",\"rb\").read(); "
+                         "print(\"Checksums: byte sum %04X, CRC-32 %08X\" % (sum(d) & 0xFFFF, "
+                         "zlib.crc32(d)))'")
+                         .out;
   EXPECT_EQ(
       summary.out,
-      testing_support::RunProcess(testing_support::ProgramDump(), {"--summary", "X"}, dir()).out);
+      testing_support::RunProcess(testing_support::ProgramDump(), {"--summary", "X"}, dir()).out +
+          "\n" + sums);
+  EXPECT_EQ(settings["byte_sum"], sums.substr(20, 4));
+  EXPECT_EQ(settings["crc32"], sums.substr(33, 8));
   EXPECT_EQ(summary.out.find(password.substr(0, 40)), std::string::npos);
 }
 
