@@ -64,9 +64,9 @@ struct LoadedFile {
   image::EpromBuffer bytes{};
   image::GivenBytes given;
   image::RecordFormat format = image::RecordFormat::kBinary;
-  std::size_t size = image::kBankSize;  // 32768 or 65536
-  std::size_t not_given = 0;            // bytes of the size that no record gave
-  std::uint64_t file_size = 0;          // the bytes the file held
+  std::size_t size = image::kBankSize;     // 32768 or 65536
+  std::size_t not_given = 0;               // bytes of the size that no record gave
+  std::uint64_t file_size = 0;             // the bytes the file held
   platform::files::FileIdentity identity;  // which file it was read from
 
   std::size_t banks() const { return size / image::kBankSize; }
