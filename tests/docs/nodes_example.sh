@@ -38,6 +38,10 @@ grep -v '^\$ ' "$work/session" > "$work/expected" || true
 
 cd "$work"
 export PATH="$program_dir:$PATH"
+# The README's make is a user's own, not one inside the make that may run
+# these tests (a package build's dh_auto_test): its level, jobserver and
+# flags would make it print "Entering directory" and warnings.
+unset MAKEFLAGS MAKELEVEL MFLAGS GNUMAKEFLAGS MAKEFILES
 export GIT_CONFIG_NOSYSTEM=1 HOME="$work"
 git init -q .
 git config user.name sysop
@@ -47,8 +51,27 @@ chmod +x .git/hooks/pre-commit
 git add nodes Makefile fw
 git commit -q -m "three nodes" || { echo "the hook refused a clean commit"; exit 1; }
 
+# make compares file times, and the file system's clock ticks in steps (4 ms
+# on some machines): a file written within the tick of the make before would
+# look no newer than that make's output. So each command of the session waits
+# until a file written now is newer than every file so far, as a user's typing
+# does.
+newest_time() {
+  find . -path ./.git -prune -o -type f ! -name .tick -printf '%T@\n' | sort -n | tail -n 1
+}
+wait_for_the_next_tick() {
+  newest=$(newest_time)
+  while :; do
+    : > .tick
+    now=$(find .tick -printf '%T@')
+    awk -v now="$now" -v newest="$newest" 'BEGIN { exit !(now > newest) }' && break
+  done
+  rm -f .tick
+}
+
 # The session: each command's output and errors, as a terminal shows them.
 while IFS= read -r command; do
+  wait_for_the_next_tick
   sh -c "$command" 2>&1 || true
 done < commands > printed
 if ! diff -u expected printed; then
