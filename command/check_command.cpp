@@ -92,8 +92,8 @@ void AddCheckCommand(CLI::App& app, Run& run) {
       "FILE of - is standard input. Exit status 0 when clean, 1 on findings, 65 when a patcher "
       "would refuse a line, 66 when a file cannot be read.");
   check->add_option("--release", options->release, "read the files for release 1.22i or 1.22e")
-      ->type_name("i|e")
-      ->check(CLI::IsMember({"i", "e"}));
+      ->check(CLI::IsMember({"i", "e"}).description(""))
+      ->type_name("i|e");
   check->add_flag("--for-patchers", options->for_patchers,
                   "also name SSID, ZIEL and DIGI when no line sets them: parmpatch-i and "
                   "parmpatch-e then write SSID 0, ZIEL4-0 and DIGI1-0");

@@ -32,9 +32,11 @@ inline constexpr std::string_view kPatchLineEnd = "\r\n";
 
 // The image's settings as a patch control file for its release. The first
 // line is a comment naming the file and the release; the PWRD line is left
-// out unless with_password.
+// out unless with_password, with a comment naming the command that writes
+// it (password_command, "parmpatch dump --password").
 DumpText DumpSettings(const image::FirmwareImage& image, const profiles::FirmwareProfile& profile,
-                      std::string_view file_name, bool with_password);
+                      std::string_view file_name, bool with_password,
+                      std::string_view password_command);
 
 // The settings that the release's patcher holds after reading the image's
 // own dump (with the password) on this image: the image's settings as far as

@@ -70,8 +70,9 @@ std::string CommandName(const CLI::App& app) {
 
 }  // namespace
 
-std::string VersionText() {
-  std::string text = "parmpatch (parmpatch) ";
+std::string VersionText(std::string_view program) {
+  std::string text(program);
+  text += " (parmpatch) ";
   text += profiles::kPackageVersion;
   text += '\n';
   text += profiles::kVersionNotice;
@@ -83,6 +84,12 @@ std::string HelpText(const CLI::App& app) {
   bool top = app.get_parent() == nullptr;
   std::string text = "Usage: " + CommandName(app) + " [OPTION]...";
   if (top) text += " COMMAND [ARG]...";
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_positional() || option->get_group() != kInTheUsageLine) continue;
+    text += option->get_snames().empty() ? " --" + option->get_lnames().front() + "="
+                                         : " -" + option->get_snames().front() + " ";
+    text += option->get_type_name();
+  }
   for (const CLI::Option* option : app.get_options()) {
     if (!option->get_positional()) continue;
     text += " " + option->get_name();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "command/entry.h"
+#include "command/help.h"
 #include "command/operations.h"
 #include "command/run.h"
 #include "platform/files/files.h"
@@ -72,7 +73,7 @@ int RunParmdump(command::Run& run, int argc, char** argv) {
     return 0;
   }
   if (first == "--version") {
-    (void)files::WriteAll(platform::io::kStandardOutput, "parmdump (parmpatch version V3.2)\n");
+    (void)files::WriteAll(platform::io::kStandardOutput, command::VersionText("parmdump") + "\n");
     return 0;
   }
   if (first == "--diff") {
