@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/process/exit_codes.h"
+#include "platform/process/process.h"
 #include "profiles/firmware_profile.h"
 
 namespace command {
@@ -120,7 +121,11 @@ std::string HelpText(const CLI::App& app) {
   if (help != nullptr) AppendOption(text, *help);
   if (version != nullptr) AppendOption(text, *version);
   if (top) {
-    text += "\nNames of files are used exactly as given; - is standard input.\n";
+    text +=
+        platform::kWindows
+            ? "\nNames of files are Windows names of any length, used as given: \\ or / between\n"
+              "folders, letters in any case; - is standard input.\n"
+            : "\nNames of files are used exactly as given; - is standard input.\n";
     text += "'parmpatch COMMAND --help' tells more of a command.\n\nExit status:\n";
     for (const platform::exit_codes::ExitCode& row : platform::exit_codes::kTable) {
       std::string code = "  " + std::string(row.code);
@@ -129,7 +134,8 @@ std::string HelpText(const CLI::App& app) {
       AppendFilled(text, row.meaning, 9);
     }
   }
-  text += "\nSee man parmpatch.\n";
+  text += platform::kWindows ? "\nSee README.txt and parmpatch-1.txt beside parmpatch.exe.\n"
+                             : "\nSee man parmpatch.\n";
   return text;
 }
 

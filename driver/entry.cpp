@@ -47,6 +47,7 @@ void RefuseInteractiveMode(std::string_view reason, std::string_view program_nam
   text.Append('\n');
   text.Append(kSeeTheManual);
   text.Append(program_name);
+  text.Append(kSeeTheManualEnd);
   text.Append('\n');
   (void)platform::files::WriteAll(platform::io::kStandardError, text.view());
 }
@@ -84,9 +85,12 @@ bool AnswerAbout(std::string_view argument, const profiles::FirmwareProfile& pro
         "      --help     display this help and exit\n"
         "      --version  output version information and exit\n"
         "\n"
-        "parmpatch apply takes Linux names of any length.\n");
+        "parmpatch apply takes ");
+    text.Append(platform::kWindows ? "Windows" : "Linux");
+    text.Append(" names of any length.\n");
     text.Append(kSeeTheManual);
     text.Append(name);
+    text.Append(kSeeTheManualEnd);
     text.Append('\n');
   } else {
     return false;

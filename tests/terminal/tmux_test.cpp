@@ -66,7 +66,7 @@ std::string Usage() {
   return std::string("usage: parmpatch-") + (Routes() ? "i" : "e") + " [PATCHFILE OUTPUT]...";
 }
 std::string SeeTheManual() {
-  return std::string("see man parmpatch-") + (Routes() ? "i" : "e");
+  return testing_support::SeeMoreLine(std::string("parmpatch-") + (Routes() ? "i" : "e"));
 }
 
 class InTmux : public ::testing::Test {
