@@ -72,6 +72,7 @@
 #include "command/dump.h"
 #include "command/findings.h"
 #include "command/formats.h"
+#include "command/help.h"
 #include "command/inputs.h"
 #include "command/output.h"
 #include "command/subcommands.h"
@@ -327,7 +328,8 @@ void AddApplyCommand(CLI::App& app, Run& run) {
   apply
       ->add_option("-o,--output", options->output,
                    "the image to write; - for standard output; IMAGE to replace it")
-      ->type_name("OUTPUT");
+      ->type_name("OUTPUT")
+      ->group(std::string(kInTheUsageLine));
   apply->add_option("IMAGE", options->image, "the firmware image; - for standard input")
       ->required()
       ->type_name("IMAGE");

@@ -90,6 +90,7 @@ int DumpImage(Run& run, std::string_view image_name, bool with_password, std::st
   LoadImage(run, image_name, loaded, bank);
   dump::DumpText text =
       dump::DumpSettings(loaded.image, *loaded.profile, ShownName(run, image_name), with_password,
+                         run.parmdump_rules ? "parmdump --password" : "parmpatch dump --password",
                          !run.parmdump_rules);
   if (!output.empty() && output != kStandardInputName) {
     return SaveText(run, output, text, with_password,

@@ -33,9 +33,13 @@ class Command : public CommandTest {
 };
 
 TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
-  const std::vector<std::vector<std::string>> commands = {{},       {"apply"}, {"dump"},
-                                                          {"diff"}, {"show"},  {"check"}};
-  for (const std::vector<std::string>& command : commands) {
+  // Each command and its usage line: the operands, and an option a run needs.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
+      {{}, "[OPTION]... COMMAND [ARG]..."}, {{"apply"}, "[OPTION]... -o OUTPUT IMAGE PATCHFILE..."},
+      {{"dump"}, "[OPTION]... IMAGE"},      {{"diff"}, "[OPTION]... OLD NEW"},
+      {{"show"}, "[OPTION]... IMAGE..."},   {{"check"}, "[OPTION]... FILE..."},
+      {{"map"}, "[OPTION]... [IMAGE]"}};
+  for (const auto& [command, usage] : commands) {
     std::string name = command.empty() ? "parmpatch" : "parmpatch " + command[0];
     SCOPED_TRACE(name);
     std::vector<std::string> help = command;
@@ -43,7 +47,9 @@ TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
     ProcessResult helped = P(help);
     EXPECT_EQ(helped.exit_code, 0);
     EXPECT_EQ(helped.err, "");
-    EXPECT_TRUE(helped.out.starts_with("Usage: " + name + " [OPTION]...")) << helped.out;
+    EXPECT_TRUE(helped.out.starts_with("Usage: " + name + " " + usage + "\n")) << helped.out;
+    // An option's values are named once, as "--release=i|e".
+    EXPECT_EQ(helped.out.find(":{"), std::string::npos) << helped.out;
     EXPECT_NE(helped.out.find("\n  -h, --help            display this help and exit\n"
                               "      --version         output version information and exit\n"),
               std::string::npos)
@@ -200,6 +206,10 @@ TEST_P(Command, DoubleDashEndsTheOptions) {
       dumped.out.starts_with("; --password: settings of firmware release " + release_name()))
       << dumped.out;
   EXPECT_NE(dumped.out.find("\r\n; PWRD left out"), std::string::npos) << "no password option";
+  // The comment names this command's way to the PWRD line.
+  EXPECT_NE(dumped.out.find("; parmpatch dump --password writes the PWRD line\r\n"),
+            std::string::npos)
+      << dumped.out;
 }
 
 // Names are used exactly as given: any length, any directory, no case

@@ -152,6 +152,10 @@ TEST(Reader, SingleLines) {
       {"ZIEL=QX2D-X", 53, "", ""},
       {"ZIEL=QX2D-65541", 53, "", ""},
       {"ZIEL=QX2DSTX", 0, "ZIEL", "QX2DST`"},
+      // Without a "-" in columns 6 to 12 the SSID is read from column 13.
+      {"ZIEL=QX2DSTX7", 0, "ZIEL", "QX2DSTn"},
+      {"DIGI=QX2DSTXY-3", 53, "", ""},
+      {"ZIEL=QX2DSTX-5", 53, "", ""},
       {"ZIEL QX2D-3", 0, "ZIEL", "QX2D  `"},
       {"ZIEL=QX2 ab-c", 0, "ZIEL", "QX2 AB`"},
       {"DIGI=QX3DIG-15 via", 0, "DIGI", "QX3DIG~"},

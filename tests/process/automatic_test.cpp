@@ -224,8 +224,8 @@ TEST_P(AutomaticRun, AnArgumentOver13CharactersIsRefusedBeforeAnythingIsDone) {
     EXPECT_EQ(result.exit_code, 64);
     EXPECT_NE(result.err.find(long_one), std::string::npos) << result.err;
     const std::string name = release().routes ? "parmpatch-i" : "parmpatch-e";
-    EXPECT_TRUE(result.err.ends_with(long_one + "\nusage: " + name +
-                                     " [PATCHFILE OUTPUT]...\nsee man " + name + "\n"))
+    EXPECT_TRUE(result.err.ends_with(long_one + "\nusage: " + name + " [PATCHFILE OUTPUT]...\n" +
+                                     testing_support::SeeMoreLine(name) + "\n"))
         << result.err;
     EXPECT_EQ(result.err.find("reading: p.txt"), std::string::npos);
     EXPECT_EQ(Listing(),
