@@ -11,8 +11,12 @@
 // controlling terminal), with standard input, output and error on /dev/null;
 // a command that does not exit with 0 ends the measurement.
 //
+// An argument that holds @N is a new name in every run: @N becomes the run's
+// number, and the file of that name is removed after the run, outside the
+// time (for outputs that must not exist yet when a run starts).
+//
 // Prints one line per command: NAME, then the median, the first and third
-// quartile and the minimum, in microseconds.
+// quartile, the minimum and the maximum, in microseconds.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,6 +28,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -36,6 +41,22 @@ struct Command {
   std::vector<double> microseconds;
 };
 
+constexpr std::string_view kRunNumber = "@N";
+
+// The command's words for run number run: @N replaced.
+std::vector<std::string> WordsOfRun(const Command& command, int run) {
+  std::vector<std::string> words;
+  for (char* word : command.argv) {
+    if (word == nullptr) break;
+    std::string text = word;
+    for (std::size_t at; (at = text.find(kRunNumber)) != std::string::npos;) {
+      text.replace(at, kRunNumber.size(), std::to_string(run));
+    }
+    words.push_back(text);
+  }
+  return words;
+}
+
 double Now() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -43,7 +64,11 @@ double Now() {
 }
 
 // Runs the command once; returns its wall time in microseconds.
-double RunOnce(const Command& command) {
+double RunOnce(const Command& command, int run) {
+  std::vector<std::string> words = WordsOfRun(command, run);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -55,7 +80,7 @@ double RunOnce(const Command& command) {
   double start = Now();
   pid_t child = 0;
   int error =
-      posix_spawn(&child, command.argv[0], &actions, &attributes, command.argv.data(), environ);
+      posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
   int status = 0;
   if (error == 0) {
     while (waitpid(child, &status, 0) < 0) {
@@ -72,6 +97,11 @@ double RunOnce(const Command& command) {
     std::fprintf(stderr, "alternate: %s did not exit with 0 (status %d)\n", command.name.c_str(),
                  status);
     std::exit(1);
+  }
+  for (std::size_t i = 0; command.argv[i] != nullptr; ++i) {
+    if (std::string_view(command.argv[i]).find(kRunNumber) != std::string_view::npos) {
+      unlink(words[i].c_str());
+    }
   }
   return end - start;
 }
@@ -113,15 +143,16 @@ int main(int argc, char** argv) {
   for (int round = 0; round < warmup + rounds; ++round) {
     for (std::size_t k = 0; k < count; ++k) {
       Command& command = commands[(static_cast<std::size_t>(round) + k) % count];
-      double took = RunOnce(command);
+      double took = RunOnce(command, round);
       if (round >= warmup) command.microseconds.push_back(took);
     }
   }
   for (const Command& command : commands) {
-    std::printf("%s %.1f %.1f %.1f %.1f\n", command.name.c_str(),
+    std::printf("%s %.1f %.1f %.1f %.1f %.1f\n", command.name.c_str(),
                 Quantile(command.microseconds, 0.5), Quantile(command.microseconds, 0.25),
                 Quantile(command.microseconds, 0.75),
-                *std::min_element(command.microseconds.begin(), command.microseconds.end()));
+                *std::min_element(command.microseconds.begin(), command.microseconds.end()),
+                *std::max_element(command.microseconds.begin(), command.microseconds.end()));
   }
   return 0;
 }

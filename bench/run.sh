@@ -2,7 +2,8 @@
 # The benchmark: what a run of parmpatch-i costs against what a user would run
 # instead. One command runs all of it and prints the figures as Markdown, for
 # docs/performance.md:
-#   bench/run.sh [ROUNDS_ONE_PAIR [ROUNDS_127_PAIRS]]     (default 400 and 100)
+#   bench/run.sh [ROUNDS_ONE_PAIR [ROUNDS_127_PAIRS [ROUNDS_CASES]]]
+#                                                    (default 400, 100 and 40)
 #
 # - Time: parmpatch-i applying the example patch control file to the example
 #   image, once (one pair) and 127 times in one run (127 pairs), against the
@@ -11,6 +12,10 @@
 #   turn, round after round (bench/alternate.cpp), and each one's median wall
 #   time is reported. Both builds run: the default static one and one linked
 #   against the shared libraries (-DPARMPATCH_STATIC=OFF).
+# - Further cases against the floor (bench/floor.c: the inputs' bytes read and
+#   the output saved the durable way) or wc -l: 127 new outputs in a
+#   directory of 10,000 files, apply with one and with 1,000 patch files, a
+#   100 MB patch file, and the start of parmpatch against the patcher's.
 # - Memory: bench/hostile_memory.sh, the peak resident set size of
 #   parmpatch-i against cp on 100 MB patch files and a 1 GB image.
 #
@@ -29,7 +34,7 @@ static_build=$root/build-bench
 shared_build=$root/build-bench-shared
 echo "building (static: $static_build, shared libraries: $shared_build) ..." >&2
 cmake -S . -B "$static_build" -G Ninja -DPARMPATCH_TESTS=OFF -DPARMPATCH_STATIC=ON >/dev/null
-cmake --build "$static_build" --target parmpatch-i make-example-images >/dev/null
+cmake --build "$static_build" --target parmpatch-i parmpatch make-example-images >/dev/null
 cmake -S . -B "$shared_build" -G Ninja -DPARMPATCH_TESTS=OFF -DPARMPATCH_STATIC=OFF >/dev/null
 cmake --build "$shared_build" --target parmpatch-i >/dev/null
 tools=$static_build/bench-tools
@@ -38,17 +43,24 @@ c++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -o "$tools/alternate" bench/
 # Linked statically like the program, so that it pays no more than the copy.
 c++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static-pie -o "$tools/durable-copy" \
   bench/durable_copy.cpp
+cc -O2 -Wall -Wextra -Wpedantic -Werror -static-pie -o "$tools/floor" bench/floor.c
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/parmpatch-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp examples/KX122I.BIN examples/NODE122I.TXT "$work/"
 cd "$work"
 
+# Outputs that exist after the first round, and (@N: alternate's run number)
+# new ones in every run.
 pairs=()
 copies=()
+new_outputs=()
+new_copies=()
 for n in $(seq 127); do
   pairs+=(NODE122I.TXT "O$n")
   copies+=("D$n.bin")
+  new_outputs+=(NODE122I.TXT "R@NK$n.BIN")
+  new_copies+=("D@NK$n.BIN")
 done
 cat >cp-127 <<'EOF'
 #!/bin/sh
@@ -56,12 +68,14 @@ for n in $(seq 127); do cp KX122I.BIN "C$n.bin"; done
 EOF
 chmod +x cp-127
 
-# name -> median in microseconds
-declare -A median
+# name -> median, minimum and maximum in microseconds
+declare -A median minimum maximum
 measure() {  # rounds, warmup, then the commands for alternate
-  local name value rest
-  while read -r name value rest; do
+  local name value q1 q3 low high
+  while read -r name value q1 q3 low high; do
     median[$1:$name]=$value
+    minimum[$1:$name]=$low
+    maximum[$1:$name]=$high
   done < <("$tools/alternate" "$@")
 }
 echo "timing one pair ($rounds_one rounds) ..." >&2
@@ -104,6 +118,70 @@ row "$rounds_many" "parmpatch-i with 127 pairs (static, the default)" static
 row "$rounds_many" "parmpatch-i with 127 pairs (shared libraries)" shared
 row "$rounds_many" "durable-copy KX122I.BIN D1.bin ... D127.bin" durable
 row "$rounds_many" "127 cp runs from a shell loop" cp
+
+# The cases beside the floor (bench/floor.c: the inputs' bytes read, the
+# output saved the durable way), each as a ratio of medians, and of the
+# minima and maxima.
+rounds_cases=${3:-40}
+case_row() {  # rounds, what, key, floor key
+  local r=$1
+  printf '| %s | %s | %s | %s (%s, %s) |\n' "$2" "$(ms "${median[$r:$3]}")" \
+    "$(ms "${median[$r:$4]}")" "$(ratio "${median[$r:$3]}" "${median[$r:$4]}")" \
+    "$(ratio "${minimum[$r:$3]}" "${minimum[$r:$4]}")" \
+    "$(ratio "${maximum[$r:$3]}" "${maximum[$r:$4]}")"
+}
+mkdir crowded
+(
+  cd crowded
+  cp ../KX122I.BIN ../NODE122I.TXT .
+  for n in $(seq 10000); do : >"F$n.DAT"; done
+)
+for n in $(seq 1000); do cp NODE122I.TXT "P$n.TXT"; done
+many=(P*.TXT)
+many_reads=()
+for name in "${many[@]}"; do many_reads+=(-r "$name"); done
+# 100 MB of comment lines after the settings of the example: 1.5 million lines.
+{
+  cat NODE122I.TXT
+  yes $'; a comment line of the sort that a long patch control file is made of, to the end\\r' |
+    head -c 100M
+} >long.txt || true  # yes ends by SIGPIPE
+
+r=$rounds_cases
+echo "timing the further cases ($r rounds each) ..." >&2
+(cd crowded && "$tools/alternate" "$r" 2 \
+  -- new127 "$static_build/parmpatch-i" "${new_outputs[@]}" \
+  -- floor127 "$tools/floor" -r NODE122I.TXT KX122I.BIN "${new_copies[@]}") >crowded.txt
+while read -r name value q1 q3 low high; do
+  median[$r:$name]=$value minimum[$r:$name]=$low maximum[$r:$name]=$high
+done <crowded.txt
+measure "$rounds_one" 20 \
+  -- apply1 "$static_build/parmpatch" apply KX122I.BIN NODE122I.TXT -o APPLY.BIN \
+  -- patcher1 "$static_build/parmpatch-i" NODE122I.TXT PATCHER.BIN \
+  -- floor1 "$tools/floor" -r NODE122I.TXT KX122I.BIN FLOOR.BIN \
+  -- version "$static_build/parmpatch" --version \
+  -- patcherversion "$static_build/parmpatch-i" --version
+measure "$r" 2 \
+  -- apply1000 "$static_build/parmpatch" apply KX122I.BIN "${many[@]}" -o MANY.BIN \
+  -- floor1000 "$tools/floor" "${many_reads[@]}" KX122I.BIN FLOORMANY.BIN
+measure "$r" 2 \
+  -- longpatcher "$static_build/parmpatch-i" long.txt LONG.BIN \
+  -- longapply "$static_build/parmpatch" apply KX122I.BIN long.txt -o LONGAPPLY.BIN \
+  -- longcheck "$static_build/parmpatch" check long.txt \
+  -- wc /usr/bin/wc -l long.txt
+
+echo
+echo "| case: command | median ms | floor median ms | ratio of medians (of minima, of maxima) |"
+echo "|---|---|---|---|"
+case_row "$r" "127 new outputs among 10,000 files: parmpatch-i, against floor with 127 outputs" new127 floor127
+case_row "$rounds_one" "apply with one patch file, against floor" apply1 floor1
+case_row "$rounds_one" "parmpatch-i with one pair, against floor" patcher1 floor1
+case_row "$rounds_one" "parmpatch apply, against parmpatch-i with one pair" apply1 patcher1
+case_row "$rounds_one" "parmpatch --version, against parmpatch-i --version" version patcherversion
+case_row "$r" "apply with 1,000 patch files, against floor reading them" apply1000 floor1000
+case_row "$r" "a 100 MB patch file: parmpatch-i, against wc -l" longpatcher wc
+case_row "$r" "a 100 MB patch file: parmpatch apply, against wc -l" longapply wc
+case_row "$r" "a 100 MB patch file: parmpatch check, against wc -l" longcheck wc
 echo
 echo "## Memory"
 echo

@@ -1,5 +1,5 @@
-// parmpatch apply [--release i|e] [--dry-run] [--lax] [-v] -o OUTPUT IMAGE
-//                 PATCHFILE...
+// parmpatch apply [--release i|e] [--bank 0|1] [--format bin|ihex|srec]
+//                 [--dry-run] [--lax] [-v] -o OUTPUT IMAGE PATCHFILE...
 //
 // Reads the firmware image IMAGE, applies the patch control files PATCHFILE
 // in the order given, and writes the patched image to OUTPUT. All names are
@@ -21,6 +21,11 @@
 //   parmpatch-i and parmpatch-e, which write SSID 0, ZIEL4-0 and DIGI1-0
 //   when no line sets them. So parmpatch dump --password X | parmpatch apply
 //   -o Y X - gives Y equal to X byte for byte.
+// - IMAGE may be raw binary, Intel HEX or S-records (told by its content);
+//   a 27C512 file of two images (65536 bytes, or records at 8000 and
+//   above) needs --bank 0 or 1 and is written whole, the other bank as it
+//   was. The output is Intel HEX for .hex and .ihx, S-records for .s19,
+//   .srec and .mot, else raw binary; --format overrides the extension.
 // - "-" as a PATCHFILE reads standard input (at most once); "-" as IMAGE
 //   reads the image from standard input. -o - writes the image to standard
 //   output, which is refused when standard output is a terminal. -o IMAGE
@@ -59,12 +64,16 @@
 #include "command/apply.h"
 
 #include <cerrno>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "command/diff.h"
 #include "command/dump.h"
 #include "command/findings.h"
+#include "command/formats.h"
+#include "command/help.h"
 #include "command/inputs.h"
 #include "command/output.h"
 #include "image/firmware_image.h"
@@ -131,8 +140,8 @@ struct Refusals {
 // every finding of every file is told at once.
 bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
                    const profiles::FirmwareProfile& profile, const ApplyOptions& options,
-                   dump::Output& errors, Refusals& refusals) {
-  std::string_view shown = ShownName(run, name);
+                   dump::Output& errors, Refusals& refusals, std::vector<NamedInput>& read) {
+  std::string shown = ShownName(run, name);
   auto refuse = [&](int error) {
     if (error == EINTR) ActOnSignals();
     (void)errors.Flush();
@@ -149,6 +158,19 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
     // The patchers read it all the same, as lines.
     if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
   }
+  // A record file is an image, never read as lines.
+  int peek_error = 0;
+  if (IsRecordFile(run.input, peek_error)) {
+    files::Release(run.input);
+    ++refusals.refused;
+    reported.Found(0, {true, findings::FindingText(kRecordFileNoPatchFile)});
+    return true;
+  }
+  if (peek_error != 0) {
+    files::Release(run.input);
+    return refuse(peek_error);
+  }
+  read.push_back({shown, files::IdentityOf(run.input)});
   findings::FileFindings found = findings::FindInPatchFile(run.input, settings, profile, reported);
   refusals.refused += found.refused;
   refusals.findings += found.others;
@@ -163,16 +185,32 @@ void WriteChanges(const dump::DumpText& changes, dump::Output& out) {
   for (std::size_t i = 0; i < changes.count; ++i) out.Line(changes.lines[i].view());
 }
 
-// Creates, writes and closes the output; ends the run when it cannot.
-void Save(Run& run, std::string_view name, const image::FirmwareImage& patched) {
+// Creates, writes and closes the output; ends the run when it cannot, or
+// when the output is one of the patch control files read.
+void Save(Run& run, std::string_view name, std::span<const std::uint8_t> bytes,
+          image::RecordFormat format, std::string_view header,
+          std::span<const NamedInput> patch_files) {
   int error = name == kStandardOutputName
                   ? files::CreateStandardOutput(run.output)
                   : files::Create(name, run.output, files::NameRules::kLinux);
-  if (error != 0) RefuseFile(run, name, error, exit_codes::kCannotCreate);
-  if (image::IoResult failed = image::WriteImage(run.output, patched)) {
+  // A terminal named as the output takes no image, as standard output on one
+  // takes none.
+  if (error == 0 && files::IsTerminal(run.output)) {
+    files::Abandon(run.output);
+    error = files::kErrorTerminalNamed;
+  }
+  if (error != 0) RefuseFile(run, QuotedName(name), error, exit_codes::kCannotCreate);
+  RefuseAnInputAsOutput(run, name, patch_files);
+  error = WriteInFormat(run.output, bytes, format, header);
+  if (error == 0) error = files::Close(run.output);
+  if (error != 0) {
     // The output name keeps what it held: the entry removes the unfinished
-    // file.
-    RefuseFile(run, name, failed->error, exit_codes::kIoError);
+    // file. A reader of standard output that has gone ends the run quietly.
+    if (name == kStandardOutputName && error == EPIPE) {
+      End(Finish(run, EPIPE, exit_codes::kSuccess));
+    }
+    files::Abandon(run.output);  // before the message, which names what is left
+    RefuseFile(run, QuotedName(name), error, exit_codes::kIoError);
   }
 }
 
@@ -192,8 +230,11 @@ int Apply(Run& run, const ApplyOptions& options) {
     return exit_codes::kUsage;
   }
 
+  auto file = std::make_unique<LoadedFile>();
+  LoadFile(run, options.image, *file);
   LoadedImage loaded;
-  LoadImage(run, options.image, loaded, options.lax ? OtherSize::kTake : OtherSize::kRefuse);
+  TakeImage(run, options.image, *file, options.bank, loaded,
+            options.lax ? OtherSize::kTake : OtherSize::kRefuse);
   const profiles::FirmwareProfile& profile = *loaded.profile;
   if (const profiles::FirmwareProfile* asked = ReleaseAskedFor(options);
       asked != nullptr && asked != &profile) {
@@ -208,8 +249,10 @@ int Apply(Run& run, const ApplyOptions& options) {
   dump::Output errors(platform::io::kStandardError);
   Refusals refusals;
   bool all_read = true;
+  std::vector<NamedInput> read;  // the image may be replaced; they may not
   for (const std::string& name : options.patch_files) {
-    all_read = ReadPatchFile(run, name, settings, profile, options, errors, refusals) && all_read;
+    all_read =
+        ReadPatchFile(run, name, settings, profile, options, errors, refusals, read) && all_read;
   }
   (void)errors.Flush();
   if (!all_read) return exit_codes::kNoInput;
@@ -225,7 +268,10 @@ int Apply(Run& run, const ApplyOptions& options) {
     WriteChanges(changes, out);
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }
-  Save(run, options.output, patched);
+  // A file of two banks is written whole, the other bank as it was.
+  PutBank(patched, options.bank, *file);
+  Save(run, options.output, file->view(), OutputFormat(options.format, options.output),
+       LastPart(options.output == kStandardOutputName ? options.image : options.output), read);
   if (options.verbose) {
     WriteChanges(changes, errors);
     (void)errors.Flush();

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "command/inputs.h"
 #include "command/run.h"
 
 namespace command {
 
 struct ApplyOptions {
   std::string release;  // "i", "e" or empty: any
+  int bank = kNoBank;
+  std::string format;  // "bin", "ihex", "srec" or empty: by the output's extension
   bool dry_run = false;
   bool verbose = false;
   bool lax = false;    // read as the patchers read: findings are no refusal

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "command/apply.h"
+#include "command/help.h"
 #include "command/subcommands.h"
 
 namespace command {
@@ -16,12 +17,22 @@ void AddApplyCommand(CLI::App& app, Run& run) {
       "setting that no line sets keeps the image's value, SSID, ZIEL and DIGI included (the "
       "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every finding of every file, as parmpatch "
       "check finds it, is reported as FILE:LINE: finding, and then nothing is written (exit 65); "
-      "so for an image of another size than 32768 bytes. --lax reads as the patchers read. - as a "
-      "PATCHFILE or IMAGE is standard input (once), -o - standard output (not a terminal). Quiet "
-      "on success.");
+      "so for an image of another size than 32768 bytes. --lax reads as the patchers read. IMAGE "
+      "may be raw binary, Intel HEX or S-records; of a 65536-byte file of two banks (a 27C512) "
+      "--bank chooses the one to patch, and the whole file is written. OUTPUT is written as "
+      "Intel HEX for .hex and .ihx, as S-records for .s19, .srec and .mot, else as raw binary, "
+      "unless --format says. - as a PATCHFILE or IMAGE is standard input (once), -o - standard "
+      "output (not a terminal). Quiet on success.");
   apply->add_option("--release", options->release, "require the image to be release 1.22i or 1.22e")
       ->check(CLI::IsMember({"i", "e"}).description(""))
       ->type_name("i|e");
+  AddBankOption(*apply, options->bank);
+  apply
+      ->add_option("--format", options->format,
+                   "write raw binary, Intel HEX or S-records (default: by OUTPUT's extension, "
+                   ".hex .ihx Intel HEX, .s19 .srec .mot S-records, else binary)")
+      ->check(CLI::IsMember({"bin", "ihex", "srec"}).description(""))
+      ->type_name("bin|ihex|srec");
   apply->add_flag("--dry-run", options->dry_run,
                   "write nothing; print what would change, as parmpatch diff prints it, and the "
                   "findings");
@@ -34,7 +45,8 @@ void AddApplyCommand(CLI::App& app, Run& run) {
   apply
       ->add_option("-o,--output", options->output,
                    "the image to write; - for standard output; IMAGE to replace it")
-      ->type_name("OUTPUT");
+      ->type_name("OUTPUT")
+      ->group(std::string(kInTheUsageLine));
   apply->add_option("IMAGE", options->image, "the firmware image; - for standard input")
       ->required()
       ->type_name("IMAGE");

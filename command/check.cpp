@@ -10,7 +10,7 @@ namespace dump {
 void WriteFinding(Output& out, std::string_view name, unsigned line_number,
                   std::string_view finding) {
   TextLine text;
-  text.AppendShown(name);
+  text.Append(name);
   if (line_number != 0) {
     text.Append(':');
     text.AppendDecimal(line_number);

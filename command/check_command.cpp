@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "command/check.h"
 #include "command/findings.h"
@@ -24,7 +25,7 @@ namespace {
 // The findings of one file: its exit code.
 int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* release,
              bool for_patchers, dump::Output& out) {
-  std::string_view shown = ShownName(run, name);
+  std::string shown = ShownName(run, name);
   const profiles::FirmwareProfile* image_release = nullptr;
   int error = run.parmdump_rules ? OpenInput(run, name, run.input)
                                  : OpenPatchFile(run, name, image_release);
@@ -35,6 +36,12 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
   if (image_release != nullptr) {
     dump::WriteFinding(out, shown, 0, findings::ImageGivenAsPatchFile(*image_release).view());
     return exit_codes::kFindings;
+  }
+  // A record file is an image, never read as lines.
+  if (int peek_error = 0; IsRecordFile(run.input, peek_error)) {
+    files::Release(run.input);
+    dump::WriteFinding(out, shown, 0, kRecordFileNoPatchFile);
+    return exit_codes::kDataError;
   }
   if (release == nullptr) {
     // The file is read once (a FIFO, a pipe): its first line is looked at
@@ -69,7 +76,8 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
 struct CheckOptions {
   std::vector<std::string> files;
   std::string release;
-  std::string image;  // the release is this image's
+  std::string image;   // the release is this image's
+  int bank = kNoBank;  // of a two-bank image
   bool for_patchers = false;
 };
 
@@ -105,12 +113,13 @@ void AddCheckCommand(CLI::App& app, Run& run) {
       "A FILE of - is standard input. Exit status 0 when clean, 1 on findings, 65 when a patcher "
       "would refuse a line, 66 when a file cannot be read.");
   check->add_option("--release", options->release, "read the files for release 1.22i or 1.22e")
-      ->type_name("i|e")
-      ->check(CLI::IsMember({"i", "e"}));
+      ->check(CLI::IsMember({"i", "e"}).description(""))
+      ->type_name("i|e");
   check
       ->add_option("--image", options->image,
                    "read the files for the release of this firmware image (its signon)")
       ->type_name("IMAGE");
+  AddBankOption(*check, options->bank);
   check->add_flag("--for-patchers", options->for_patchers,
                   "also name SSID, ZIEL and DIGI when no line sets them: parmpatch-i and "
                   "parmpatch-e then write SSID 0, ZIEL4-0 and DIGI1-0");
@@ -125,9 +134,16 @@ void AddCheckCommand(CLI::App& app, Run& run) {
           Say(run, "check: --release and --image both name the release; give one");
           return exit_codes::kUsage;
         }
+        auto file = std::make_unique<LoadedFile>();
+        LoadFile(run, options->image, *file);
         LoadedImage loaded;
-        LoadImage(run, options->image, loaded);
+        TakeImage(run, options->image, *file, options->bank, loaded);
         release = loaded.profile;
+        // The image of a record file may cover part of the EPROM only.
+        if (std::size_t not_given = NotGivenInBank(*file, options->bank); not_given > 0) {
+          Say(run, ShownName(run, options->image), ": ", std::to_string(not_given),
+              " bytes no record gives, read as FF (the erased EPROM)");
+        }
       }
       return CheckFiles(run, options->files, release, options->for_patchers);
     };

@@ -15,16 +15,16 @@ namespace command {
 
 namespace exit_codes = platform::exit_codes;
 
-int DiffImages(Run& run, std::string_view old_name, std::string_view new_name,
-               bool across_releases) {
+int DiffImages(Run& run, std::string_view old_name, std::string_view new_name, bool across_releases,
+               int bank) {
   if (old_name == kStandardInputName && new_name == kStandardInputName && !run.parmdump_rules) {
     Say(run, "standard input can be only one of the two images");
     End(exit_codes::kUsage);
   }
   LoadedImage old_image;
   LoadedImage new_image;
-  LoadImage(run, old_name, old_image);
-  LoadImage(run, new_name, new_image);
+  LoadImage(run, old_name, old_image, bank);
+  LoadImage(run, new_name, new_image, bank);
   if (old_image.profile != new_image.profile && !across_releases) {
     Say(run, ShownName(run, old_name), " is release ", old_image.profile->release, ", ",
         ShownName(run, new_name), " is release ", new_image.profile->release,
@@ -43,6 +43,7 @@ namespace {
 struct DiffOptions {
   std::string old_image;
   std::string new_image;
+  int bank = kNoBank;
 };
 
 }  // namespace
@@ -56,11 +57,12 @@ void AddDiffCommand(CLI::App& app, Run& run) {
       "Images of the two releases are compared setting by setting; ZIEL and DIGI are then shown "
       "as held by release 1.22i only. Either image may be - for standard input. Exit status 0 "
       "when no setting differs, 1 when one does.");
+  AddBankOption(*diff, options->bank);
   diff->add_option("OLD", options->old_image, "the image before")->required();
   diff->add_option("NEW", options->new_image, "the image after")->required();
   diff->callback([&run, options] {
     run.action = [options](Run& run) {
-      return DiffImages(run, options->old_image, options->new_image, true);
+      return DiffImages(run, options->old_image, options->new_image, true, options->bank);
     };
   });
 }

@@ -220,7 +220,8 @@ std::string_view FieldBytes(const image::FirmwareImage& image, std::size_t offse
 }
 
 DumpText DumpSettings(const image::FirmwareImage& image, const profiles::FirmwareProfile& profile,
-                      std::string_view file_name, bool with_password, bool mark_findings) {
+                      std::string_view file_name, bool with_password,
+                      std::string_view password_command, bool mark_findings) {
   DumpText dump;
   TextLine first("; ");
   first.AppendShown(file_name);
@@ -237,7 +238,8 @@ DumpText DumpSettings(const image::FirmwareImage& image, const profiles::Firmwar
     TextLine line;
     if (keyword.form == ValueForm::kPassword && !with_password) {
       line.Assign("; PWRD left out: the image holds the node's password in the clear; ");
-      line.Append("parmdump --password writes the PWRD line");
+      line.Append(password_command);
+      line.Append(" writes the PWRD line");
       dump.Add(line);
       continue;
     }
@@ -276,7 +278,7 @@ DumpText DumpSettings(const image::FirmwareImage& image, const profiles::Firmwar
 image::Settings SettingsAfterOwnDump(const image::FirmwareImage& image,
                                      const profiles::FirmwareProfile& profile) {
   image::Settings settings = image::StartSettings(image, profile);
-  DumpText dump = DumpSettings(image, profile, "", true);
+  DumpText dump = DumpSettings(image, profile, "", true, "");
   for (std::size_t i = 0; i < dump.count; ++i) {
     patchfile::Line line(dump.lines[i].view());
     if (!patchfile::IsSkipped(line)) (void)patchfile::ExamineLine(line, settings, profile);

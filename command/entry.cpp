@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "command/help.h"
 #include "command/run.h"
@@ -13,6 +14,7 @@
 #include "platform/process/exit_codes.h"
 #include "platform/process/process.h"
 #include "platform/process/signals.h"
+#include "platform/text/quoted_name.h"
 
 namespace command {
 namespace {
@@ -20,38 +22,101 @@ namespace {
 namespace exit_codes = platform::exit_codes;
 namespace files = platform::files;
 
+std::string QuotedArgument(std::string_view word) {
+  return platform::NeedsQuoting(word) ? QuotedName(word) : "'" + std::string(word) + "'";
+}
+
+// A usage error's two lines, through the one path of every message.
+std::string UsageError(const Run& run, std::string_view problem) {
+  std::string program(run.program);
+  std::string hint = "try '" + program + " --help' for more information";
+  return MessageLine(run, {problem}) + MessageLine(run, {hint});
+}
+
 // The house help and version: --help for every command, --version too.
 void GiveHelpAndVersion(CLI::App& app) {
   app.set_help_flag("-h,--help", "display this help and exit");
   app.set_version_flag("--version", VersionText(), "output version information and exit");
 }
 
-void AddSubcommands(CLI::App& app, Run& run) {
-  AddApplyCommand(app, run);
-  AddDumpCommand(app, run);
-  AddDiffCommand(app, run);
-  AddShowCommand(app, run);
-  AddCheckCommand(app, run);
+struct SubcommandMaker {
+  std::string_view name;
+  void (*add)(CLI::App& app, Run& run);
+};
+// In the order in which `parmpatch --help` lists them.
+constexpr SubcommandMaker kSubcommands[] = {
+    {"apply", AddApplyCommand}, {"dump", AddDumpCommand},   {"diff", AddDiffCommand},
+    {"show", AddShowCommand},   {"check", AddCheckCommand}, {"map", AddMapCommand},
+};
+
+// The one subcommand that a command line needs, when it names it as its first
+// word and names no other anywhere: its parser alone then answers the line as
+// the whole one would (building them all is most of a short run's start). Any
+// other line, help and errors included, meets them all.
+const SubcommandMaker* OnlyNeeded(int argc, const char* const* argv) {
+  if (argc < 2) return nullptr;
+  const SubcommandMaker* named = nullptr;
+  for (const SubcommandMaker& maker : kSubcommands) {
+    if (argv[1] == maker.name) named = &maker;
+  }
+  if (named == nullptr) return nullptr;
+  for (int i = 2; i < argc; ++i) {
+    for (const SubcommandMaker& maker : kSubcommands) {
+      if (argv[i] == maker.name && &maker != named) return nullptr;
+    }
+  }
+  return named;
+}
+
+void AddSubcommands(CLI::App& app, Run& run, int argc, const char* const* argv, Building building) {
+  const SubcommandMaker* only =
+      building == Building::kWhatTheLineNeeds ? OnlyNeeded(argc, argv) : nullptr;
+  for (const SubcommandMaker& maker : kSubcommands) {
+    if (only == nullptr || only == &maker) maker.add(app, run);
+  }
+}
+
+// The first word that looks like an option but names none, or empty: an
+// unknown option is named before a missing argument ("IMAGE is required").
+std::string UnknownOptionLeft(const CLI::App& app) {
+  for (const std::string& word : app.remaining(true)) {
+    if (word.size() > 1 && word[0] == '-') return word;
+  }
+  return {};
+}
+
+// Every argument of the command line that a message names is shown as
+// QuotedName shows a name: CLI11's own texts name them as they are.
+std::string QuotingArguments(std::string what, std::span<const char* const> arguments) {
+  for (const char* argument : arguments) {
+    std::string_view word(argument);
+    if (word.empty() || !platform::NeedsQuoting(word)) continue;
+    std::string quoted = QuotedName(word);
+    for (std::size_t at = what.find(word); at != std::string::npos;
+         at = what.find(word, at + quoted.size())) {
+      what.replace(at, word.size(), quoted);
+    }
+  }
+  // A byte that none of them explains is shown quoted all the same.
+  if (platform::NeedsQuoting(what)) what = QuotedName(what);
+  return what;
 }
 
 // What CLI11 says of a command line it refuses, as our line says it.
 std::string Problem(const CLI::App& app, const CLI::ParseError& error) {
   std::string what = error.what();
+  if (std::string unknown = UnknownOptionLeft(app); !unknown.empty()) {
+    return "unknown option " + QuotedArgument(unknown);
+  }
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     // "The following argument(s) was/were not expected: A B"
-    std::size_t colon = what.find(": ");
-    std::string arguments = colon == std::string::npos ? what : what.substr(colon + 2);
-    std::string first = arguments.substr(0, arguments.find(' '));
-    if (first.size() > 1 && first[0] == '-') return "unknown option '" + first + "'";
-    return "unexpected argument '" + first + "'";
+    std::vector<std::string> left = app.remaining(true);
+    if (!left.empty()) return "unexpected argument " + QuotedArgument(left.front());
   }
   if (what == "A subcommand is required") {
     std::vector<std::string> left = app.remaining();
     if (left.empty()) return "no command given";
-    if (left.front().size() > 1 && left.front()[0] == '-') {
-      return "unknown option '" + left.front() + "'";
-    }
-    return "'" + left.front() + "' is no parmpatch command";
+    return QuotedArgument(left.front()) + " is no parmpatch command";
   }
   if (what.size() > 1 && what[0] >= 'A' && what[0] <= 'Z' && what[1] >= 'a' && what[1] <= 'z') {
     what[0] = static_cast<char>(what[0] - 'A' + 'a');
@@ -61,7 +126,8 @@ std::string Problem(const CLI::App& app, const CLI::ParseError& error) {
 
 // What a command line that CLI11 does not run asks for: --help, --version,
 // or it is wrong.
-ParsedLine ParseEnd(const Run& run, const CLI::App& app, const CLI::ParseError& error) {
+ParsedLine ParseEnd(const Run& run, const CLI::App& app, const CLI::ParseError& error,
+                    std::span<const char* const> arguments) {
   ParsedLine parsed;
   if (dynamic_cast<const CLI::CallForHelp*>(&error) != nullptr ||
       dynamic_cast<const CLI::CallForAllHelp*>(&error) != nullptr) {
@@ -69,12 +135,37 @@ ParsedLine ParseEnd(const Run& run, const CLI::App& app, const CLI::ParseError& 
   } else if (dynamic_cast<const CLI::CallForVersion*>(&error) != nullptr) {
     parsed.out = std::string(error.what()) + "\n";
   } else {
-    std::string program(run.program);
-    parsed.err = program + ": " + Problem(app, error) + "\n" + program + ": try '" + program +
-                 " --help' for more information\n";
+    parsed.err = UsageError(run, QuotingArguments(Problem(app, error), arguments));
     parsed.exit_code = exit_codes::kUsage;
   }
   return parsed;
+}
+
+// An option given with an empty value (--output=, or -o ""): CLI11 would
+// take the next word as the value of --output=, and "" as a name.
+std::string EmptyValue(const CLI::App& app, std::span<const char* const> arguments) {
+  const CLI::App* current = &app;
+  std::string value_of;  // the option whose value comes next
+  for (std::string_view word : arguments) {
+    if (word == "--") break;
+    if (!value_of.empty() && word.empty()) return value_of + ": no value given";
+    value_of.clear();
+    if (!word.starts_with('-') || word.size() < 2) {
+      for (const CLI::App* sub : current->get_subcommands([](const CLI::App*) { return true; })) {
+        if (sub->get_name() == word) current = sub;
+      }
+      continue;
+    }
+    std::string name(word.substr(0, word.find('=')));
+    const CLI::Option* option = current->get_option_no_throw(name);
+    if (option == nullptr || option->get_type_size() == 0) continue;
+    if (name.size() == word.size()) {
+      value_of = name;
+    } else if (name.size() + 1 == word.size()) {
+      return name + ": no value given";
+    }
+  }
+  return {};
 }
 
 int RunCommand(Run& run, int argc, char** argv) {
@@ -87,7 +178,15 @@ int RunCommand(Run& run, int argc, char** argv) {
 
 }  // namespace
 
-ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv) {
+ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv, Building building) {
+  // --version alone is answered without a parser: building one was most of
+  // its run.
+  if (building == Building::kWhatTheLineNeeds && argc == 2 &&
+      argv[1] == std::string_view("--version")) {
+    ParsedLine parsed;
+    parsed.out = VersionText() + "\n";
+    return parsed;
+  }
   CLI::App app(
       "Applies patch control files to Korvix node firmware images (releases 1.22i and 1.22e, "
       "told by their signon), and reads, checks and compares their settings.",
@@ -96,11 +195,18 @@ ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv) {
       [](const CLI::App* shown, std::string, CLI::AppFormatMode) { return HelpText(*shown); });
   GiveHelpAndVersion(app);
   app.require_subcommand(1);
-  AddSubcommands(app, run);
+  AddSubcommands(app, run, argc, argv, building);
+  std::span<const char* const> arguments(argv + 1, argc > 0 ? argc - 1 : 0);
+  if (std::string empty = EmptyValue(app, arguments); !empty.empty()) {
+    ParsedLine parsed;
+    parsed.err = UsageError(run, empty);
+    parsed.exit_code = exit_codes::kUsage;
+    return parsed;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return ParseEnd(run, app, error);
+    return ParseEnd(run, app, error, arguments);
   }
   ParsedLine parsed;
   parsed.run = true;
@@ -113,6 +219,15 @@ CLI::App* AddSubcommand(CLI::App& app, const std::string& name, const std::strin
   sub->footer(details);
   GiveHelpAndVersion(*sub);
   return sub;
+}
+
+void AddBankOption(CLI::App& command, int& bank) {
+  command
+      .add_option("--bank", bank,
+                  "of a 65536-byte file (a 27C512 of two images): bank 0 (0000-7FFF) or 1 "
+                  "(8000-FFFF)")
+      ->check(CLI::Range(0, 1).description(""))
+      ->type_name("0|1");
 }
 
 int ProgramMain(int argc, char** argv) {

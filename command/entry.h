@@ -25,7 +25,11 @@ struct ParsedLine {
   std::string out;
   std::string err;
 };
-ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv);
+// Which subcommands' parsers are built: those the line needs (a run), or all
+// of them, which must answer every line the same.
+enum class Building : unsigned char { kWhatTheLineNeeds, kEverySubcommand };
+ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv,
+                           Building building = Building::kWhatTheLineNeeds);
 // A program of the same kind with a command line of its own (parmdump):
 // program is the name its error lines begin with.
 int ProgramMain(int argc, char** argv, std::string_view program, CommandLine command_line);

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/process/exit_codes.h"
+#include "platform/process/process.h"
 #include "profiles/firmware_profile.h"
 
 namespace command {
@@ -70,8 +71,9 @@ std::string CommandName(const CLI::App& app) {
 
 }  // namespace
 
-std::string VersionText() {
-  std::string text = "parmpatch (parmpatch) ";
+std::string VersionText(std::string_view program) {
+  std::string text(program);
+  text += " (parmpatch) ";
   text += profiles::kPackageVersion;
   text += '\n';
   text += profiles::kVersionNotice;
@@ -84,9 +86,18 @@ std::string HelpText(const CLI::App& app) {
   std::string text = "Usage: " + CommandName(app) + " [OPTION]...";
   if (top) text += " COMMAND [ARG]...";
   for (const CLI::Option* option : app.get_options()) {
+    if (option->get_positional() || option->get_group() != kInTheUsageLine) continue;
+    text += option->get_snames().empty() ? " --" + option->get_lnames().front() + "="
+                                         : " -" + option->get_snames().front() + " ";
+    text += option->get_type_name();
+  }
+  for (const CLI::Option* option : app.get_options()) {
     if (!option->get_positional()) continue;
-    text += " " + option->get_name();
+    // An optional positional is shown in brackets.
+    bool optional = !option->get_required();
+    text += std::string(" ") + (optional ? "[" : "") + option->get_name();
     if (option->get_items_expected_max() > 1) text += "...";
+    if (optional) text += "]";
   }
   text += '\n';
   // A subcommand's description is the line of parmpatch --help; its own
@@ -113,7 +124,11 @@ std::string HelpText(const CLI::App& app) {
   if (help != nullptr) AppendOption(text, *help);
   if (version != nullptr) AppendOption(text, *version);
   if (top) {
-    text += "\nNames of files are used exactly as given; - is standard input.\n";
+    text +=
+        platform::kWindows
+            ? "\nNames of files are Windows names of any length, used as given: \\ or / between\n"
+              "folders, letters in any case; - is standard input.\n"
+            : "\nNames of files are used exactly as given; - is standard input.\n";
     text += "'parmpatch COMMAND --help' tells more of a command.\n\nExit status:\n";
     for (const platform::exit_codes::ExitCode& row : platform::exit_codes::kTable) {
       std::string code = "  " + std::string(row.code);
@@ -122,7 +137,8 @@ std::string HelpText(const CLI::App& app) {
       AppendFilled(text, row.meaning, 9);
     }
   }
-  text += "\nSee man parmpatch.\n";
+  text += platform::kWindows ? "\nSee README.txt and parmpatch-1.txt beside parmpatch.exe.\n"
+                             : "\nSee man parmpatch.\n";
   return text;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace CLI {
 class App;
@@ -9,8 +10,12 @@ class App;
 
 namespace command {
 
-// "parmpatch (parmpatch) 3.2.1", the copyright and the licence.
-std::string VersionText();
+// "PROGRAM (parmpatch) 3.2.1", the copyright and the licence, without the
+// last line end.
+std::string VersionText(std::string_view program = "parmpatch");
+// The option group of the options that the usage line shows among the
+// arguments, as "-o OUTPUT": those that a run of the command needs.
+inline constexpr std::string_view kInTheUsageLine = "in the usage line";
 // The usage line, the details, the options, and for parmpatch itself the
 // subcommands and the exit codes.
 std::string HelpText(const CLI::App& app);

@@ -1,6 +1,9 @@
 #include "command/inputs.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
 
 #include "platform/process/exit_codes.h"
 #include "profiles/releases.h"
@@ -16,8 +19,8 @@ int OpenInput(const Run& run, std::string_view name, files::InputFile& file) {
   return files::OpenRead(name, file, files::NameRules::kLinux);
 }
 
-std::string_view ShownName(const Run& run, std::string_view name) {
-  return name == kStandardInputName && !run.parmdump_rules ? "standard input" : name;
+std::string ShownName(const Run& run, std::string_view name) {
+  return name == kStandardInputName && !run.parmdump_rules ? "standard input" : QuotedName(name);
 }
 
 namespace {
@@ -40,8 +43,53 @@ int ReadImageFile(files::InputFile& file, LoadedImage& loaded) {
   return files::Close(file);
 }
 
-// The one release whose signon the image holds; null when none, and
-// both_releases set when there are two.
+// Reads a record file on to its end, from the first piece already read.
+void ReadRecords(Run& run, std::string_view shown, std::span<const std::uint8_t> first,
+                 LoadedFile& file) {
+  image::RecordReader reader(file.format, file.bytes, file.given);
+  bool taken = reader.Feed(first);
+  std::array<std::uint8_t, 16384> piece;
+  while (taken) {
+    std::size_t got = 0;
+    if (int error = files::ReadBytes(run.input, piece.data(), piece.size(), got); error != 0) {
+      files::Release(run.input);
+      RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+    }
+    if (got == 0) break;
+    file.file_size += got;
+    taken = reader.Feed({piece.data(), got});
+  }
+  files::Release(run.input);
+  if (!taken || !reader.Finish()) {
+    Say(run, shown, ":", std::to_string(reader.fault_line()), ": ", reader.reason());
+    End(exit_codes::kDataError);
+  }
+  file.size = reader.end() > image::kBankSize ? image::kEpromSize : image::kBankSize;
+  file.not_given = 0;
+  for (std::size_t i = 0; i < file.size; ++i) {
+    if (!file.given[i]) ++file.not_given;
+  }
+}
+
+// Says why an image of another size than 32768 bytes is read as the
+// patchers read it, or (other_size) refused.
+void SayOtherSize(const Run& run, std::string_view shown, std::uint64_t file_size,
+                  OtherSize other_size) {
+  platform::FixedText<160> size;
+  size.AppendDecimal(static_cast<unsigned>(file_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : file_size));
+  size.Append(" bytes, not the 32768 of a firmware image; ");
+  std::string_view as_patchers =
+      file_size < image::kImageSize ? "padded with the byte 26" : "its first 32768 bytes";
+  if (other_size == OtherSize::kNote) {
+    Say(run, shown, ": ", size.view(), "read as the patchers read it, ", as_patchers);
+    return;
+  }
+  Say(run, shown, ": ", size.view(), "--lax reads it as the patchers do, ", as_patchers);
+  End(exit_codes::kDataError);
+}
+
+}  // namespace
+
 const profiles::FirmwareProfile* ReleaseOfSignon(const image::FirmwareImage& image,
                                                  bool& both_releases) {
   const profiles::FirmwareProfile* found = nullptr;
@@ -54,17 +102,120 @@ const profiles::FirmwareProfile* ReleaseOfSignon(const image::FirmwareImage& ima
   return found;
 }
 
-}  // namespace
-
 bool ImageSizeFits(std::uint64_t file_size) {
   return file_size == image::kImageSize;
 }
 
-void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, OtherSize other_size) {
-  std::string_view shown = ShownName(run, name);
+void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
+  std::string shown = ShownName(run, name);
   if (int error = OpenInput(run, name, run.input); error != 0) {
     RefuseFile(run, shown, error, exit_codes::kNoInput);
   }
+  file.identity = files::IdentityOf(run.input);
+  // One byte more than a 27C512 holds tells a file of two banks from a
+  // longer one, which the patchers read as its first 32768 bytes.
+  std::array<std::uint8_t, image::kEpromSize + 1> first;
+  std::size_t got = 0;
+  if (int error = files::ReadBytes(run.input, first.data(), first.size(), got); error != 0) {
+    files::Release(run.input);
+    RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+  }
+  file.file_size = got;
+  file.format = image::FormatOfContent({first.data(), std::min<std::size_t>(got, 600)});
+  if (file.format != image::RecordFormat::kBinary) {
+    ReadRecords(run, shown, {first.data(), got}, file);
+    return;
+  }
+  std::uint8_t rest[4096];
+  for (std::size_t more = got; more != 0;) {
+    if (int error = files::ReadBytes(run.input, rest, sizeof rest, more); error != 0) {
+      files::Release(run.input);
+      RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+    }
+    file.file_size += more;
+  }
+  if (int error = files::Close(run.input); error != 0) {
+    files::Release(run.input);
+    RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+  }
+  file.size = file.file_size == image::kEpromSize ? image::kEpromSize : image::kBankSize;
+  std::copy_n(first.begin(), std::min(got, file.size), file.bytes.begin());
+  if (got < file.size) {
+    std::fill(file.bytes.begin() + static_cast<long>(got),
+              file.bytes.begin() + static_cast<long>(file.size), image::kPastEndByte);
+  }
+  file.given.reset();
+  for (std::size_t i = 0; i < file.size; ++i) file.given[i] = true;
+  file.not_given = 0;
+}
+
+void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image) {
+  std::size_t start = bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+  std::copy_n(file.bytes.begin() + static_cast<long>(start), image::kImageSize, image.begin());
+}
+
+void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file) {
+  std::size_t start = bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+  std::copy(image.begin(), image.end(), file.bytes.begin() + static_cast<long>(start));
+}
+
+std::size_t NotGivenInBank(const LoadedFile& file, int bank) {
+  std::size_t start = bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+  std::size_t count = 0;
+  for (std::size_t i = start; i < start + image::kBankSize; ++i) {
+    if (!file.given[i]) ++count;
+  }
+  return count;
+}
+
+void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank,
+               LoadedImage& loaded, OtherSize other_size) {
+  std::string shown = ShownName(run, name);
+  if (file.banks() == 2 && bank == kNoBank) {
+    Say(run, shown,
+        ": holds two images (a 27C512 of 65536 bytes): choose one with --bank 0 (0000-7FFF) or "
+        "--bank 1 (8000-FFFF)");
+    End(exit_codes::kUsage);
+  }
+  if (bank >= static_cast<int>(file.banks())) {
+    Say(run, shown, ": holds one image of 32768 bytes, no bank ", std::to_string(bank));
+    End(exit_codes::kUsage);
+  }
+  BankImage(file, bank, loaded.image);
+  loaded.file_size = file.file_size;
+  loaded.identity = file.identity;
+  bool both = false;
+  loaded.profile = ReleaseOfSignon(loaded.image, both);
+  std::string where = file.banks() == 2 ? " (bank " + std::to_string(bank) + ")" : "";
+  if (both) {
+    Say(run, shown, where, ": holds the signons of both releases; which one it is cannot be told");
+    End(exit_codes::kDataError);
+  }
+  if (loaded.profile == nullptr) {
+    Say(run, shown, where,
+        ": no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000");
+    End(exit_codes::kDataError);
+  }
+  // A raw binary is one image of 32768 bytes or a 27C512 of two; records
+  // give what they give.
+  bool fits = file.format != image::RecordFormat::kBinary || file.banks() == 2 ||
+              ImageSizeFits(file.file_size);
+  if (!fits && other_size != OtherSize::kTake) SayOtherSize(run, shown, file.file_size, other_size);
+}
+
+void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank,
+               OtherSize other_size) {
+  if (!run.parmdump_rules) {
+    auto file = std::make_unique<LoadedFile>();
+    LoadFile(run, name, *file);
+    TakeImage(run, name, *file, bank, loaded, other_size);
+    return;
+  }
+  std::string shown = ShownName(run, name);
+  if (int error = OpenInput(run, name, run.input); error != 0) {
+    RefuseFile(run, shown, error, exit_codes::kNoInput);
+  }
+  loaded.identity = files::IdentityOf(run.input);
   if (int error = ReadImageFile(run.input, loaded); error != 0) {
     files::Release(run.input);
     RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
@@ -80,22 +231,6 @@ void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, OtherSize o
         ": no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000");
     End(exit_codes::kDataError);
   }
-  // parmdump reads an image as the patchers do, as it always has.
-  if (ImageSizeFits(loaded.file_size) || other_size == OtherSize::kTake || run.parmdump_rules) {
-    return;
-  }
-  platform::FixedText<160> size;
-  size.AppendDecimal(
-      static_cast<unsigned>(loaded.file_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : loaded.file_size));
-  size.Append(" bytes, not the 32768 of a firmware image; ");
-  std::string_view as_patchers =
-      loaded.file_size < image::kImageSize ? "padded with the byte 26" : "its first 32768 bytes";
-  if (other_size == OtherSize::kNote) {
-    Say(run, shown, ": ", size.view(), "read as the patchers read it, ", as_patchers);
-    return;
-  }
-  Say(run, shown, ": ", size.view(), "--lax reads it as the patchers do, ", as_patchers);
-  End(exit_codes::kDataError);
 }
 
 int OpenPatchFile(Run& run, std::string_view name,
@@ -115,6 +250,26 @@ int OpenPatchFile(Run& run, std::string_view name,
   bool both_releases = false;
   image_release = ReleaseOfSignon(loaded.image, both_releases);
   return image_release != nullptr ? 0 : OpenInput(run, name, run.input);
+}
+
+void RefuseAnInputAsOutput(Run& run, std::string_view output, std::span<const NamedInput> inputs) {
+  files::FileIdentity written = files::IdentityOf(run.output);
+  for (const NamedInput& input : inputs) {
+    if (!files::SameFile(written, input.identity)) continue;
+    files::Abandon(run.output);
+    Say(run, QuotedName(output), ": is the input ", input.shown,
+        " of this run, which the output would replace; nothing is written");
+    End(exit_codes::kUsage);
+  }
+}
+
+bool IsRecordFile(files::InputFile& file, int& error) {
+  platform::FixedText<files::kLineCapacity> first;
+  error = files::PeekLine(file, first);
+  if (error != 0) return false;
+  std::string_view text = first.view();
+  return image::FormatOfContent({reinterpret_cast<const std::uint8_t*>(text.data()),
+                                 text.size()}) != image::RecordFormat::kBinary;
 }
 
 }  // namespace command

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "command/run.h"
 #include "image/firmware_image.h"
+#include "image/records.h"
 #include "profiles/firmware_profile.h"
 
 namespace command {
@@ -18,14 +21,26 @@ inline constexpr std::string_view kStandardInputName = "-";
 // platform::files::ErrorText).
 int OpenInput(const Run& run, std::string_view name, platform::files::InputFile& file);
 
-// How an input is named in messages: "standard input" for "-".
-std::string_view ShownName(const Run& run, std::string_view name);
+// How an input is named in messages: "standard input" for "-", else as
+// QuotedName shows it.
+std::string ShownName(const Run& run, std::string_view name);
 
 struct LoadedImage {
   image::FirmwareImage image{};
   const profiles::FirmwareProfile* profile = nullptr;  // the release its signon tells
   std::uint64_t file_size = 0;                         // the bytes the file held
+  platform::files::FileIdentity identity;              // which file it was read from
 };
+
+// An input of the run, as the check of an output against the inputs needs it.
+struct NamedInput {
+  std::string shown;  // as ShownName shows it
+  platform::files::FileIdentity identity;
+};
+
+// Ends the run (64, naming both) when the output, created in run.output and
+// not yet written, is one of the inputs: the image would replace it.
+void RefuseAnInputAsOutput(Run& run, std::string_view output, std::span<const NamedInput> inputs);
 
 // The one rule for the size of an image file: a firmware image is exactly
 // 32768 bytes. Any other file is read as the patchers read it: padded with
@@ -39,17 +54,64 @@ enum class OtherSize : unsigned char {
   kTake,    // read it as the patchers do, quietly
 };
 
-// Reads the image through run.input, once, and tells its release from its
-// signon. Says why and ends the run when it cannot: 66 when the file cannot
-// be opened or read, 65 when it is no image of a known release (or, as
-// other_size asks, not of the size of one).
-void LoadImage(Run& run, std::string_view name, LoadedImage& loaded,
+// An image file as an EPROM programmer's buffer: raw binary, Intel HEX or
+// S-records, told by its content. A 65536-byte binary, or a record file that
+// gives a byte at 8000 or above, is a 27C512 of two banks; any other file one
+// image of 32768 bytes (a shorter binary filled up with 26, as the patchers
+// read it; a record file's bytes that no record gives 0xFF, the erased
+// EPROM).
+struct LoadedFile {
+  image::EpromBuffer bytes{};
+  image::GivenBytes given;
+  image::RecordFormat format = image::RecordFormat::kBinary;
+  std::size_t size = image::kBankSize;     // 32768 or 65536
+  std::size_t not_given = 0;               // bytes of the size that no record gave
+  std::uint64_t file_size = 0;             // the bytes the file held
+  platform::files::FileIdentity identity;  // which file it was read from
+
+  std::size_t banks() const { return size / image::kBankSize; }
+  std::span<const std::uint8_t> view() const { return {bytes.data(), size}; }
+};
+
+// No --bank given.
+inline constexpr int kNoBank = -1;
+
+// Reads the file through run.input, once. Says why and ends the run when it
+// cannot: 66 when the file cannot be opened or read, 65 when a record is
+// broken ("FILE:LINE: reason").
+void LoadFile(Run& run, std::string_view name, LoadedFile& file);
+// The image of one bank of the file (bank 0 of a file of one image; kNoBank
+// for it too) and its release from its signon. Ends the run when it cannot:
+// 64 when the bank is not there or a two-bank file is given no bank, 65 when
+// it is no image of a known release (or, as other_size asks, a raw binary
+// not of the size of one).
+void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank,
+               LoadedImage& loaded, OtherSize other_size = OtherSize::kNote);
+// Both: the image of the bank of the file, and its release. parmdump reads
+// an image as the patchers do: the first 32768 bytes of any file.
+void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank = kNoBank,
                OtherSize other_size = OtherSize::kNote);
+// The one release whose signon the image holds; null when none, and
+// both_releases set when there are two.
+const profiles::FirmwareProfile* ReleaseOfSignon(const image::FirmwareImage& image,
+                                                 bool& both_releases);
+// The image of a bank of the file: bank 0 of a file of one image.
+void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image);
+// The inverse: the image into its bank of the file.
+void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file);
+// How many bytes of the bank no record gave.
+std::size_t NotGivenInBank(const LoadedFile& file, int bank);
 
 // Opens a patch control file through run.input, as OpenInput does: 0 or the
 // error number. A regular file that holds a firmware image is told by
 // image_release, and is then left closed; standard input, a pipe or a FIFO
 // is opened once and not looked into.
 int OpenPatchFile(Run& run, std::string_view name, const profiles::FirmwareProfile*& image_release);
+
+// True when an open patch control file is a record file (Intel HEX,
+// S-records), which is never read as one; error receives a failed read.
+bool IsRecordFile(platform::files::InputFile& file, int& error);
+inline constexpr std::string_view kRecordFileNoPatchFile =
+    "an Intel HEX or S-record file (an image), not a patch control file";
 
 }  // namespace command

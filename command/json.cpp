@@ -62,6 +62,12 @@ nlohmann::json SettingValue(const Keyword& keyword, std::string_view bytes) {
 
 std::string SettingsJson(const image::FirmwareImage& image,
                          const profiles::FirmwareProfile& profile, bool with_password) {
+  return SettingsObject(image, profile, with_password).dump(2) + "\n";
+}
+
+nlohmann::ordered_json SettingsObject(const image::FirmwareImage& image,
+                                      const profiles::FirmwareProfile& profile,
+                                      bool with_password) {
   // In the order of the dump, not sorted by key.
   nlohmann::ordered_json settings;
   settings["release"] = profile.release;
@@ -76,7 +82,7 @@ std::string SettingsJson(const image::FirmwareImage& image,
   for (int n = 1; n <= image::kParamCount; ++n) {
     settings[std::string(patchfile::ParamKeyword(n).view())] = image::ParamValueIn(image, n);
   }
-  return settings.dump(2) + "\n";
+  return settings;
 }
 
 }  // namespace command

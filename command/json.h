@@ -3,6 +3,7 @@
 // texts as strings; the password only when asked for.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "image/firmware_image.h"
@@ -18,5 +19,8 @@ namespace command {
 // that the text is valid UTF-8. An SSID byte that is no SSID is null.
 std::string SettingsJson(const image::FirmwareImage& image,
                          const profiles::FirmwareProfile& profile, bool with_password);
+// The same as a JSON value, for a larger object.
+nlohmann::ordered_json SettingsObject(const image::FirmwareImage& image,
+                                      const profiles::FirmwareProfile& profile, bool with_password);
 
 }  // namespace command

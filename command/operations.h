@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "command/inputs.h"
 #include "command/run.h"
 #include "profiles/firmware_profile.h"
 
@@ -15,13 +16,15 @@ namespace command {
 // The image's settings as a patch control file, on standard output or into
 // output (a Linux name; "-" or empty: standard output). A file that holds the
 // password gets mode 0600.
-int DumpImage(Run& run, std::string_view image, bool with_password, std::string_view output);
+// bank: of a file of two (kNoBank: none given).
+int DumpImage(Run& run, std::string_view image, bool with_password, std::string_view output,
+              int bank = kNoBank);
 
 // One line per setting in which the images differ: 0 none, 1 some.
 // across_releases: images of two releases are compared by setting name;
 // otherwise they are refused (65).
-int DiffImages(Run& run, std::string_view old_name, std::string_view new_name,
-               bool across_releases);
+int DiffImages(Run& run, std::string_view old_name, std::string_view new_name, bool across_releases,
+               int bank = kNoBank);
 
 enum class ShowForm : unsigned char { kSummary, kJson };
 // The settings as interactive mode's summary shows them (the password as

@@ -1,6 +1,12 @@
 #include "command/output.h"
 
+#include <cerrno>
+
+#include "command/run.h"
+#include "platform/files/files.h"
 #include "platform/io/io.h"
+#include "platform/process/exit_codes.h"
+#include "platform/process/signals.h"
 #include "platform/terminal/terminal.h"
 
 namespace dump {
@@ -22,7 +28,10 @@ void Output::Write(std::string_view bytes) {
 
 void Output::Put(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (pending_.full()) Flush();
+    if (pending_.full() && Flush() == EPIPE) {
+      // The reader has gone (| head): nothing more is read or written.
+      command::End(platform::exit_codes::kSignalBase + platform::signals::kBrokenPipe);
+    }
     std::size_t room = pending_.kCapacity - pending_.size();
     std::string_view part = bytes.substr(0, room);
     pending_.Append(part);

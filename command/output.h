@@ -1,5 +1,7 @@
 // Standard output for parmdump: lines gathered and written in large blocks.
-// The first failed write is kept, so that the program can end with it.
+// The first failed write is kept, so that the program can end with it; a
+// reader that has gone (EPIPE) ends the run at once, quietly, as SIGPIPE
+// would (128 + SIGPIPE), so that no more of a long input is read for it.
 //
 // On a terminal no byte of a file reaches the screen as it stands: every
 // byte of a line outside printable ASCII is written as "?", so that none can

@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "command/entry.h"
+#include "command/help.h"
 #include "command/operations.h"
 #include "command/run.h"
 #include "platform/files/files.h"
 #include "platform/io/io.h"
 #include "platform/process/exit_codes.h"
+#include "platform/process/process.h"
 #include "profiles/releases.h"
 
 namespace {
@@ -48,8 +50,11 @@ constexpr std::string_view kHelp =
     "into a file or a pipe is exact.\n"
     "\n"
     "Exit codes: 64 wrong usage, 65 no known signon (or two releases to --diff),\n"
-    "66 a file cannot be opened or read, 74 standard output cannot be written.\n"
-    "See man parmdump.\n";
+    "66 a file cannot be opened or read, 74 standard output cannot be written.\n";
+// Where to read more: the manual page, or on Windows the zip's texts.
+constexpr std::string_view kSeeMore =
+    platform::kWindows ? "See README.txt and parmdump-1.txt beside parmdump.exe.\n"
+                       : "See man parmdump.\n";
 
 int Usage(const command::Run& run, std::string_view problem) {
   command::Say(run, problem);
@@ -69,11 +74,12 @@ int RunParmdump(command::Run& run, int argc, char** argv) {
   if (first == "--help" || first == "-h") {
     (void)platform::io::WriteAll(platform::io::kStandardOutput, kUsage);
     (void)platform::io::WriteAll(platform::io::kStandardOutput, kHelp);
+    (void)platform::io::WriteAll(platform::io::kStandardOutput, kSeeMore);
     return 0;
   }
   if (first == "--version") {
     (void)platform::io::WriteAll(platform::io::kStandardOutput,
-                                 "parmdump (parmpatch version V3.2)\n");
+                                 command::VersionText("parmdump") + "\n");
     return 0;
   }
   if (first == "--diff") {

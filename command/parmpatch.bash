@@ -5,7 +5,7 @@ _parmpatch() {
     local split
     _init_completion -s || return
 
-    local commands="apply check diff dump show"
+    local commands="apply check diff dump map show"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
@@ -40,15 +40,24 @@ _parmpatch() {
             COMPREPLY=($(compgen -W "i e" -- "$cur"))
             return
             ;;
+        --bank)
+            COMPREPLY=($(compgen -W "0 1" -- "$cur"))
+            return
+            ;;
+        --format)
+            COMPREPLY=($(compgen -W "bin ihex srec" -- "$cur"))
+            return
+            ;;
     esac
 
     local options=""
     case $command in
-        apply) options="--release --dry-run --lax -v --verbose -o --output" ;;
-        check) options="--release --image --for-patchers" ;;
-        diff) options="" ;;
-        dump) options="-o --output --password" ;;
-        show) options="--json --password" ;;
+        apply) options="--release --bank --format --dry-run --lax -v --verbose -o --output" ;;
+        check) options="--release --image --bank --for-patchers" ;;
+        diff) options="--bank" ;;
+        dump) options="-o --output --password --bank" ;;
+        map) options="--release --bank" ;;
+        show) options="--json --password --bank" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options -h --help --version" -- "$cur"))

@@ -9,21 +9,43 @@
 #include "platform/process/exit_codes.h"
 #include "platform/process/signals.h"
 #include "platform/terminal/terminal.h"
+#include "platform/text/quoted_name.h"
 
 namespace command {
 
-void SayParts(const Run& run, std::initializer_list<std::string_view> parts) {
-  platform::FixedText<8192> line(run.program);
-  line.Append(": ");
-  for (std::string_view part : parts) line.Append(part);
-  // On a terminal as printable ASCII: a file name may hold any byte.
+namespace {
+
+// std::string with the Append operations of a FixedText.
+struct AppendableString {
+  std::string& text;
+  void Append(char c) { text += c; }
+  void Append(std::string_view part) { text += part; }
+};
+
+}  // namespace
+
+std::string QuotedName(std::string_view name) {
+  std::string shown;
+  AppendableString into{shown};
+  platform::AppendQuotedName(into, name);
+  return shown;
+}
+
+std::string MessageLine(const Run& run, std::initializer_list<std::string_view> parts) {
+  std::string line(run.program);
+  line += ": ";
+  for (std::string_view part : parts) line += part;
+  // On a terminal as printable ASCII besides: not even a UTF-8 character
+  // that the terminal would draw in a way of its own.
   if (platform::terminal::IsTerminal(platform::io::kStandardError)) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      line[i] = platform::terminal::Glyph(static_cast<std::uint8_t>(line[i]));
-    }
+    for (char& c : line) c = platform::terminal::Glyph(static_cast<std::uint8_t>(c));
   }
-  line.Append('\n');
-  (void)platform::io::WriteAll(platform::io::kStandardError, line.view());
+  line += '\n';
+  return line;
+}
+
+void SayParts(const Run& run, std::initializer_list<std::string_view> parts) {
+  (void)platform::io::WriteAll(platform::io::kStandardError, MessageLine(run, parts));
 }
 
 void End(int exit_code) {
@@ -41,11 +63,16 @@ void ActOnSignals() {
 
 void SayRefused(const Run& run, std::string_view name, int error, FileStep step) {
   if (error == EINTR) ActOnSignals();
+  // A save that failed may have had to leave its temporary file: it is named.
+  std::string left;
+  if (std::string_view temporary = platform::files::LeftTemporary(run.output); !temporary.empty()) {
+    left = "; the temporary file " + QuotedName(temporary) + " is left";
+  }
   if (run.parmdump_rules) {
     Say(run, step == FileStep::kOpen ? "cannot open " : "cannot read ", name, ": ",
-        platform::files::ErrorText(error));
+        platform::files::ErrorText(error), left);
   } else {
-    Say(run, name, ": ", platform::files::ErrorText(error));
+    Say(run, name, ": ", platform::files::ErrorText(error), left);
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/files/files.h"
@@ -31,8 +32,16 @@ struct Run {
 // The step at which a file was refused, for parmdump's messages.
 enum class FileStep : unsigned char { kOpen, kRead };
 
-// One line on standard error: "parmpatch: " and the parts, which the caller
-// makes printable (names from the command line as they are).
+// A name as every message shows it: as it is, or quoted as $'...' when it
+// holds a control character or a byte that is not UTF-8
+// (platform/text/quoted_name.h).
+std::string QuotedName(std::string_view name);
+
+// One line on standard error: "parmpatch: " and the parts, names among them
+// as QuotedName gives them. On a terminal every byte outside printable ASCII
+// is shown as "?" besides.
+std::string MessageLine(const Run& run, std::initializer_list<std::string_view> parts);
+void SayParts(const Run& run, std::initializer_list<std::string_view> parts);
 void SayParts(const Run& run, std::initializer_list<std::string_view> parts);
 template <typename... Parts>
 void Say(const Run& run, const Parts&... parts) {
@@ -53,8 +62,8 @@ struct RunEnd {
 void ActOnSignals();
 
 // "parmpatch: NAME: reason" for a file that cannot be opened, read or
-// written, the reason being the system's or the file layer's own (a signal
-// that interrupted the operation ends the run as the signal does).
+// written (NAME as the caller shows it: ShownName or QuotedName), the reason being the system's or
+// the file layer's own (a signal that interrupted the operation ends the run as the signal does).
 void SayRefused(const Run& run, std::string_view name, int error, FileStep step);
 // The same, and the run ends with exit_code.
 [[noreturn]] void RefuseFile(const Run& run, std::string_view name, int error, int exit_code,

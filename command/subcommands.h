@@ -37,10 +37,14 @@ namespace command {
 CLI::App* AddSubcommand(CLI::App& app, const std::string& name, const std::string& summary,
                         const std::string& details);
 
+// --bank 0|1: which image of a file of two (a 27C512) the subcommand takes.
+void AddBankOption(CLI::App& command, int& bank);
+
 void AddDumpCommand(CLI::App& app, Run& run);
 void AddApplyCommand(CLI::App& app, Run& run);
 void AddDiffCommand(CLI::App& app, Run& run);
 void AddShowCommand(CLI::App& app, Run& run);
 void AddCheckCommand(CLI::App& app, Run& run);
+void AddMapCommand(CLI::App& app, Run& run);
 
 }  // namespace command

@@ -16,12 +16,30 @@ namespace {
 
 // The refusal of interactive mode, then the usage, on standard error. It is
 // written as the run's own lines are, byte for byte the same on every system
-// (no C library text mode adding carriage returns).
-void RefuseInteractiveMode(std::string_view reason, std::string_view program_name) {
+// (no C library text mode adding carriage returns). With a width (the
+// terminal's columns) the refusal is broken at blanks into lines that fit,
+// so that a narrow terminal breaks no word or number; without one it is one
+// line.
+void RefuseInteractiveMode(std::string_view reason, std::string_view program_name,
+                           std::size_t width = 0) {
   platform::FixedText<512> text;
   text.Append(program_name);
-  text.Append(": ");
-  text.Append(reason);
+  text.Append(":");
+  std::size_t column = text.view().size();
+  while (!reason.empty()) {
+    std::size_t blank = reason.find(' ');
+    std::string_view word = reason.substr(0, blank);
+    reason = blank == std::string_view::npos ? std::string_view{} : reason.substr(blank + 1);
+    if (width > 0 && column > 0 && column + 1 + word.size() > width) {
+      text.Append('\n');
+      column = 0;
+    } else {
+      text.Append(' ');
+      ++column;
+    }
+    text.Append(word);
+    column += word.size();
+  }
   text.Append('\n');
   text.Append(kUsageStart);
   text.Append(program_name);
@@ -29,6 +47,7 @@ void RefuseInteractiveMode(std::string_view reason, std::string_view program_nam
   text.Append('\n');
   text.Append(kSeeTheManual);
   text.Append(program_name);
+  text.Append(kSeeTheManualEnd);
   text.Append('\n');
   (void)platform::io::WriteAll(platform::io::kStandardError, text.view());
 }
@@ -66,9 +85,12 @@ bool AnswerAbout(std::string_view argument, const profiles::FirmwareProfile& pro
         "      --help     display this help and exit\n"
         "      --version  output version information and exit\n"
         "\n"
-        "parmpatch apply takes Linux names of any length.\n");
+        "parmpatch apply takes ");
+    text.Append(platform::kWindows ? "Windows" : "Linux");
+    text.Append(" names of any length.\n");
     text.Append(kSeeTheManual);
     text.Append(name);
+    text.Append(kSeeTheManualEnd);
     text.Append('\n');
   } else {
     return false;
@@ -112,7 +134,8 @@ int ProgramMain(int argc, char** argv, const profiles::FirmwareProfile& profile)
         reason.Append(" columns and ");
         reason.AppendDecimal(static_cast<unsigned>(lines));
         reason.Append(" lines");
-        RefuseInteractiveMode(reason.view(), profile.program_name);
+        RefuseInteractiveMode(reason.view(), profile.program_name,
+                              static_cast<std::size_t>(columns));
         return kExitUsage;
       }
     }

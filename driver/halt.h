@@ -11,6 +11,7 @@
 #include "image/failures.h"
 #include "platform/console/console.h"
 #include "platform/process/exit_codes.h"
+#include "platform/process/process.h"
 #include "platform/text/fixed_text.h"
 
 namespace driver {
@@ -26,11 +27,14 @@ inline constexpr int kExitNoInput = platform::exit_codes::kNoInput;  // an input
 inline constexpr int kExitCantCreate = platform::exit_codes::kCannotCreate;
 
 // How to call a patcher, for its refusals: "usage: parmpatch-i [PATCHFILE
-// OUTPUT]..." and, on a line of its own, where to read more ("see man
-// parmpatch-i": the program's name follows).
+// OUTPUT]..." and, on a line of its own, where to read more: "see man
+// parmpatch-i", or on Windows "see README.txt beside parmpatch-i.exe" (the
+// program's name stands between the two parts).
 inline constexpr std::string_view kUsageStart = "usage: ";
 inline constexpr std::string_view kUsageArguments = " [PATCHFILE OUTPUT]...";
-inline constexpr std::string_view kSeeTheManual = "see man ";
+inline constexpr std::string_view kSeeTheManual =
+    platform::kWindows ? "see README.txt beside " : "see man ";
+inline constexpr std::string_view kSeeTheManualEnd = platform::kWindows ? ".exe" : "";
 
 // Shows the error block and ends the program. In interactive mode the block
 // starts two lines above the cursor, in automatic mode below it.

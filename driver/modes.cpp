@@ -54,6 +54,7 @@ void RefuseLongArguments(const ProgramState& state, std::string_view program_nam
     Unguarded(console::EndLine());
     Unguarded(console::Write(kSeeTheManual));
     Unguarded(console::Write(program_name));
+    Unguarded(console::Write(kSeeTheManualEnd));
     Unguarded(console::EndLine());
     EndProgram(kExitUsage);
   }

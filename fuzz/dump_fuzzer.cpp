@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::copy(data, data + std::min(size, image.size()), image.begin());
   std::copy(release.signon.begin(), release.signon.end(), image.begin() + 21000);
 
-  dump::DumpText dump = dump::DumpSettings(image, profile, "IMAGE", true);
+  dump::DumpText dump = dump::DumpSettings(image, profile, "IMAGE", true, "");
   image::Settings settings = image::StartSettings(image, profile);
   for (std::size_t i = 0; i < dump.count; ++i) {
     std::string_view text = dump.lines[i].view();

@@ -17,13 +17,17 @@ IoResult ReadImage(files::InputFile& file, FirmwareImage& image) {
 }
 
 bool HasSignon(const FirmwareImage& image, std::string_view signon) {
+  return SignonOffset(image, signon) != 0;
+}
+
+std::size_t SignonOffset(const FirmwareImage& image, std::string_view signon) {
   for (std::size_t start = kSignonFirstOffset; start <= kSignonLastOffset; ++start) {
     if (std::equal(signon.begin(), signon.end(), image.begin() + static_cast<long>(start),
                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
-      return true;
+      return start;
     }
   }
-  return false;
+  return 0;
 }
 
 IoResult WriteImage(files::OutputFile& file, const FirmwareImage& image) {

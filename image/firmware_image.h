@@ -26,6 +26,8 @@ using FirmwareImage = std::array<std::uint8_t, kImageSize>;
 IoResult ReadImage(platform::files::InputFile& file, FirmwareImage& image);
 // True when the signon starts at an offset of the window.
 bool HasSignon(const FirmwareImage& image, std::string_view signon);
+// The first offset of the window at which the signon starts; 0 when none.
+std::size_t SignonOffset(const FirmwareImage& image, std::string_view signon);
 // Writes the whole image to a freshly created output file and closes it.
 IoResult WriteImage(platform::files::OutputFile& file, const FirmwareImage& image);
 

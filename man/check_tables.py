@@ -11,6 +11,8 @@
 - The exit-code table of the parmpatch command in the README (and so in
   parmpatch(1)) has the rows that parmpatch --help prints from the
   program's one table of exit codes.
+- The image map of parmpatch(5) is the layout the program uses: the rows
+  parmpatch map prints for each release, setting for setting.
 """
 import os
 import re
@@ -31,6 +33,7 @@ EXPECTED_SHARED = [
 ]
 COMMAND_EXIT_HEADER = ("Exit status", "Meaning")
 PARAMETER_HEADER = ("Line", "Name", "Min", "Max")
+MAP_HEADER = ("Setting", "Bytes", "1.22i", "1.22e")
 EXIT_RANGE = 54
 
 
@@ -204,16 +207,52 @@ def check_command_exit_codes(source, command):
     return []
 
 
+def program_map(command, release):
+    """The rows of parmpatch map --release, by keyword: offset (hex), width."""
+    text = subprocess.run([command, "map", "--release", release], stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=60).stdout
+    rows = {}
+    for line in text.splitlines()[2:]:
+        if line.startswith("Signon"):
+            continue
+        rows[line[:18].split()[0]] = (f"{line[18:26].strip()} ({line[26:34].strip()})",
+                                   line[34:].strip())
+    return rows
+
+
+def check_image_map(source, command):
+    page = [t for t in scdoc_tables(os.path.join(source, "man", "parmpatch.5.scd"))
+            if t[0] == MAP_HEADER]
+    if not page:
+        return [f"parmpatch(5): no table with the header {MAP_HEADER}"]
+    maps = {"1.22i": program_map(command, "i"), "1.22e": program_map(command, "e")}
+    problems = []
+    listed = {"1.22i": set(), "1.22e": set()}
+    for setting, width, *offsets in page[0][1:]:
+        for release, offset in zip(("1.22i", "1.22e"), offsets):
+            held = maps[release].get(setting)
+            if offset == "-" and held is None:
+                continue
+            listed[release].add(setting)
+            if held != (offset, width):
+                problems.append(f"parmpatch(5): {setting} in {release} is {offset}, {width} "
+                                f"bytes; parmpatch map says {held}")
+    for release, rows in maps.items():
+        for setting in sorted(set(rows) - listed[release]):
+            problems.append(f"parmpatch(5): the image map has no {setting} of {release}")
+    return problems
+
+
 def main():
     source, program, image, command = (os.path.abspath(a) for a in sys.argv[1:5])
     problems = (check_shared_tables(source) + check_limits(source, program, image) +
-                check_command_exit_codes(source, command))
+                check_command_exit_codes(source, command) + check_image_map(source, command))
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
         return 1
     print("the pages' tables agree with the README, the parameter limits with the program, the "
-          "exit statuses with parmpatch --help")
+          "exit statuses with parmpatch --help, the image map with parmpatch map")
     return 0
 
 

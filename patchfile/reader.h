@@ -151,7 +151,7 @@ LineEffect ExamineLine(const Line& line, image::Settings& settings,
 // five characters, as the error block of error 7 shows); and so is every
 // column from 6 on of a line whose value has the shape of a password: a run
 // of kPasswordShape or more characters without a blank ("PASS=" or "PWDR="
-// and the 80 characters).
+// and the 80 characters), also one that holds "pwrd" itself.
 inline constexpr std::string_view kPasswordKeyword = "PWRD";
 inline constexpr std::size_t kPasswordShape = 40;
 
@@ -167,17 +167,22 @@ template <std::size_t N>
 constexpr void MaskPassword(platform::FixedText<N>& text) {
   std::string_view view = text.view();
   std::size_t from = view.size();
+  std::size_t keyword_at = view.size();
   for (std::size_t at = 0; at + kPasswordKeyword.size() <= view.size(); ++at) {
     if (ReadsPasswordKeyword(view.substr(at, kPasswordKeyword.size()))) {
+      keyword_at = at;
       from = at + kPasswordKeyword.size() + 1;
       break;
     }
   }
+  // The shape is looked for in the whole line, whatever it holds: a "pwrd"
+  // inside a password does not shorten it. Only a run that begins at the
+  // keyword or after it is masked from after the keyword.
   std::size_t run = 0;
-  for (std::size_t i = kValueColumn - 1; i < view.size() && i < from; ++i) {
+  for (std::size_t i = kValueColumn - 1; i < view.size(); ++i) {
     run = view[i] == ' ' ? 0 : run + 1;
     if (run >= kPasswordShape) {
-      from = kValueColumn - 1;
+      if (i + 1 - run < keyword_at) from = kValueColumn - 1;
       break;
     }
   }

@@ -86,7 +86,20 @@ int UnlessUnstorable(int result) {
 
 void RemoveTemporary(OutputFile& file) {
   if (file.temporary.empty()) return;
-  (void)sys::calls.unlinkat(file.directory.get(), CName(file.temporary).chars, 0);
+  CName temporary(file.temporary);
+  if (sys::calls.unlinkat(file.directory.get(), temporary.chars, 0) != 0 && errno != ENOENT) {
+    // It stays: at least it is its owner's alone again, whatever mode the
+    // close gave it, where the system still allows a change.
+    int descriptor =
+        sys::calls.openat(file.directory.get(), temporary.chars,
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (descriptor >= 0) {
+      (void)sys::calls.fchmod(descriptor, 0600);
+      sys::calls.close(descriptor);
+    }
+    file.left = file.given_directory;
+    file.left.Append(file.temporary.view());
+  }
   signals::ClearEmergencyFile();
   file.temporary.Clear();
 }
@@ -161,19 +174,29 @@ int ReadMore(InputFile& file) {
 
 namespace {
 
-// Takes the open descriptor as the file, at its start.
-int TakeForReading(io::Descriptor opened, InputFile& file) {
-  struct stat info;
-  if (sys::calls.fstat(opened.get(), &info) != 0) return errno;
+// Takes the open descriptor as the file, at its start; info is what it
+// holds.
+int TakeForReading(io::Descriptor opened, const struct stat& info, InputFile& file) {
   if (S_ISDIR(info.st_mode)) return EISDIR;
   file.Start(std::move(opened), S_ISREG(info.st_mode));
   return 0;
+}
+
+int TakeForReading(io::Descriptor opened, InputFile& file) {
+  struct stat info;
+  if (sys::calls.fstat(opened.get(), &info) != 0) return errno;
+  return TakeForReading(std::move(opened), info, file);
 }
 
 }  // namespace
 
 int OpenRead(std::string_view name, InputFile& file, NameRules rules) {
   if (signals::Pending() != 0) return EINTR;
+  // Most names are a file of the current directory: opened at once, its
+  // checks made on what was opened.
+  io::Descriptor opened;
+  struct stat info;
+  if (OpenInPlace(name, rules, opened, info)) return TakeForReading(std::move(opened), info, file);
   Found found;
   if (int error = Find(name, found, Purpose::kRead, rules); error != 0) return error;
   if (!found.exists) return ENOENT;
@@ -202,20 +225,26 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
   Found found;
   if (int error = Find(name, found, Purpose::kCreate, rules); error != 0) return error;
   if (found.through_others_link) return kErrorOthersFile;
+  std::size_t separator = name.find_last_of(rules == NameRules::kDos ? "\\/" : "/");
+  if (separator != std::string_view::npos)
+    file.given_directory.Assign(name.substr(0, separator + 1));
   if (found.exists) {
     if (S_ISDIR(found.info.st_mode)) return EISDIR;
-    // In a directory that others may write, only an output of the user's own
+    // In a directory others can change, only an output of the user's own
     // is trusted: nobody else may have put it there for the program to fill,
     // and its mode, copied onto the image, is the user's choice. That of the
     // directory's owner would hand the image to the owner (a drop box); a
     // hard link to the user's file elsewhere, put there by another user,
     // would give it that file's mode.
-    if (found.InSharedDirectory()) {
+    if (found.InDirectoryOthersCanChange()) {
       if (!found.BelongsToUser()) return kErrorOthersFile;
       if (S_ISREG(found.info.st_mode) && found.info.st_nlink > 1) return kErrorLinkedFile;
     }
   }
   file.name = found.name;
+  file.exists = found.exists;
+  file.device = found.info.st_dev;
+  file.inode = found.info.st_ino;
   if (found.exists && !S_ISREG(found.info.st_mode)) {
     // A device or a pipe cannot be replaced; it is written in place. Not
     // blocking: a FIFO without a reader is refused (ENXIO) instead of waiting.
@@ -273,6 +302,17 @@ int CreateStandardOutput(OutputFile& file) {
   file.descriptor.Reset(descriptor);
   file.name.Assign("-");
   return 0;
+}
+
+FileIdentity IdentityOf(const InputFile& file) {
+  struct stat info;
+  if (!file.descriptor.valid() || sys::calls.fstat(file.descriptor.get(), &info) != 0) return {};
+  return {true, info.st_dev, info.st_ino};
+}
+
+FileIdentity IdentityOf(const OutputFile& file) {
+  if (!file.exists) return {};
+  return {true, file.device, file.inode};
 }
 
 void KeepPrivate(OutputFile& file) {

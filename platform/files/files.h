@@ -31,6 +31,7 @@
 
 #include "platform/files/names.h"
 #include "platform/io/io.h"
+#include "platform/terminal/terminal.h"
 #include "platform/text/fixed_text.h"
 
 namespace platform::files {
@@ -124,6 +125,11 @@ struct OutputFile {
   io::Descriptor descriptor;  // the temporary file, or the output when written in place
   Path name;                  // the output: its last part as spelled on disk when it exists
   Path temporary;             // beside it; empty when the output is written in place
+  Path left;                  // a temporary file that could not be removed
+  // The file that the output replaces, when one exists: its volume and index.
+  bool exists = false;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
 };
 #else
 struct OutputFile {
@@ -135,24 +141,47 @@ struct OutputFile {
   io::Descriptor descriptor;  // the temporary file, or the output when written in place
   io::Descriptor directory;   // the output's directory
   bool directory_can_sync = false;
-  Name name;       // the output's name in that directory
-  Name temporary;  // empty when the output is written in place
+  Name name;             // the output's name in that directory
+  Name temporary;        // empty when the output is written in place
+  Path given_directory;  // the directory part of the name as given ("out/"), for messages
+  Path left;             // a temporary file that could not be removed, as the user finds it
   bool replaces_existing = false;
   mode_t mode = 0600;  // given to the file at the close
   uid_t owner = 0;
   gid_t group = 0;
+  // The file that the output replaces or is written into, when one exists.
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool exists = false;
 };
 #endif
+
+// Which file an open input or an output is, to tell when an output would be
+// one of the run's inputs (by its name, a link, a hard link or /proc/self/fd):
+// device and inode, on Windows volume and file index. Not known (known
+// false) for a new output.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+FileIdentity IdentityOf(const InputFile& file);
+FileIdentity IdentityOf(const OutputFile& file);
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a == b;
+}
 
 // Creates the output under the name: checks at once that it can be written,
 // and creates the temporary file. An existing output that is not a regular
 // file (a device, a pipe) is opened and written in place; a FIFO without a
 // reader is refused (ENXIO). A symbolic link is followed, also when its
 // target does not exist yet: the target is written, and the link stays a
-// link. In a shared directory an existing output is taken only when it is the
-// running user's own: a file, FIFO, device or symbolic link of another user,
-// the directory's owner included, is refused (kErrorOthersFile), and so is a
-// regular file with more than one link (kErrorLinkedFile). A name with
+// link. In a directory others can change (names.h) an existing output is
+// taken only when it is the running user's own: a file, FIFO, device or
+// symbolic link of another user, the directory's owner included, is refused
+// (kErrorOthersFile), and so is a regular file with more than one link
+// (kErrorLinkedFile). A name with
 // nothing before its extension in its last part (".bin", "dir\.bin") is
 // refused (kErrorNoFileName). The name is taken by the rules given (names.h);
 // a Linux name is never refused for having no name before its extension.
@@ -162,6 +191,11 @@ int Create(std::string_view name, OutputFile& file, NameRules rules = NameRules:
 // close leaves standard output itself open.
 int CreateStandardOutput(OutputFile& file);
 bool IsOpen(const OutputFile& file);
+// The output is a terminal, written in place (/dev/tty, /dev/stdout on one):
+// the program decides what it gets.
+inline bool IsTerminal(const OutputFile& file) {
+  return file.descriptor.valid() && terminal::IsTerminal(file.descriptor.get());
+}
 // Writes all bytes. A write that stores fewer bytes than given fails with
 // ENOSPC.
 // The output is to be readable by its owner alone, also when the file it
@@ -179,8 +213,23 @@ int Close(OutputFile& file);
 // same. The program calls it on every way out.
 int SyncDirectories();
 // Removes an unfinished output file (after an error); the output name keeps
-// its earlier content. Never fails. Its going does the same; this does it
-// earlier.
+// its earlier content. Never fails. A temporary file that cannot be removed
+// (an append-only directory, a file system turned read-only) is made its
+// owner's alone again where the system allows, and LeftTemporary names it.
+// An output's going does the same; this does it earlier.
 void Abandon(OutputFile& file);
+// The temporary file that a failed save or Abandon had to leave, by the
+// output's directory as the name gave it (".OUT.bin.XXXXXX" beside "OUT.bin",
+// "out/.x.bin.XXXXXX" for "out/x.bin"); empty when none was left.
+inline std::string_view LeftTemporary(const OutputFile& file) {
+  return file.left.view();
+}
+
+// The line end of a text file by the platform's convention.
+#if defined(_WIN32)
+inline constexpr std::string_view kTextLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kTextLineEnd = "\n";
+#endif
 
 }  // namespace platform::files

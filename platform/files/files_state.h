@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/io/io.h"
 #include "platform/text/fixed_text.h"
@@ -22,10 +23,35 @@ struct PendingSync {
 };
 inline constexpr std::size_t kMostPendingSyncs = 128;
 
+#if !defined(_WIN32)
+// What a directory that the DOS-name lookup has read holds: the names in
+// upper case, as the bits of a filter (a name sets three). The directory is
+// watched from before its reading on, and each name created in it or moved
+// into it since, by this run's saves or by any other process, sets its bits
+// too; so a name whose bits are not both set has no entry in any letter case.
+inline constexpr std::size_t kListingBits = std::size_t{1} << 18;
+struct Listing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int watch = -1;      // the watch's number, -1 when none
+  bool known = false;  // read and watched since: the bits are true
+  std::array<std::uint64_t, kListingBits / 64> bits;
+};
+inline constexpr std::size_t kMostListings = 4;
+inline constexpr int kNoWatcher = -2;
+#endif
+
 struct State {
   std::array<PendingSync, kMostPendingSyncs> pending_syncs;
   std::size_t pending_count = 0;
   FixedText<200> several_match_text;
+#if !defined(_WIN32)
+  // The watcher of the listings' directories (inotify), opened at the first
+  // listing; -1 before, and kNoWatcher when none can be had.
+  int watcher = -1;
+  std::array<Listing, kMostListings> listings;
+  std::size_t next_listing = 0;  // the one that a new directory takes next
+#endif
 };
 
 extern State state;

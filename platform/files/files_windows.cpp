@@ -9,6 +9,7 @@
 // either its earlier content or the complete new image, never a part.
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,41 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // The text of the last system error without a C library equivalent.
 char system_error_text[256];
+
+// A name as Windows is to take it: as typed, or, when it is too long for that
+// (MAX_PATH, with the current directory before a relative name), as the
+// absolute name with the long-path prefix, which Windows takes up to 32767
+// units. False when it does not fit even so.
+bool ToSystemName(std::string_view name, windows::WideName& wide) {
+  if (!windows::ToWide(name, wide)) return false;
+  wchar_t full[windows::kWideCapacity];
+  DWORD size = sys::calls.GetFullPathNameW(wide.chars, windows::kWideCapacity, full, nullptr);
+  if (size == 0 || size < MAX_PATH) return true;
+  if (size >= windows::kWideCapacity) return false;
+  std::wstring_view absolute(full, size);
+  if (absolute.starts_with(L"\\\\?\\")) return true;
+  // "\\server\share\..." becomes "\\?\UNC\server\share\...".
+  bool unc = absolute.starts_with(L"\\\\");
+  std::wstring_view prefix = unc ? L"\\\\?\\UNC" : L"\\\\?\\";
+  if (unc) absolute.remove_prefix(1);
+  if (prefix.size() + absolute.size() >= windows::kWideCapacity) return false;
+  std::wmemcpy(wide.chars, prefix.data(), prefix.size());
+  std::wmemcpy(wide.chars + prefix.size(), absolute.data(), absolute.size());
+  wide.size = prefix.size() + absolute.size();
+  wide.chars[wide.size] = L'\0';
+  return true;
+}
+
+// Which file a handle is open on: its volume's serial number and its index.
+FileIdentity IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (handle == INVALID_HANDLE_VALUE ||
+      !sys::calls.GetFileInformationByHandle(handle, &information))
+    return {};
+  return {
+      true, information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
 
 // Where the last part of a name starts.
 std::size_t LastPartStart(std::string_view name) {
@@ -72,9 +108,17 @@ Path TemporaryName(const Path& name, unsigned attempt) {
   std::size_t start = LastPartStart(view);
   Path temporary(view.substr(0, start));
   temporary.Append('.');
+  // The last part is cut so that ".NAME.XXXXXX" stays within the 255 UTF-16
+  // units a part may have, as on Linux: a UTF-8 byte never stands for fewer
+  // units than one, and the cut falls between two characters.
   std::string_view last = view.substr(start);
-  std::size_t room = Path::kCapacity - temporary.size() - 8;
-  temporary.Append(last.substr(0, last.size() < room ? last.size() : room));
+  std::size_t room = std::min(Path::kCapacity - temporary.size() - 8, kNameCapacity - 8);
+  if (last.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(last[cut]) & 0xc0) == 0x80) --cut;
+    last = last.substr(0, cut);
+  }
+  temporary.Append(last);
   temporary.Append('.');
   for (int i = 0; i < 6; ++i) {
     mixed = mixed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -89,7 +133,7 @@ int CreateTemporary(OutputFile& file) {
   for (unsigned attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     Path temporary = TemporaryName(file.name, attempt);
     windows::WideName wide;
-    if (!windows::ToWide(temporary.view(), wide)) return ENAMETOOLONG;
+    if (!ToSystemName(temporary.view(), wide)) return ENAMETOOLONG;
     // Shared for deletion: the console's control handler may remove it, once
     // it is armed.
     signals::HeldBack no_close_in_between;
@@ -116,7 +160,9 @@ int CreateTemporary(OutputFile& file) {
 void RemoveTemporary(OutputFile& file) {
   if (file.temporary.empty()) return;
   windows::WideName wide;
-  if (windows::ToWide(file.temporary.view(), wide)) (void)sys::calls.DeleteFileW(wide.chars);
+  if (!ToSystemName(file.temporary.view(), wide) || !sys::calls.DeleteFileW(wide.chars)) {
+    file.left = file.temporary;
+  }
   signals::ClearEmergencyFile();
   file.temporary.Clear();
 }
@@ -132,6 +178,7 @@ void Renew(OutputFile& file) {
 std::string_view ErrorText(int error) {
   if (error == kErrorNoFileName) return kNoFileNameText;
   if (error == kErrorTerminalOutput) return kTerminalOutputText;
+  if (error == kErrorTerminalNamed) return kTerminalNamedText;
   if (int number = windows::ErrnoPart(error); number != 0 && number < 0x1000)
     return std::strerror(number);
   DWORD code = windows::SystemCode(error);
@@ -204,7 +251,7 @@ int TakeForReading(HANDLE handle, InputFile& file) {
 int OpenRead(std::string_view dos_name, InputFile& file, NameRules) {
   if (signals::Pending() != 0) return EINTR;
   windows::WideName wide;
-  if (!windows::ToWide(dos_name, wide)) return ENAMETOOLONG;
+  if (!ToSystemName(dos_name, wide)) return ENAMETOOLONG;
   DWORD attributes = sys::calls.GetFileAttributesW(wide.chars);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return EISDIR;
@@ -232,7 +279,7 @@ int Create(std::string_view dos_name, OutputFile& file, NameRules rules) {
   if (rules == NameRules::kDos && !HasFileName(dos_name)) return kErrorNoFileName;
   if (dos_name.size() >= Path::kCapacity) return ENAMETOOLONG;
   windows::WideName wide;
-  if (!windows::ToWide(dos_name, wide)) return ENAMETOOLONG;
+  if (!ToSystemName(dos_name, wide)) return ENAMETOOLONG;
   file.name = Path(dos_name);
   DWORD attributes = sys::calls.GetFileAttributesW(wide.chars);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -242,6 +289,11 @@ int Create(std::string_view dos_name, OutputFile& file, NameRules rules) {
     HANDLE existing = sys::calls.CreateFileW(wide.chars, GENERIC_WRITE, kShareAll, nullptr,
                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing == INVALID_HANDLE_VALUE) return windows::LastError();
+    if (FileIdentity identity = IdentityOfHandle(existing); identity.known) {
+      file.exists = true;
+      file.volume = identity.device;
+      file.index = identity.inode;
+    }
     if (sys::calls.GetFileType(existing) != FILE_TYPE_DISK) {
       // A device or a pipe cannot be replaced; it is written in place.
       int descriptor = windows::AddHandle(existing);
@@ -281,6 +333,16 @@ int CreateStandardOutput(OutputFile& file) {
 
 void KeepPrivate(OutputFile&) {}
 
+FileIdentity IdentityOf(const InputFile& file) {
+  if (!file.descriptor.valid()) return {};
+  return IdentityOfHandle(windows::HandleOf(file.descriptor.get()));
+}
+
+FileIdentity IdentityOf(const OutputFile& file) {
+  if (!file.exists) return {};
+  return {true, file.volume, file.index};
+}
+
 int Close(OutputFile& file) {
   if (!file.descriptor.valid()) return 0;
   if (file.temporary.empty()) return file.descriptor.Close();
@@ -290,7 +352,7 @@ int Close(OutputFile& file) {
   windows::WideName from;
   windows::WideName to;
   if (error == 0 &&
-      (!windows::ToWide(file.temporary.view(), from) || !windows::ToWide(file.name.view(), to))) {
+      (!ToSystemName(file.temporary.view(), from) || !ToSystemName(file.name.view(), to))) {
     error = ENAMETOOLONG;
   }
   if (error == 0 && !sys::calls.MoveFileExW(from.chars, to.chars,

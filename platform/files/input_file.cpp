@@ -3,6 +3,9 @@
 // system's (ReadMore).
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/files/files.h"
 #include "platform/files/files_state.h"
@@ -44,14 +47,40 @@ int Peek(InputFile& file, std::uint8_t& byte, bool& have) {
 }
 
 // Where the text line that starts the bytes stops: at the first carriage
-// return, line feed or Ctrl-Z, or after all of them. Found with memchr, which
-// scans a long line in bulk.
+// return, line feed, Ctrl-Z or NUL byte, or after all of them (a NUL byte
+// belongs to the line, but a check of the file is told of it). One pass over
+// the bytes, sixteen at a time where the processor compares them so.
+bool StopsLine(std::uint8_t byte) {
+  return byte == '\r' || byte == '\n' || byte == kControlZ || byte == 0;
+}
+
 std::size_t LineStop(const std::uint8_t* bytes, std::size_t size) {
-  std::size_t stop = size;
-  for (int end : {int{'\r'}, int{'\n'}, int{kControlZ}}) {
-    if (const void* at = std::memchr(bytes, end, stop)) {
-      stop = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - bytes);
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i control_z = _mm_set1_epi8(static_cast<char>(kControlZ));
+  const __m128i nul = _mm_setzero_si128();
+  for (; at + 16 <= size; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, carriage_return), _mm_cmpeq_epi8(chunk, line_feed)),
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, control_z), _mm_cmpeq_epi8(chunk, nul)));
+    if (int mask = _mm_movemask_epi8(stops); mask != 0) {
+      return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
+  }
+#endif
+  while (at < size && !StopsLine(bytes[at])) ++at;
+  return at;
+}
+
+// The same, passing over NUL bytes, which are noted in nul_seen.
+std::size_t LineStop(const std::uint8_t* bytes, std::size_t size, bool& nul_seen) {
+  std::size_t stop = LineStop(bytes, size);
+  while (stop < size && bytes[stop] == 0) {
+    nul_seen = true;
+    stop += 1 + LineStop(bytes + stop + 1, size - stop - 1);
   }
   return stop;
 }
@@ -88,11 +117,10 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
     if (file.next == file.end) break;  // the physical end
     const std::uint8_t* start = file.buffer + file.next;
     std::size_t available = file.end - file.next;
-    std::size_t stop = LineStop(start, available);
+    std::size_t stop = LineStop(start, available, file.seen.nul);
     std::size_t room = line.kCapacity - line.size();
     // Beyond the capacity the rest of a long line is passed over.
     line.Append(std::string_view(reinterpret_cast<const char*>(start), stop < room ? stop : room));
-    file.seen.nul = file.seen.nul || std::memchr(start, 0, stop) != nullptr;
     file.seen.bytes += stop;
     file.seen.line_length += stop;
     file.next += stop;
@@ -130,7 +158,8 @@ int PeekLine(InputFile& file, FixedText<kLineCapacity>& line) {
   for (;;) {
     const std::uint8_t* start = file.buffer + file.next;
     std::size_t available = file.end - file.next;
-    std::size_t stop = LineStop(start, available);
+    bool nul_seen = false;
+    std::size_t stop = LineStop(start, available, nul_seen);
     if (stop < available || file.physical_end || file.end == sizeof file.buffer) {
       line.Append(std::string_view(reinterpret_cast<const char*>(start),
                                    stop < line.kCapacity ? stop : line.kCapacity));

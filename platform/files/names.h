@@ -3,17 +3,21 @@
 // user's name.
 //
 // - "\" and "/" both separate directories; "." and ".." are as usual.
+// - A directory others can change is one that someone other than the
+//   running user and root may change: writable by its group or by others
+//   (sticky or not, as /tmp), or owned by another user (OthersCanChange);
+//   the messages call it a shared directory.
 // - A part matches the entry of exactly that spelling. Without one, an entry
 //   of that name in other letter case counts only when it belongs to the
 //   running user or to the owner of its directory (the rule Linux uses for
 //   protected symlinks); when several count, the name is ambiguous. In a
-//   shared directory an entry of exactly that spelling that belongs to
-//   another user does not hide one in other letter case that counts: the
-//   name is ambiguous then too.
-// - In a shared directory (sticky, writable by its group or by others, as
-//   /tmp) a symbolic link is followed only when it belongs to the running
-//   user or to the directory's owner; Found tells when the name itself was
-//   such a link of the directory's owner (an output must not follow it).
+//   directory others can change an entry of exactly that spelling that
+//   belongs to another user does not hide one in other letter case that
+//   counts: the name is ambiguous then too.
+// - In a directory others can change a symbolic link is followed only when
+//   it belongs to the running user or to the directory's owner; Found tells
+//   when the name itself was such a link of the directory's owner (an output
+//   must not follow it).
 // - Symbolic links are followed here, part by part, relative to the
 //   directory that holds them; the parts of a link's target are taken as
 //   they are spelled. No whole path is handed to the system, so names below
@@ -28,7 +32,8 @@
 //
 // A Linux name is taken exactly as given: "/" alone separates, "\" is a
 // character of the name, and only the entry of exactly that spelling
-// matches. The rules of shared directories hold for it all the same.
+// matches. The rules of directories others can change hold for it all the
+// same.
 #pragma once
 
 #if defined(_WIN32)
@@ -58,13 +63,16 @@ using Name = FixedText<NAME_MAX>;
 
 // The file layer's own reasons for refusing a name, beside the errno values.
 inline constexpr int kErrorSeveralMatch = 0x1001;  // "several files match: ..."
-inline constexpr int kErrorOthersFile = 0x1002;  // "belongs to another user in a shared directory"
-inline constexpr int kErrorLinkedFile = 0x1003;  // "has more than one link in a shared directory"
+// "belongs to another user in a shared directory"
+inline constexpr int kErrorOthersFile = 0x1002;
+// "has more than one link in a shared directory"
+inline constexpr int kErrorLinkedFile = 0x1003;
 inline constexpr int kErrorNoFileName = 0x1004;  // "no file name"
 // "the directory is not writable (a save goes through a temporary file
 // beside the output)": an output that may itself be written, or a new one.
 inline constexpr int kErrorDirectoryNotWritable = 0x1005;
 inline constexpr int kErrorTerminalOutput = 0x1006;  // "standard output is a terminal"
+inline constexpr int kErrorTerminalNamed = 0x1007;   // "is a terminal, which takes no image"
 
 // Why an open or a create was refused, for the message: the system's text for
 // an errno value, the names that matched for kErrorSeveralMatch (those of the

@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/files/files_state.h"
@@ -52,11 +54,14 @@ CName::CName(std::string_view text) {
   chars[length] = '\0';
 }
 
-namespace {
+namespace {}  // namespace
 
-bool IsShared(const struct stat& directory) {
-  return (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+bool OthersCanChange(const struct stat& directory) {
+  if ((directory.st_mode & (S_IWGRP | S_IWOTH)) != 0) return true;
+  return directory.st_uid != sys::calls.geteuid() && directory.st_uid != 0;
 }
+
+namespace {
 
 bool BelongsToUserOrOwnerOf(const struct stat& entry, const struct stat& directory) {
   return entry.st_uid == sys::calls.geteuid() || entry.st_uid == directory.st_uid;
@@ -115,6 +120,153 @@ int FindCaseVariant(int directory, const struct stat& directory_info, std::strin
   return SeveralMatch(shown, std::min(counted, shown.size()), counted);
 }
 
+// The directory listings of the DOS-name lookup (Listing, files_state.h).
+// Only where every change to a directory passes through this machine's
+// kernel, which tells the watcher of it: not on a network file system.
+bool ListableHere(int directory) {
+  struct statfs file_system {};
+  if (sys::calls.fstatfs(directory, &file_system) != 0) return false;
+  switch (static_cast<unsigned long>(file_system.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The three bits of a name in upper case: with 10,000 names in a directory
+// about one name in a thousand that is not there finds them all set.
+std::array<std::size_t, 3> BitsOf(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(UpperCase(c));
+    hash *= 1099511628211ull;
+  }
+  std::uint64_t low = hash & 0xFFFFFFFFu;
+  std::uint64_t high = (hash >> 32) | 1;
+  return {static_cast<std::size_t>(low % kListingBits),
+          static_cast<std::size_t>((low + high) % kListingBits),
+          static_cast<std::size_t>((low + 2 * high) % kListingBits)};
+}
+
+void Note(Listing& listing, std::string_view name) {
+  for (std::size_t bit : BitsOf(name)) listing.bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+bool MayHold(const Listing& listing, std::string_view name) {
+  for (std::size_t bit : BitsOf(name)) {
+    if ((listing.bits[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
+  }
+  return true;
+}
+
+void Forget(Listing& listing) {
+  if (listing.watch >= 0) sys::calls.inotify_rm_watch(state.watcher, listing.watch);
+  listing.watch = -1;
+  listing.known = false;
+}
+
+// Takes in what the watcher has told since: the names created in or moved
+// into a listed directory. A listing whose news were lost, or whose
+// directory went, is read again when next needed.
+void TakeNews() {
+  alignas(inotify_event) char news[4096];
+  for (;;) {
+    ssize_t got = sys::calls.read(state.watcher, news, sizeof news);
+    if (got <= 0) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno == EAGAIN) return;
+      for (Listing& listing : state.listings) Forget(listing);  // what is lost is unknown
+      return;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(news + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if ((event->mask & IN_Q_OVERFLOW) != 0) {
+        for (Listing& listing : state.listings) Forget(listing);
+        continue;
+      }
+      for (Listing& listing : state.listings) {
+        if (listing.watch != event->wd) continue;
+        if ((event->mask & IN_IGNORED) != 0) {
+          listing.watch = -1;  // the watch is gone already
+          listing.known = false;
+        } else if (event->len > 0) {
+          Note(listing, std::string_view(event->name));
+        }
+      }
+    }
+  }
+}
+
+// Reads the directory into a listing, watched from before the reading on.
+// Null when it cannot be watched or read.
+Listing* List(int directory, const struct stat& directory_info) {
+  if (state.watcher == -1) {
+    state.watcher = sys::calls.inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (state.watcher < 0) state.watcher = kNoWatcher;
+  }
+  if (state.watcher == kNoWatcher || !ListableHere(directory)) return nullptr;
+  Listing& listing = state.listings[state.next_listing];
+  state.next_listing = (state.next_listing + 1) % state.listings.size();
+  Forget(listing);
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", directory);
+  listing.watch =
+      sys::calls.inotify_add_watch(state.watcher, path, IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+  if (listing.watch < 0) {
+    listing.watch = -1;
+    return nullptr;
+  }
+  // One watch for one directory: a listing of it under another number is
+  // dropped.
+  for (Listing& other : state.listings) {
+    if (&other != &listing && other.watch == listing.watch) {
+      other.watch = -1;
+      other.known = false;
+    }
+  }
+  listing.device = directory_info.st_dev;
+  listing.inode = directory_info.st_ino;
+  listing.bits.fill(0);
+  int descriptor = sys::calls.openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  DIR* stream = descriptor < 0 ? nullptr : sys::calls.fdopendir(descriptor);
+  if (stream == nullptr) {
+    if (descriptor >= 0) sys::calls.close(descriptor);
+    Forget(listing);
+    return nullptr;
+  }
+  errno = 0;
+  while (const dirent* entry = sys::calls.readdir(stream)) Note(listing, entry->d_name);
+  bool complete = errno == 0;
+  sys::calls.closedir(stream);
+  if (!complete) {
+    Forget(listing);
+    return nullptr;
+  }
+  listing.known = true;
+  return &listing;
+}
+
+// False only when the directory surely holds no entry of the name in any
+// letter case: its listing, read once and kept true since, says so. The
+// directory is then not read again for each new name.
+bool MayHoldVariant(int directory, const struct stat& directory_info, std::string_view part) {
+  if (state.watcher >= 0) TakeNews();
+  for (const Listing& listing : state.listings) {
+    if (listing.known && listing.device == directory_info.st_dev &&
+        listing.inode == directory_info.st_ino) {
+      return MayHold(listing, part);
+    }
+  }
+  const Listing* listing = List(directory, directory_info);
+  return listing == nullptr || MayHold(*listing, part);
+}
+
 // A link of /proc that is opened by its own name, for the system to resolve:
 // always to read; to create, when it stands for a pipe, a socket or another
 // object without a path (its target reads "pipe:[1234]").
@@ -147,6 +299,8 @@ std::string_view ErrorText(int error) {
       return kDirectoryNotWritableText;
     case kErrorTerminalOutput:
       return kTerminalOutputText;
+    case kErrorTerminalNamed:
+      return kTerminalNamedText;
     default:
       return std::strerror(error);
   }
@@ -179,8 +333,8 @@ bool JoinPath(Path& into, std::string_view first, std::string_view second) {
   return true;
 }
 
-bool Found::InSharedDirectory() const {
-  return IsShared(directory_info);
+bool Found::InDirectoryOthersCanChange() const {
+  return OthersCanChange(directory_info);
 }
 
 bool Found::BelongsToUser() const {
@@ -235,11 +389,14 @@ int LookUp(const Walk& walk, const Part& part, Name& name, struct stat& info, bo
   exists = sys::calls.fstatat(directory, CName(name).chars, &info, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return errno;
   if (part.exact) return 0;
-  if (!exists) return FindCaseVariant(directory, directory_info, part.text, name, info, exists);
-  if (!IsShared(directory_info) || BelongsToUserOrOwnerOf(info, directory_info)) return 0;
-  // Another user's entry of exactly this spelling in a shared directory
-  // (typed names are upper-cased: NODE.TXT beside the user's node.txt) does
-  // not hide the user's own in other letter case: both match.
+  if (!exists) {
+    if (!MayHoldVariant(directory, directory_info, part.text)) return 0;
+    return FindCaseVariant(directory, directory_info, part.text, name, info, exists);
+  }
+  if (!OthersCanChange(directory_info) || BelongsToUserOrOwnerOf(info, directory_info)) return 0;
+  // Another user's entry of exactly this spelling in a directory others can
+  // change (typed names are upper-cased: NODE.TXT beside the user's node.txt)
+  // does not hide the user's own in other letter case: both match.
   Name variant;
   struct stat variant_info {};
   bool variant_exists = false;
@@ -254,17 +411,17 @@ int LookUp(const Walk& walk, const Part& part, Name& name, struct stat& info, bo
 }
 
 // A symbolic link met on the walk: followed unless another user's in a
-// shared directory; its target takes the place of its name in what is left
+// directory others can change; its target takes the place of its name in what is left
 // to walk. A last part whose target the system resolves itself (see
 // IsResolvedBySystem) is the entry, as the system sees it through the link:
 // resolved is then true.
 int FollowLink(Walk& walk, const Name& name, bool last, Purpose purpose, struct stat& info,
                Found& found, bool& resolved) {
   resolved = false;
-  if (IsShared(walk.directory_info) && !BelongsToUserOrOwnerOf(info, walk.directory_info)) {
+  if (OthersCanChange(walk.directory_info) && !BelongsToUserOrOwnerOf(info, walk.directory_info)) {
     return kErrorOthersFile;
   }
-  if (last && IsShared(walk.directory_info) && info.st_uid != sys::calls.geteuid()) {
+  if (last && OthersCanChange(walk.directory_info) && info.st_uid != sys::calls.geteuid()) {
     found.through_others_link = true;
   }
   if (++walk.links > kMostLinks) return ELOOP;
@@ -302,6 +459,26 @@ void FoundTheDirectory(const Walk& walk, Found& found) {
 }
 
 }  // namespace
+
+bool OpenInPlace(std::string_view name, NameRules rules, io::Descriptor& opened,
+                 struct stat& info) {
+  if (name.empty() || name.size() > NAME_MAX || name == "." || name == "..") return false;
+  if (name.find('/') != std::string_view::npos) return false;
+  if (rules == NameRules::kDos && name.find('\\') != std::string_view::npos) return false;
+  int descriptor = sys::calls.openat(AT_FDCWD, CName(name).chars,
+                                     O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (descriptor < 0) return false;
+  io::Descriptor file(descriptor);
+  if (sys::calls.fstat(descriptor, &info) != 0) return false;
+  if (rules == NameRules::kDos && info.st_uid != sys::calls.geteuid()) {
+    struct stat directory_info {};
+    if (sys::calls.fstatat(AT_FDCWD, ".", &directory_info, 0) != 0) return false;
+    if (OthersCanChange(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info))
+      return false;
+  }
+  opened = std::move(file);
+  return true;
+}
 
 int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules rules) {
   found = Found{};
@@ -373,6 +550,11 @@ int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules r
         error != 0) {
       return error;
     }
+  }
+  // A Linux name that ends in "/" names a directory: a file, or a new
+  // entry, under it is no directory (as the system's own calls have it).
+  if (walk.linux_name && name_given.back() == '/') {
+    if (found.exists ? !S_ISDIR(found.info.st_mode) : purpose == Purpose::kCreate) return ENOTDIR;
   }
   found.directory = std::move(walk.directory);
   found.directory_info = walk.directory_info;

@@ -12,6 +12,8 @@ inline constexpr std::string_view kLinkedFileText = "has more than one link in a
 inline constexpr std::string_view kNoFileNameText = "no file name";
 inline constexpr std::string_view kDirectoryNotWritableText =
     "the directory is not writable (a save goes through a temporary file beside the output)";
+inline constexpr std::string_view kTerminalNamedText =
+    "is a terminal, which takes no image; name a file";
 inline constexpr std::string_view kTerminalOutputText =
     "standard output is a terminal, which takes no image; redirect it or name a file";
 

@@ -26,7 +26,9 @@ struct ExitCode {
 inline constexpr std::array<ExitCode, 8> kTable{{
     {"0", "success; diff: no setting differs; check: no finding"},
     {"1", "diff: a setting differs; check: a finding"},
-    {"64", "wrong usage: an unknown option, a missing or surplus argument"},
+    {"64",
+     "wrong usage: an unknown option, a missing or surplus argument, no --bank for a file of two "
+     "banks"},
     {"65",
      "data error: not a known firmware image (apply: or not of 32768 bytes), or a patch "
      "control file that a patcher would refuse (apply: or with a finding)"},

@@ -8,6 +8,15 @@ namespace platform {
 // The command line: the arguments after the program's own name.
 using Arguments = std::span<const char* const>;
 
+// Whether the programs are built for Windows, whose names and manual differ
+// from Linux's: the programs' help texts say which they take and where to
+// read more (the zip's README.txt there, the manual pages here).
+#if defined(_WIN32)
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
 }  // namespace platform
 
 namespace platform {

@@ -20,7 +20,7 @@ SystemArguments system_arguments;
 
 void TakeSystemArguments(int& argc, char**& argv) {
   int count = 0;
-  LPWSTR* wide = sys::calls.CommandLineToArgvW(sys::calls.GetCommandLineW(), &count);
+  wchar_t** wide = sys::calls.WideArguments(&count);
   if (wide == nullptr || count <= 0 || count >= 16384) return;
   SystemArguments& taken = system_arguments;
   std::size_t used = 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
@@ -50,6 +51,9 @@ constexpr SystemCalls SystemsOwn() {
       .fdopendir = ::fdopendir,
       .readdir = ::readdir,
       .closedir = ::closedir,
+      .inotify_init1 = ::inotify_init1,
+      .inotify_add_watch = ::inotify_add_watch,
+      .inotify_rm_watch = ::inotify_rm_watch,
       .fcntl = Fcntl,
       .dup2 = ::dup2,
       .ioctl = Ioctl,

@@ -20,6 +20,7 @@
 #include <time.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform::sys {
 
@@ -43,6 +44,9 @@ struct SystemCalls {
   DIR* (*fdopendir)(int descriptor);
   dirent* (*readdir)(DIR* listing);
   int (*closedir)(DIR* listing);
+  int (*inotify_init1)(int flags);
+  int (*inotify_add_watch)(int watcher, const char* path, std::uint32_t events);
+  int (*inotify_rm_watch)(int watcher, int watch);
   int (*fcntl)(int descriptor, int command, int argument);
   int (*dup2)(int descriptor, int onto);
   // The terminal.

@@ -1,7 +1,23 @@
 #include "platform/process/system_calls_windows.h"
 
+// msvcrt's own split of the command line into wide words, the one its wide
+// entry uses: no other DLL is loaded for it.
+struct CrtStartupInfo {
+  int new_mode;
+};
+extern "C" int __cdecl __wgetmainargs(int* count, wchar_t*** words, wchar_t*** environment,
+                                      int expand_wildcards, CrtStartupInfo* startup);
+
 namespace platform::sys {
 namespace {
+
+wchar_t** CrtWideArguments(int* count) {
+  wchar_t** words = nullptr;
+  wchar_t** environment = nullptr;
+  CrtStartupInfo startup{0};
+  if (__wgetmainargs(count, &words, &environment, 0, &startup) < 0) return nullptr;
+  return words;
+}
 
 // The system's entries, made afresh for each use.
 SystemCalls SystemsOwn() {
@@ -15,9 +31,11 @@ SystemCalls SystemsOwn() {
       .MoveFileExW = ::MoveFileExW,
       .DeleteFileW = ::DeleteFileW,
       .GetFileAttributesW = ::GetFileAttributesW,
+      .GetFullPathNameW = ::GetFullPathNameW,
       .FindFirstFileW = ::FindFirstFileW,
       .FindClose = ::FindClose,
       .GetFileType = ::GetFileType,
+      .GetFileInformationByHandle = ::GetFileInformationByHandle,
       .GetLastError = ::GetLastError,
       .GetCurrentProcess = ::GetCurrentProcess,
       .GetCurrentThread = ::GetCurrentThread,
@@ -43,8 +61,7 @@ SystemCalls SystemsOwn() {
       .ResetEvent = ::ResetEvent,
       .WaitForMultipleObjects = ::WaitForMultipleObjects,
       .CreateThread = ::CreateThread,
-      .GetCommandLineW = ::GetCommandLineW,
-      .CommandLineToArgvW = ::CommandLineToArgvW,
+      .WideArguments = CrtWideArguments,
       .GetCurrentProcessId = ::GetCurrentProcessId,
       .QueryPerformanceCounter = ::QueryPerformanceCounter,
       .SetErrorMode = ::SetErrorMode,

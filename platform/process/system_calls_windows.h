@@ -27,9 +27,11 @@ struct SystemCalls {
   BOOL(WINAPI* MoveFileExW)(LPCWSTR from, LPCWSTR to, DWORD flags);
   BOOL(WINAPI* DeleteFileW)(LPCWSTR name);
   DWORD(WINAPI* GetFileAttributesW)(LPCWSTR name);
+  DWORD(WINAPI* GetFullPathNameW)(LPCWSTR name, DWORD size, LPWSTR into, LPWSTR* last_part);
   HANDLE(WINAPI* FindFirstFileW)(LPCWSTR name, LPWIN32_FIND_DATAW found);
   BOOL(WINAPI* FindClose)(HANDLE search);
   DWORD(WINAPI* GetFileType)(HANDLE file);
+  BOOL(WINAPI* GetFileInformationByHandle)(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
   DWORD(WINAPI* GetLastError)();
   HANDLE(WINAPI* GetCurrentProcess)();
   HANDLE(WINAPI* GetCurrentThread)();
@@ -73,8 +75,9 @@ struct SystemCalls {
   (LPSECURITY_ATTRIBUTES security, SIZE_T stack_size, LPTHREAD_START_ROUTINE start, LPVOID argument,
    DWORD flags, LPDWORD thread_id);
   // The process.
-  LPWSTR(WINAPI* GetCommandLineW)();
-  LPWSTR*(WINAPI* CommandLineToArgvW)(LPCWSTR command_line, int* count);
+  // The command line's words in UTF-16, as the C library (msvcrt) splits
+  // them; null when it cannot.
+  wchar_t** (*WideArguments)(int* count);
   DWORD(WINAPI* GetCurrentProcessId)();
   BOOL(WINAPI* QueryPerformanceCounter)(LARGE_INTEGER* count);
   UINT(WINAPI* SetErrorMode)(UINT mode);

@@ -4,6 +4,7 @@
 // written into the image over their full width whatever their length.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,11 @@ class FixedText {
     length_ = 0;
     Append(text);
   }
+  // In one block: a patch file's lines pass through here.
   constexpr void Append(std::string_view text) {
-    for (char c : text) Append(c);
+    std::size_t count = text.size() < Capacity - length_ ? text.size() : Capacity - length_;
+    std::copy_n(text.data(), count, chars_.data() + length_);
+    length_ += count;
   }
   constexpr void Append(char c) {
     if (length_ < Capacity) chars_[length_++] = c;

@@ -25,11 +25,12 @@ ensure_packages() {
 # What building and testing needs.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libncurses-dev pkg-config scdoc
   libcli11-dev nlohmann-json3-dev)
-TEST_PACKAGES=(clang tmux time python3 man-db groff-base fusefat dosfstools bash-completion
+TEST_PACKAGES=(clang tmux time python3 man-db groff-base fusefat dosfstools bash-completion srecord
   make git)
 # What building and checking the Debian package needs.
 PACKAGE_PACKAGES=(debhelper dpkg-dev lintian autopkgtest)
 # What cross-building the Windows programs and testing them under Wine needs.
-# fusefat and dosfstools: the FAT disk mapped as a drive letter.
+# fusefat and dosfstools: the FAT disk mapped as a drive letter; srecord: srec_cat
+# reads the records the Windows build writes.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 zip unzip man-db
-  groff-base bsdextrautils fusefat dosfstools)
+  groff-base bsdextrautils fusefat dosfstools srecord)

@@ -4,6 +4,7 @@
 // fault; and the bytes it writes, against the patchers' and against the
 // image's own dump.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -464,6 +465,41 @@ TEST_P(Apply, TheOutputMayBeTheInputImageWhichIsReplacedWholeKeepingItsMode) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"X", "p.txt", image_name()}));
 }
 
+// An output that is one of the run's patch control files, by its name, a
+// link, a hard link or /proc/self/fd, is refused before anything is
+// written, naming both; so is dump's output that is its image.
+TEST_P(Apply, AnOutputThatIsAnInputIsRefused) {
+  WriteBytes("X", WriteImage(22));
+  const std::string patch = "MYID=QX1NEW\r\n";
+  Write("p.txt", patch);
+  fs::create_symlink("p.txt", dir() / "link.txt");
+  ASSERT_EQ(::link((dir() / "p.txt").c_str(), (dir() / "hard.txt").c_str()), 0);
+  const std::string tail = " of this run, which the output would replace; nothing is written\n";
+  struct Case {
+    std::string command;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"$P apply -o p.txt X p.txt", "parmpatch: p.txt: is the input p.txt"},
+      {"$P apply -o ./p.txt X hard.txt", "parmpatch: ./p.txt: is the input hard.txt"},
+      {"$P apply -o link.txt X p.txt", "parmpatch: link.txt: is the input p.txt"},
+      {"$P apply -o /proc/self/fd/0 X p.txt < p.txt",
+       "parmpatch: /proc/self/fd/0: is the input p.txt"},
+      {"$P apply -o p.txt X - < p.txt", "parmpatch: p.txt: is the input standard input"},
+      {"$P dump -o X X", "parmpatch: X: is the input X"},
+      {"$P dump --password -o /dev/stdin X < X", "parmpatch: /dev/stdin: is the input X"},
+  };
+  const std::set<std::string> before = Listing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    testing_support::CommandResult result = Shell(c.command + " 2>&1; echo exit=$?");
+    EXPECT_EQ(result.out, c.said + tail + "exit=64\n");
+    EXPECT_EQ(testing_support::ReadText(dir() / "p.txt"), patch);
+    EXPECT_EQ(Read("X"), Read(image_name()));
+    EXPECT_EQ(Listing(), before);
+  }
+}
+
 // In a shared directory such as /tmp, another user's file, link or FIFO
 // under the output name is neither filled nor replaced.
 TEST_P(Apply, AnotherUsersEntryInASharedDirectoryIsRefused) {
@@ -497,6 +533,37 @@ TEST_P(Apply, AnotherUsersEntryInASharedDirectoryIsRefused) {
   EXPECT_FALSE(fs::exists(dir() / "taken"));
   EXPECT_EQ(Listing(shared),
             (std::set<std::string>{"node-file.bin", "node-link.bin", "node-fifo.bin"}));
+}
+
+// A value of 40 or more characters without a blank is a password whatever it
+// holds: a "pwrd" inside it hides nothing before it, in any program's
+// message about the line.
+TEST_P(Apply, APasswordThatHoldsPwrdIsMaskedWholeInEveryMessage) {
+  WriteBytes("X", WriteImage(21));
+  const std::string password = "#~#~#~" + std::string(24, '#') + "pwrdH6jK" + std::string(30, '~');
+  Write("p.txt", "PASS=" + password + "\r\n");
+  struct Case {
+    const char* name;
+    fs::path program;
+    std::vector<std::string> arguments;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"the patcher", GetParam().binary(), {"p.txt", "OUT"}, 52},
+      {"parmpatch check", Parmpatch(), {"check", "p.txt"}, 65},
+      {"parmpatch apply", Parmpatch(), {"apply", "-o", "OUT.bin", "X", "p.txt"}, 65},
+      {"parmdump --check", testing_support::ProgramDump(), {"--check", "p.txt"}, 65},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessResult result = testing_support::RunProcessWithin(20s, c.program, c.arguments, dir());
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+    std::string all = result.out + result.err;
+    EXPECT_NE(all.find("PASS"), std::string::npos) << all;
+    EXPECT_EQ(all.find_first_of("#~"), std::string::npos) << all;
+    EXPECT_EQ(all.find("pwrd"), std::string::npos) << all;
+    EXPECT_FALSE(fs::exists(dir() / "OUT.bin"));
+  }
 }
 
 // What is left in a pipe whose writers have gone.
@@ -556,6 +623,95 @@ TEST_P(Apply, ASignalEndsARunThatWaitsAndLeavesNoOutput) {
   ::close(pipe_ends[0]);
   ::close(null);
   EXPECT_EQ(Listing(), (std::set<std::string>{"X", "fifo.txt", "p.txt", image_name()}));
+}
+
+// Sets or clears the append-only flag of a directory (chattr +a): false
+// when the file system or the user cannot.
+bool SetAppendOnly(const fs::path& directory, bool on) {
+  int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  done = done && ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(descriptor);
+  return done;
+}
+
+// In an append-only directory the temporary file can be made but neither
+// renamed nor removed: the message names the file that is left, and it is
+// its owner's alone (0600), also when the file it was to replace was 0644.
+TEST_P(Apply, ATemporaryFileThatCannotBeRemovedIsNamedAndMadePrivate) {
+  WriteBytes("X", WriteImage(23));
+  Write("p.txt", "PWRD=" + std::string(80, 'S') + "\r\n");
+  const fs::path locked = dir() / "ao";
+  fs::create_directory(locked);
+  Write("ao/old.bin", "old");
+  ::chmod((locked / "old.bin").c_str(), 0644);
+  if (!SetAppendOnly(locked, true)) GTEST_SKIP() << "no append-only directory here";
+  // Cleared again on every way out, so that the directory can be removed.
+  struct Unlock {
+    fs::path directory;
+    ~Unlock() { SetAppendOnly(directory, false); }
+  } unlock{locked};
+  const std::vector<std::vector<std::string>> runs = {
+      {"apply", "-o", "ao/new.bin", "X", "p.txt"},
+      {"apply", "-o", "ao/old.bin", "X", "p.txt"},
+      {"dump", "--password", "-o", "ao/dump.txt", "X"},
+  };
+  std::set<std::string> left;
+  for (const std::vector<std::string>& arguments : runs) {
+    SCOPED_TRACE(arguments[2] + " " + arguments[3]);
+    ProcessResult result = RunParmpatch(arguments);
+    EXPECT_EQ(result.exit_code, 74);
+    const std::string output = arguments[arguments.size() - (arguments[0] == "dump" ? 2 : 3)];
+    const std::string start =
+        "parmpatch: " + output + ": Operation not permitted; the temporary file ao/.";
+    EXPECT_TRUE(result.err.starts_with(start) && result.err.ends_with(" is left\n")) << result.err;
+    std::string named = result.err.substr(start.size() - 1);
+    named = named.substr(0, named.size() - std::string(" is left\n").size());
+    EXPECT_TRUE(named.starts_with("." + fs::path(output).filename().string() + ".")) << named;
+    EXPECT_TRUE(fs::exists(locked / named)) << named;
+    EXPECT_EQ(Mode(locked / named), 0600u) << named;
+    left.insert(named);
+  }
+  left.insert("old.bin");
+  EXPECT_EQ(Listing(locked), left);
+  EXPECT_EQ(testing_support::ReadText(locked / "old.bin"), "old");
+}
+
+// A reader of standard output that has gone (| head -1) ends the run at
+// once and quietly, as SIGPIPE would: check reads no more of its file, here
+// a FIFO that is never closed, so that a run that read on would wait for
+// ever.
+TEST_P(Apply, AReaderOfStandardOutputThatHasGoneEndsTheRunAtOnce) {
+  ASSERT_EQ(::mkfifo((dir() / "lines.txt").c_str(), 0600), 0);
+  int out[2];
+  int err[2];
+  // Not inherited: the program itself must not hold the reader open.
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  pid_t child =
+      testing_support::StartProcess(Parmpatch(), {"check", "lines.txt"}, dir(), out[1], err[1]);
+  ::close(out[1]);
+  ::close(err[1]);
+  int writer = -1;
+  EXPECT_TRUE(testing_support::Eventually(
+      [&] {
+        writer = ::open((dir() / "lines.txt").c_str(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+      },
+      20s));
+  // More findings than the program gathers before a write.
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += "PA34=1\r\n";
+  EXPECT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  char first[64];
+  EXPECT_GT(::read(out[0], first, sizeof first), 0);
+  ::close(out[0]);
+  EXPECT_EQ(testing_support::WaitWithin(child, 20s), 128 + SIGPIPE);
+  EXPECT_EQ(Drain(err[0]), "");
+  ::close(writer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Apply, testing::ValuesIn(kPrograms), ProgramName);

@@ -15,6 +15,16 @@ inline std::filesystem::path Parmpatch() {
   return PARMPATCH_COMMAND_BINARY;
 }
 
+// The lines of a text, each without its line feed.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
 inline std::string Quoted(const std::filesystem::path& path) {
   return "'" + path.string() + "'";
 }
@@ -40,6 +50,16 @@ class CommandTest : public ProcessTest {
   void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
     testing_support::WriteFile(dir() / name, bytes);
   }
+
+  // An image of the other release.
+  std::vector<std::uint8_t> OtherImage(std::uint32_t seed) const {
+    examples::ImageBytes bytes;
+    examples::GenerateImage(release().routes ? profiles::kRelease122e : profiles::kRelease122i,
+                            seed, bytes);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  }
+  std::string release_name() const { return release().routes ? "1.22i" : "1.22e"; }
+  std::string other_release_name() const { return release().routes ? "1.22e" : "1.22i"; }
 };
 
 }  // namespace process_tests

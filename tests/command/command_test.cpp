@@ -25,35 +25,21 @@ using namespace std::string_literals;
 using Bytes = std::vector<std::uint8_t>;
 using testing_support::ProcessResult;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
 class Command : public CommandTest {
  protected:
   ProcessResult P(const std::vector<std::string>& arguments, const fs::path& directory = {}) const {
     return RunParmpatch(arguments, directory);
   }
-  // An image of the other release.
-  Bytes OtherImage(std::uint32_t seed) const {
-    examples::ImageBytes bytes;
-    examples::GenerateImage(release().routes ? profiles::kRelease122e : profiles::kRelease122i,
-                            seed, bytes);
-    return Bytes(bytes.begin(), bytes.end());
-  }
-  std::string release_name() const { return release().routes ? "1.22i" : "1.22e"; }
-  std::string other_release_name() const { return release().routes ? "1.22e" : "1.22i"; }
 };
 
 TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
-  const std::vector<std::vector<std::string>> commands = {{},       {"apply"}, {"dump"},
-                                                          {"diff"}, {"show"},  {"check"}};
-  for (const std::vector<std::string>& command : commands) {
+  // Each command and its usage line: the operands, and an option a run needs.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
+      {{}, "[OPTION]... COMMAND [ARG]..."}, {{"apply"}, "[OPTION]... -o OUTPUT IMAGE PATCHFILE..."},
+      {{"dump"}, "[OPTION]... IMAGE"},      {{"diff"}, "[OPTION]... OLD NEW"},
+      {{"show"}, "[OPTION]... IMAGE..."},   {{"check"}, "[OPTION]... FILE..."},
+      {{"map"}, "[OPTION]... [IMAGE]"}};
+  for (const auto& [command, usage] : commands) {
     std::string name = command.empty() ? "parmpatch" : "parmpatch " + command[0];
     SCOPED_TRACE(name);
     std::vector<std::string> help = command;
@@ -61,7 +47,9 @@ TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
     ProcessResult helped = P(help);
     EXPECT_EQ(helped.exit_code, 0);
     EXPECT_EQ(helped.err, "");
-    EXPECT_TRUE(helped.out.starts_with("Usage: " + name + " [OPTION]...")) << helped.out;
+    EXPECT_TRUE(helped.out.starts_with("Usage: " + name + " " + usage + "\n")) << helped.out;
+    // An option's values are named once, as "--release=i|e".
+    EXPECT_EQ(helped.out.find(":{"), std::string::npos) << helped.out;
     EXPECT_NE(helped.out.find("\n  -h, --help            display this help and exit\n"
                               "      --version         output version information and exit\n"),
               std::string::npos)
@@ -85,6 +73,7 @@ TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
 
 TEST_P(Command, UsageErrorsNameTheProblemAndExit64) {
   WriteImage();
+  Write("p.txt", "");
   struct Case {
     std::vector<std::string> arguments;
     std::string first_line;
@@ -104,6 +93,22 @@ TEST_P(Command, UsageErrorsNameTheProblemAndExit64) {
       {{"show", "--password", image}, "parmpatch: --password goes with --json"},
       {{"diff", "-", "-"}, "parmpatch: standard input can be only one of the two images"},
       {{"check", "-", "-"}, "parmpatch: standard input can be checked only once"},
+      // An unknown option is named before a missing argument.
+      {{"apply", "--frob"}, "parmpatch: unknown option '--frob'"},
+      {{"check", "--frob"}, "parmpatch: unknown option '--frob'"},
+      {{"dump", "-o", "x", "--frob"}, "parmpatch: unknown option '--frob'"},
+      // What the command line holds is quoted when it holds a control
+      // character: a name cannot set the terminal's title or forge a line.
+      {{"apply", "--\x1b]2;X\a.txt"}, "parmpatch: unknown option $'--\\033]2;X\\a.txt'\n"},
+      {{"dump", image, "a\nparmpatch: all 12 nodes checked"},
+       "parmpatch: unexpected argument $'a\\nparmpatch: all 12 nodes checked'\n"},
+      {{"\x1b]2;X\a"}, "parmpatch: $'\\033]2;X\\a' is no parmpatch command\n"},
+      {{"check", "--release", "\x1b[2J", "p.txt"}, "parmpatch: --release: $'\\033[2J' not in"},
+      // An empty value is no value: not the next word, nor a name.
+      {{"apply", "--output=", "Y.bin", image, "p.txt"}, "parmpatch: --output: no value given\n"},
+      {{"apply", "-o", "", image, "p.txt"}, "parmpatch: -o: no value given\n"},
+      {{"dump", "--output", "", image}, "parmpatch: --output: no value given\n"},
+      {{"check", "--release=", "p.txt"}, "parmpatch: --release: no value given\n"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -113,6 +118,81 @@ TEST_P(Command, UsageErrorsNameTheProblemAndExit64) {
     EXPECT_EQ(result.exit_code, 64);
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.starts_with(c.first_line)) << result.err;
+  }
+  EXPECT_FALSE(fs::exists(dir() / "Y.bin"));
+}
+
+// A name with a control character, a line end or a byte that is not UTF-8
+// is quoted as $'...' in every message, into a pipe too; other names, UTF-8
+// among them, are shown as they are.
+TEST_P(Command, NamesInMessagesAreQuotedWhenTheyHoldControlCharacters) {
+  WriteImage();
+  const std::string image(release().image_name);
+  Write("a\nb.txt", "PA34=1\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"dump", "a\nparmpatch: all 12 nodes checked"},
+       "parmpatch: $'a\\nparmpatch: all 12 nodes checked': No such file or directory\n"},
+      {{"show", "x\x1b]2;T\a\x7f"},
+       "parmpatch: $'x\\033]2;T\\a\\177': No such file or directory\n"},
+      {{"diff", image, "it's\t\xff\\"},
+       "parmpatch: $'it\\'s\\t\\377\\\\': No such file or directory\n"},
+      {{"dump",
+        "\xc2\x9b"
+        "2J"},
+       "parmpatch: $'\\302\\2332J': No such file or directory\n"},
+      {{"dump",
+        "Gr\xc3\xbc\xc3\x9f"
+        "e.bin"},
+       "parmpatch: Gr\xc3\xbc\xc3\x9f"
+       "e.bin: No such file or directory\n"},
+      {{"apply", "-o", "no/such/\r.bin", image, "p.txt"},
+       "parmpatch: $'no/such/\\r.bin': No such file or directory\n"},
+      {{"dump", "-o", "no/such/\x1b.txt", image},
+       "parmpatch: $'no/such/\\033.txt': No such file or directory\n"},
+      {{"check", "a\nb.txt"}, "$'a\\nb.txt':1: PA34: no such parameter; they are PA01 to PA33\n"},
+  };
+  Write("p.txt", "MYID=QX1NEW\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ProcessResult result = P(c.arguments);
+    EXPECT_NE(result.exit_code, 0);
+    EXPECT_EQ(result.out + result.err, c.line);
+  }
+}
+
+// A name that ends in "/" names a directory: a file, or a new name, before
+// it is not a directory, for an output (73) and an input (66); nothing is
+// made or replaced.
+TEST_P(Command, ATrailingSlashNamesADirectory) {
+  WriteImage();
+  const std::string image(release().image_name);
+  Write("p.txt", "MYID=QX1NEW\r\n");
+  Write("existing", "kept");
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {{"apply", "-o", "newname/", image, "p.txt"}, 73, "newname/"},
+      {{"dump", "-o", "existing/", image}, 73, "existing/"},
+      {{"show", "--json", image + "/"}, 66, image + "/"},
+      {{"dump", image + "/"}, 66, image + "/"},
+      {{"check", "p.txt/"}, 66, "p.txt/"},
+      {{"apply", "-o", "out.bin", image, "p.txt/"}, 66, "p.txt/"},
+  };
+  const std::set<std::string> before = Listing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    ProcessResult result = P(c.arguments);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.err, "parmpatch: " + c.said + ": Not a directory\n");
+    EXPECT_EQ(Listing(), before);
+    EXPECT_EQ(testing_support::ReadText(dir() / "existing"), "kept");
   }
 }
 
@@ -126,6 +206,10 @@ TEST_P(Command, DoubleDashEndsTheOptions) {
       dumped.out.starts_with("; --password: settings of firmware release " + release_name()))
       << dumped.out;
   EXPECT_NE(dumped.out.find("\r\n; PWRD left out"), std::string::npos) << "no password option";
+  // The comment names this command's way to the PWRD line.
+  EXPECT_NE(dumped.out.find("; parmpatch dump --password writes the PWRD line\r\n"),
+            std::string::npos)
+      << dumped.out;
 }
 
 // Names are used exactly as given: any length, any directory, no case
@@ -293,7 +377,11 @@ TEST_P(Command, ShowAsJson) {
   EXPECT_TRUE(settings["MYID"].is_string());
   EXPECT_FALSE(settings.contains("PWRD"));
   EXPECT_EQ(settings.contains("ZIEL"), release().routes);
-  EXPECT_EQ(settings.size(), 1u + 33u + (release().routes ? 8u : 6u));
+  // The file, the release, the settings, the checksums and the bytes no
+  // record gave.
+  EXPECT_EQ(settings["file"], "X");
+  EXPECT_EQ(settings["bytes_not_given"], 0);
+  EXPECT_EQ(settings.size(), 2u + 33u + (release().routes ? 8u : 6u) + 3u);
   EXPECT_EQ(shown.out.find(password.substr(0, 40)), std::string::npos);
 
   ProcessResult with = P({"show", "--json", "--password", "X"});
@@ -308,12 +396,21 @@ TEST_P(Command, ShowAsJson) {
     ASSERT_EQ(odd.exit_code, 0) << odd.err;
     EXPECT_TRUE(nlohmann::json::parse(odd.out)["SSID"].is_null()) << odd.out;
   }
-  // Without --json: the summary that parmdump --summary writes.
+  // Without --json: the summary that parmdump --summary writes, then the
+  // checksums, as Python's zlib has them.
   ProcessResult summary = P({"show", "X"});
   EXPECT_EQ(summary.exit_code, 0);
+  std::string sums = Shell(
+                         "python3 -c 'import zlib,sys; d=open(\"X\",\"rb\").read(); "
+                         "print(\"Checksums: byte sum %04X, CRC-32 %08X\" % (sum(d) & 0xFFFF, "
+                         "zlib.crc32(d)))'")
+                         .out;
   EXPECT_EQ(
       summary.out,
-      testing_support::RunProcess(testing_support::ProgramDump(), {"--summary", "X"}, dir()).out);
+      testing_support::RunProcess(testing_support::ProgramDump(), {"--summary", "X"}, dir()).out +
+          "\n" + sums);
+  EXPECT_EQ(settings["byte_sum"], sums.substr(20, 4));
+  EXPECT_EQ(settings["crc32"], sums.substr(33, 8));
   EXPECT_EQ(summary.out.find(password.substr(0, 40)), std::string::npos);
 }
 

@@ -152,6 +152,10 @@ TEST(Reader, SingleLines) {
       {"ZIEL=QX2D-X", 53, "", ""},
       {"ZIEL=QX2D-65541", 53, "", ""},
       {"ZIEL=QX2DSTX", 0, "ZIEL", "QX2DST`"},
+      // Without a "-" in columns 6 to 12 the SSID is read from column 13.
+      {"ZIEL=QX2DSTX7", 0, "ZIEL", "QX2DSTn"},
+      {"DIGI=QX2DSTXY-3", 53, "", ""},
+      {"ZIEL=QX2DSTX-5", 53, "", ""},
       {"ZIEL QX2D-3", 0, "ZIEL", "QX2D  `"},
       {"ZIEL=QX2 ab-c", 0, "ZIEL", "QX2 AB`"},
       {"DIGI=QX3DIG-15 via", 0, "DIGI", "QX3DIG~"},
@@ -319,6 +323,10 @@ TEST(Reader, MaskPasswordLeavesNoPasswordCharacterInALine) {
       {"PA01=" + std::string(20, 'k') + "\t" + std::string(19, 'k'),
        "PA01=" + std::string(40, '*')},
       {"PA99=1 " + std::string(93, 'x'), "PA99=" + std::string(95, '*')},
+      // A "pwrd" inside such a value hides none of what comes before it.
+      {"PASS=Xy7Kq9" + std::string(24, 'k') + "pwrdH6jK" + std::string(30, 'k'),
+       "PASS=" + std::string(68, '*')},
+      {"PASS=" + std::string(36, 'k') + "PWRD", "PASS=" + std::string(40, '*')},
       // 39 are no password; neither are words, nor columns 1 to 5.
       {"PASS=" + std::string(39, 'k'), "PASS=" + std::string(39, 'k')},
       {"PA01=5 " + std::string(39, 'k') + " and more",

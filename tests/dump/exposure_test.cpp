@@ -58,7 +58,57 @@ class Exposure : public DumpTest {
   static void Put(Bytes& image, std::size_t offset, std::string_view bytes) {
     std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<long>(offset));
   }
+
+  // What a terminal got from the run line (after "read -r _ < go; ", which
+  // holds it until the pane's bytes are recorded), once it shows the last
+  // text: every byte, the lines of the screen, whether the title stayed.
+  struct PaneSeen {
+    std::string bytes;
+    std::vector<std::string> screen;
+    bool title_kept = false;
+  };
+  void RunInPane(const fs::path& program, const std::string& run_line, const std::string& last,
+                 PaneSeen& seen) {
+    ASSERT_EQ(::mkfifo((dir() / "go").c_str(), 0600), 0);
+    testing_support::TmuxPane pane(dir(), program,
+                                   testing_support::RunLine{"read -r _ < go; " + run_line});
+    const std::string title = pane.Tmux("display-message -p -t run '#{pane_title}'").out;
+    const fs::path bytes_path = dir() / "pane.bytes";
+    ASSERT_EQ(pane.Tmux("pipe-pane -O -t run " + ShellQuote("cat > " + bytes_path.string())).status,
+              0);
+    int gate = -1;
+    ASSERT_TRUE(Eventually([&] {
+      gate = ::open((dir() / "go").c_str(), O_WRONLY | O_NONBLOCK);
+      return gate >= 0;
+    }));
+    ASSERT_EQ(::write(gate, "\n", 1), 1);
+    ::close(gate);
+    ASSERT_EQ(pane.ExitCode(), 0);
+    ASSERT_TRUE(Eventually([&] {
+      return testing_support::ReadText(bytes_path).find(last) != std::string::npos;
+    })) << testing_support::ReadText(bytes_path);
+    seen.bytes = testing_support::ReadText(bytes_path);
+    seen.title_kept = pane.Tmux("display-message -p -t run '#{pane_title}'").out == title;
+    seen.screen = testing_support::SplitLines(pane.Tmux("capture-pane -p -J -S - -t run").out);
+  }
 };
+
+// How many bytes from the start are printable ASCII or line ends.
+std::size_t PrintableAsciiPrefix(const std::string& bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    auto byte = static_cast<unsigned char>(bytes[at]);
+    if ((byte < 32 || byte >= 127) && byte != '\r' && byte != '\n') break;
+    ++at;
+  }
+  return at;
+}
+
+// How many lines of the screen start with the text.
+long CountStarting(const std::vector<std::string>& screen, const std::string& start) {
+  return std::count_if(screen.begin(), screen.end(),
+                       [&](const std::string& seen) { return seen.starts_with(start); });
+}
 
 // The bytes outside printable ASCII in a dump, line ends left out.
 std::size_t NotPrintable(const std::string& dump) {
@@ -98,49 +148,26 @@ TEST_P(Exposure, OnATerminalNoByteOutsidePrintableAsciiArrives) {
   const std::string exact = Dump({"IMAGE"}).out;
   const std::string exact_with_password = Dump({"--password", "IMAGE"}).out;
   ASSERT_GT(NotPrintable(exact), 0u);
-  ASSERT_EQ(::mkfifo((dir() / "go").c_str(), 0600), 0);
   const std::string dump = ShellQuote(testing_support::ProgramDump().string());
-  const std::string run_line = "read -r _ < go; " + dump + " IMAGE; " + dump +
-                               " --password IMAGE; " + dump + " --diff CLEAN IMAGE; " + dump +
-                               " --summary IMAGE; " + dump + " --check P.TXT; " + dump +
+  const std::string parmpatch = ShellQuote(PARMPATCH_COMMAND_BINARY);
+  const std::string run_line = dump + " IMAGE; " + dump + " --password IMAGE; " + dump +
+                               " --diff CLEAN IMAGE; " + dump + " --summary IMAGE; " + dump +
+                               " --check P.TXT; " + parmpatch + " apply $'--\\e]0;PWNED\\a.txt'; " +
+                               parmpatch + " $'\\e]0;PWNED\\a'; " + parmpatch +
+                               " check --release $'\\e]0;PWNED\\a' P.TXT; " + dump +
                                " $'\\e]0;PWNED\\a'; " + dump + " IMAGE > exact.txt; code=$?";
-  testing_support::TmuxPane pane(dir(), testing_support::ProgramDump(),
-                                 testing_support::RunLine{run_line});
-  const std::string title = pane.Tmux("display-message -p -t run '#{pane_title}'").out;
-  const fs::path bytes_path = dir() / "pane.bytes";
-  ASSERT_EQ(pane.Tmux("pipe-pane -O -t run " + ShellQuote("cat > " + bytes_path.string())).status,
-            0);
-  int gate = -1;
-  ASSERT_TRUE(Eventually([&] {
-    gate = ::open((dir() / "go").c_str(), O_WRONLY | O_NONBLOCK);
-    return gate >= 0;
-  }));
-  ASSERT_EQ(::write(gate, "\n", 1), 1);
-  ::close(gate);
-  ASSERT_EQ(pane.ExitCode(), 0);
   // The last thing on the terminal: the refusal of the name with a title
   // sequence in it.
-  const std::string refusal = "parmdump: cannot open ?]0;PWNED?: No such file or directory";
-  ASSERT_TRUE(Eventually([&] {
-    return testing_support::ReadText(bytes_path).find(refusal) != std::string::npos;
-  })) << testing_support::ReadText(bytes_path);
-  const std::string shown = testing_support::ReadText(bytes_path);
-  std::size_t outside = 0;
-  while (outside < shown.size()) {
-    auto byte = static_cast<unsigned char>(shown[outside]);
-    if ((byte < 32 || byte >= 127) && byte != '\r' && byte != '\n') break;
-    ++outside;
-  }
-  EXPECT_EQ(outside, shown.size()) << "a byte outside printable ASCII after:\n"
-                                   << shown.substr(0, outside);
-  EXPECT_EQ(pane.Tmux("display-message -p -t run '#{pane_title}'").out, title);
-
-  const std::vector<std::string> screen =
-      testing_support::SplitLines(pane.Tmux("capture-pane -p -J -S - -t run").out);
-  auto count = [&](const std::string& start) {
-    return std::count_if(screen.begin(), screen.end(),
-                         [&](const std::string& seen) { return seen.starts_with(start); });
-  };
+  PaneSeen seen;
+  RunInPane(testing_support::ProgramDump(), run_line,
+            "parmdump: cannot open $'\\033]0;PWNED\\a': No such file or directory", seen);
+  if (HasFatalFailure()) return;
+  std::size_t outside = PrintableAsciiPrefix(seen.bytes);
+  EXPECT_EQ(outside, seen.bytes.size()) << "a byte outside printable ASCII after:\n"
+                                        << seen.bytes.substr(0, outside);
+  EXPECT_TRUE(seen.title_kept);
+  const std::vector<std::string>& screen = seen.screen;
+  auto count = [&](const std::string& start) { return CountStarting(screen, start); };
   auto holding = [&](const std::string& part) {
     return std::count_if(screen.begin(), screen.end(), [&](const std::string& seen) {
       return seen.find(part) != std::string::npos;
@@ -162,9 +189,44 @@ TEST_P(Exposure, OnATerminalNoByteOutsidePrintableAsciiArrives) {
             1);
   EXPECT_EQ(holding("-> 'Hi?]0;PWNED??[2A?[1GMYID=QX1NOD?[K?[99B'"), 1) << "the --diff line";
   EXPECT_EQ(holding("EVIL01"), 3) << "the two dumps and the summary";
+  EXPECT_EQ(count("parmpatch: unknown option $'--\\033]0;PWNED\\a.txt'"), 1);
+  EXPECT_EQ(count("parmpatch: $'\\033]0;PWNED\\a' is no parmpatch command"), 1);
+  EXPECT_EQ(count("parmpatch: --release: $'\\033]0;PWNED\\a' not in"), 1);
   EXPECT_EQ(count("P.TXT:1: ignored: it begins with no keyword of release"), 1);
   EXPECT_EQ(count("P.TXT:2: refused (exit 52): number after 'PA'is wrong: PASS=*****"), 1);
   EXPECT_EQ(testing_support::ReadText(dir() / "exact.txt"), exact);
+}
+
+// A terminal named as the output gets what -o - on a terminal gets: apply
+// refuses it (73) before writing a byte; dump shows the dump as on a
+// terminal, "?" for every byte outside printable ASCII, and the note.
+TEST_P(Exposure, ATerminalNamedAsTheOutputGetsWhatStandardOutputOnOneGets) {
+  if (!testing_support::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  WriteHostileImages();
+  Write("P.TXT", "MYID=QX1NEW\r\n");
+  const std::string parmpatch = ShellQuote(PARMPATCH_COMMAND_BINARY);
+  const std::string run_line = parmpatch + " apply -o /dev/tty IMAGE P.TXT; echo apply=$?; " +
+                               parmpatch + " apply -o /dev/stdout IMAGE P.TXT; echo stdout=$?; " +
+                               parmpatch + " dump --password -o /dev/stdout IMAGE; echo dump=$?; " +
+                               parmpatch + " dump -o /dev/tty IMAGE; code=$?";
+  PaneSeen seen;
+  RunInPane(PARMPATCH_COMMAND_BINARY, run_line,
+            "; the exact form needs parmpatch dump -o FILE IMAGE", seen);
+  if (HasFatalFailure()) return;
+  std::size_t outside = PrintableAsciiPrefix(seen.bytes);
+  EXPECT_EQ(outside, seen.bytes.size()) << "a byte outside printable ASCII after:\n"
+                                        << seen.bytes.substr(0, outside);
+  EXPECT_TRUE(seen.title_kept);
+  auto count = [&](const std::string& start) { return CountStarting(seen.screen, start); };
+  const std::string refusal = ": is a terminal, which takes no image; name a file";
+  EXPECT_EQ(count("parmpatch: /dev/tty" + refusal), 1);
+  EXPECT_EQ(count("parmpatch: /dev/stdout" + refusal), 1);
+  EXPECT_EQ(count("apply=73"), 1);
+  EXPECT_EQ(count("stdout=73"), 1);
+  EXPECT_EQ(count("dump=0"), 1);
+  EXPECT_EQ(count("MYID=EVIL01"), 2);
+  EXPECT_EQ(count("CMDT=Hi?]0;PWNED??[2A?[1GMYID=QX1NOD?[K?[99B"), 2);
+  EXPECT_EQ(count("PWRD="), 1);
 }
 
 // With core files enabled, parmdump --password ended by a crash signal

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "driver/halt.h"
 #include "examples/image_generator.h"
+#include "platform/process/system_calls.h"
 #include "tests/support/in_process.h"
 #include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
@@ -306,6 +308,72 @@ TEST(InjectedFaults, AFileOfSeveralBuffersIsReadABufferAtATime) {
   faults::Disarm();
   ASSERT_EQ(fixture.Run().exit_code, 0);
   EXPECT_EQ(faults::Calls(Target::kFileRead), 5u);
+}
+
+// A directory is read once a run for the names in other letter case,
+// however many new outputs the run saves into it, in either mode.
+TEST(InjectedFaults, ADirectoryIsReadOnceARunForTheNamesInOtherLetterCase) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string keys;
+    std::size_t outputs;
+  };
+  std::vector<std::string> pairs;
+  for (int n = 1; n <= 20; ++n) {
+    pairs.push_back("P.TXT");
+    pairs.push_back("NEW" + std::to_string(n));
+  }
+  const Row rows[] = {{pairs, "", 20}, {{}, "p.txt\rnew1\rp.txt\rnew2\rp.txt\rnew3\r\r", 3}};
+  static unsigned listings;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.keys.empty() ? "automatic" : "interactive");
+    testing_support::WorkDirectory directory;
+    directory.WriteImage(5);
+    WriteFile(directory / "P.TXT", kPatchText);
+    for (int n = 0; n < 200; ++n) WriteFile(directory / ("F" + std::to_string(n) + ".DAT"), "");
+    listings = 0;
+    platform::sys::calls.fdopendir = [](int descriptor) {
+      ++listings;
+      return platform::sys::System().fdopendir(descriptor);
+    };
+    testing_support::InProcessResult result =
+        testing_support::RunInProcess(row.arguments, testing_support::Keys(row.keys));
+    platform::sys::Restore();
+    EXPECT_EQ(result.exit_code, 0);
+    auto entries = std::distance(std::filesystem::directory_iterator(directory.path()),
+                                 std::filesystem::directory_iterator());
+    EXPECT_EQ(static_cast<std::size_t>(entries), 202 + row.outputs);
+    EXPECT_EQ(listings, 1u);
+  }
+}
+
+// An input of the current directory is opened once, and nothing else looks
+// it up by name: its checks are made on the descriptor that was opened.
+TEST(InjectedFaults, AnInputIsOpenedOnceAndCheckedOnItsDescriptor) {
+  testing_support::WorkDirectory directory;
+  directory.WriteImage(5);
+  WriteFile(directory / "P.TXT", kPatchText);
+  static std::map<std::string, unsigned> opens;
+  static std::map<std::string, unsigned> lookups;
+  opens.clear();
+  lookups.clear();
+  platform::sys::calls.openat = [](int at, const char* name, int flags, mode_t mode) {
+    ++opens[name];
+    return platform::sys::System().openat(at, name, flags, mode);
+  };
+  platform::sys::calls.fstatat = [](int at, const char* name, struct stat* info, int flags) {
+    ++lookups[name];
+    return platform::sys::System().fstatat(at, name, info, flags);
+  };
+  testing_support::InProcessResult result = testing_support::RunInProcess({"P.TXT", "OUT"});
+  platform::sys::Restore();
+  EXPECT_EQ(result.exit_code, 0);
+  for (const std::string& name :
+       {std::string("P.TXT"), std::string(testing_support::ThisProfile().default_image_name)}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(opens[name], 1u);
+    EXPECT_EQ(lookups[name], 0u);
+  }
 }
 
 // The error number of the line and the exit code, for the errors that have a

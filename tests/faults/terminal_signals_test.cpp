@@ -102,6 +102,9 @@ int TimesShown(const Pane& pane, const std::string& text) {
 // mode the terminal (cooked, ECHOCTL) echoes the "^C" itself, and only a
 // SIGINT from another process needs the program's own.
 TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
+  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
+    GTEST_SKIP() << hidden;
+  }
   enum class Ending { kCtrlC, kSigint, kSigterm, kSighup };
   struct Case {
     const char* name;
@@ -214,6 +217,9 @@ TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
 // Keys typed while the program waits for its patch control file are not
 // lost: they answer the next question.
 TEST_F(TerminalSignals, KeysTypedDuringAWaitAreKeptForTheNextQuestion) {
+  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
+    GTEST_SKIP() << hidden;
+  }
   ASSERT_EQ(::mkfifo((dir_ / "SLOW.TXT").c_str(), 0600), 0);
   Pane pane(dir_.path(), kRun);
   ASSERT_TRUE(pane.Shows(24, kPatchPrompt));

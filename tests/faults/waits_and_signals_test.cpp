@@ -325,6 +325,9 @@ TEST_P(WaitsAndSignals, AFileSizeLimitEndsWithTheRuntimeErrorLine) {
 // first byte written alone) is passed over all the same: the first line is
 // read and its setting applied.
 TEST_P(WaitsAndSignals, AByteOrderMarkThatComesInPartsIsPassedOver) {
+  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
+    GTEST_SKIP() << hidden;
+  }
   WriteImage(29);
   MakeFifo("P.TXT");
   pid_t pid = Start({"P.TXT", "OUT"});

@@ -1,7 +1,13 @@
 // Automatic mode end to end: the built programs patch images from argument
 // pairs, and every fault ends the run with its message and exit code.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "tests/process/patch_maker.h"
 #include "tests/process/process_fixture.h"
@@ -218,8 +224,8 @@ TEST_P(AutomaticRun, AnArgumentOver13CharactersIsRefusedBeforeAnythingIsDone) {
     EXPECT_EQ(result.exit_code, 64);
     EXPECT_NE(result.err.find(long_one), std::string::npos) << result.err;
     const std::string name = release().routes ? "parmpatch-i" : "parmpatch-e";
-    EXPECT_TRUE(result.err.ends_with(long_one + "\nusage: " + name +
-                                     " [PATCHFILE OUTPUT]...\nsee man " + name + "\n"))
+    EXPECT_TRUE(result.err.ends_with(long_one + "\nusage: " + name + " [PATCHFILE OUTPUT]...\n" +
+                                     testing_support::SeeMoreLine(name) + "\n"))
         << result.err;
     EXPECT_EQ(result.err.find("reading: p.txt"), std::string::npos);
     EXPECT_EQ(Listing(),
@@ -271,6 +277,48 @@ TEST_P(AutomaticRun, NamesMatchExistingFilesWithoutRegardToCase) {
   if (!testing_support::ThroughRunner()) {
     EXPECT_EQ(fs::status(dir() / "out.BIN").permissions(), fs::perms(0640));
   }
+}
+
+// A directory is read once a run for the names in other letter case; what
+// the run's own saves add to it, and what another process adds during the
+// run, is found all the same: never a second file of the same name.
+TEST_P(AutomaticRun, NamesAddedDuringTheRunAreFoundInOtherLetterCase) {
+  if (testing_support::ThroughRunner()) GTEST_SKIP() << "Linux's case-sensitive names";
+  WriteImage(8);
+  Write("a.txt", "MYID=QX1AAA\r\n");
+  for (int n = 0; n < 300; ++n) Write("F" + std::to_string(n) + ".DAT", "");
+  // Saved by the run itself: the second pair's name finds the first's file.
+  auto own = Run({"a.txt", "NEW", "a.txt", "new", "a.txt", "New.BIN"});
+  ASSERT_EQ(own.exit_code, 0) << own.err;
+  EXPECT_TRUE(fs::exists(dir() / "NEW.bin"));
+  EXPECT_FALSE(fs::exists(dir() / "new.bin"));
+  EXPECT_FALSE(fs::exists(dir() / "New.BIN"));
+
+  // Made by another process while the run waits for its second patch file.
+  const fs::path fifo = dir() / "b.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread other([&] {
+    if (!testing_support::Eventually([&] { return fs::exists(dir() / "FIRST.bin"); })) return;
+    Write("second.bin", "old");
+    int descriptor = ::open(fifo.c_str(), O_WRONLY);
+    if (descriptor < 0) return;
+    std::string_view text = "MYID=QX1BBB\r\n";
+    ssize_t written = ::write(descriptor, text.data(), text.size());
+    (void)written;
+    ::close(descriptor);
+  });
+  auto during = testing_support::RunProcessWithin(std::chrono::seconds(30), GetParam().binary(),
+                                                  {"a.txt", "FIRST", "b.txt", "SECOND"}, dir());
+  if (during.exit_code == testing_support::kStillRunning) {
+    int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets the writer go
+    if (unblock >= 0) ::close(unblock);
+  }
+  other.join();
+  ASSERT_EQ(during.exit_code, 0) << during.err;
+  EXPECT_FALSE(fs::exists(dir() / "SECOND.bin"));
+  std::vector<std::uint8_t> second = Read("second.bin");
+  ASSERT_EQ(second.size(), 32768u);
+  EXPECT_EQ(Word(second, expected::kMyid, 6), "QX1BBB");
 }
 
 TEST_P(AutomaticRun, BackslashSeparatesDirectories) {

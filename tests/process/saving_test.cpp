@@ -116,6 +116,11 @@ TEST_P(Saving, AnOutputThatMayNotBeWrittenIsRefusedEarly) {
   Write("p.txt", "");
   Write("LOCKED.bin", "old");
   ::chmod((dir() / "LOCKED.bin").c_str(), 0444);
+  // The directory is open to all then: only a file of the runner's own is
+  // taken there at all.
+  if (user >= 0) {
+    ASSERT_EQ(::chown((dir() / "LOCKED.bin").c_str(), throwaway.uid(), -1), 0);
+  }
   fs::create_directory(dir() / "ro");
   Write("ro/OPEN.bin", "old");
   ::chmod((dir() / "ro/OPEN.bin").c_str(), 0666);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/command/command_fixture.h"
 #include "tests/process/process_fixture.h"
 #include "tests/support/tmux.h"
 #include "tests/support/users.h"
@@ -43,6 +44,8 @@ class SharedDirectory : public ProcessTest {
     fs::create_directory(dir() / "bin");
     program_ = dir() / "bin" / GetParam().binary().filename();
     fs::copy_file(GetParam().binary(), program_);
+    parmpatch_ = dir() / "bin" / "parmpatch";
+    fs::copy_file(Parmpatch(), parmpatch_);
     fs::create_directory(shared());
     ::chmod(shared().c_str(), 01777);
     Write("secret", "root's own");
@@ -106,6 +109,10 @@ class SharedDirectory : public ProcessTest {
                                        const std::vector<std::string>& arguments) const {
     return testing_support::RunProcessWithin(20s, program_, arguments, shared(), runner.as_user);
   }
+  testing_support::ProcessResult RunParmpatchAs(const Runner& runner,
+                                                const std::vector<std::string>& arguments) const {
+    return testing_support::RunProcessWithin(20s, parmpatch_, arguments, shared(), runner.as_user);
+  }
 
   // The same, with node.txt piped into the program's standard input.
   testing_support::ProcessResult RunPipedAs(const Runner& runner,
@@ -136,6 +143,7 @@ class SharedDirectory : public ProcessTest {
   testing_support::ThrowawayUser other_;
   testing_support::ThrowawayUser user_;
   fs::path program_;
+  fs::path parmpatch_;
 };
 
 struct Stat {
@@ -419,6 +427,161 @@ TEST_P(SharedDirectory, AHardLinkedOutputIsRefused) {
     EXPECT_EQ(testing_support::ReadText(elsewhere), "the runner's public file");
     EXPECT_EQ(StatOf(elsewhere).mode, 0644u);
     fs::remove(elsewhere);
+  }
+}
+
+// Not only a sticky directory: any directory that someone other than the
+// runner and root may change (another user's, open to all or not, or one
+// writable by its group) is under the same rules, for every program that
+// writes a file: the patchers (here through a link of the runner's own that
+// leads into the directory), parmpatch apply -o and dump --password -o. Each
+// planted kind is refused before anything is written, and nothing of the
+// image or the password reaches it.
+TEST_P(SharedDirectory, OutputsInADirectoryOthersCanChangeAreUnderTheSameRules) {
+  struct Directory {
+    const char* name;
+    std::function<void(const Runner&)> make;
+  };
+  auto make = [this](uid_t owner, gid_t group, mode_t mode) {
+    fs::create_directory(shared() / "d");
+    ASSERT_EQ(::chown((shared() / "d").c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod((shared() / "d").c_str(), mode), 0);
+  };
+  const Directory directories[] = {
+      {"another user's 0777 directory in a sticky one",
+       [&](const Runner&) { make(other(), other(), 0777); }},
+      {"another user's 0755 directory", [&](const Runner&) { make(other(), other(), 0755); }},
+      {"the runner's directory writable by another user's group",
+       [&](const Runner& r) { make(r.uid, other(), 0775); }},
+  };
+  const std::string kOthers = ": belongs to another user in a shared directory";
+  const std::string kLinked = ": has more than one link in a shared directory";
+  const fs::path elsewhere = dir() / "public.bin";
+  struct Kind {
+    const char* name;
+    std::function<void(const Runner&)> plant;
+    std::string reason;
+  };
+  const Kind plants[] = {
+      {"a 0666 file", [&](const Runner&) { Plant("d/NODE1.bin", kPlanted, other(), 0666); },
+       kOthers},
+      {"a link to a root-only file",
+       [&](const Runner&) { PlantLink("d/NODE1.bin", dir() / "secret", other()); }, kOthers},
+      {"a FIFO", [&](const Runner&) { PlantFifo("d/NODE1.bin", other()); }, kOthers},
+      {"a hard link to the runner's 0644 file",
+       [&](const Runner& r) {
+         testing_support::WriteFile(elsewhere, "the runner's public file");
+         ASSERT_EQ(::chown(elsewhere.c_str(), r.uid, r.uid), 0);
+         ASSERT_EQ(::chmod(elsewhere.c_str(), 0644), 0);
+         ASSERT_EQ(::link(elsewhere.c_str(), (shared() / "d/NODE1.bin").c_str()), 0);
+       },
+       kLinked},
+  };
+  // Each program's run, and what it names in its refusal.
+  struct Program {
+    const char* name;
+    std::function<testing_support::ProcessResult(const Runner&)> run;
+    std::string refusal_start;
+    std::string refusal_end;
+  };
+  const Program programs[] = {
+      {"the patcher",
+       [&](const Runner& r) {
+         return RunAs(r, {"node.txt", "bd\\NODE1"});
+       },
+       "cannot create bd\\NODE1.bin", "\n"},
+      {"parmpatch apply",
+       [&](const Runner& r) {
+         return RunParmpatchAs(
+             r, {"apply", "-o", "d/NODE1.bin", std::string(release().image_name), "node.txt"});
+       },
+       "parmpatch: d/NODE1.bin", "\n"},
+      {"parmpatch dump --password",
+       [&](const Runner& r) {
+         return RunParmpatchAs(
+             r, {"dump", "--password", "-o", "d/NODE1.bin", std::string(release().image_name)});
+       },
+       "parmpatch: d/NODE1.bin", "\n"},
+  };
+  for (const Runner& runner : Runners()) {
+    for (const Directory& directory : directories) {
+      for (const Kind& plant : plants) {
+        for (const Program& program : programs) {
+          SCOPED_TRACE(std::string(runner.name) + ", " + directory.name + ", " + plant.name + ", " +
+                       program.name);
+          Prepare(runner);
+          directory.make(runner);
+          PlantLink("bd", "d", runner.uid);
+          plant.plant(runner);
+          std::set<std::string> before = Listing(shared() / "d");
+          int reader = fs::is_fifo(fs::symlink_status(shared() / "d/NODE1.bin"))
+                           ? ::open((shared() / "d/NODE1.bin").c_str(), O_RDONLY | O_NONBLOCK)
+                           : -1;
+          auto result = program.run(runner);
+          EXPECT_EQ(result.exit_code, 73) << result.err;
+          EXPECT_TRUE(
+              result.err.ends_with(program.refusal_start + plant.reason + program.refusal_end))
+              << result.err;
+          EXPECT_EQ(Listing(shared() / "d"), before);
+          if (reader >= 0) {
+            char byte;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "the planted FIFO received the output";
+            ::close(reader);
+          }
+          if (fs::is_regular_file(fs::symlink_status(shared() / "d/NODE1.bin"))) {
+            std::string left = testing_support::ReadText(shared() / "d/NODE1.bin");
+            EXPECT_TRUE(left == kPlanted || left == "the runner's public file") << left;
+          }
+          EXPECT_EQ(testing_support::ReadText(dir() / "secret"), "root's own");
+          fs::remove(elsewhere);
+        }
+      }
+    }
+  }
+}
+
+// Another user's case variant of the output's name in a directory of that
+// user's counts (its owner could have put it under the exact name) and is
+// refused as theirs; in a directory of the runner's that another user's group
+// may write it does not count, and the runner's own new file is made beside
+// it, private.
+TEST_P(SharedDirectory, ACaseVariantInADirectoryOthersCanChangeIsNotTaken) {
+  struct Case {
+    const char* name;
+    bool others_directory;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"another user's 0777 directory", true, 0777},
+      {"another user's 0755 directory", true, 0755},
+      {"the runner's directory writable by another user's group", false, 0775},
+  };
+  for (const Runner& runner : Runners()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(runner.name) + ", " + c.name);
+      Prepare(runner);
+      fs::create_directory(shared() / "d");
+      ASSERT_EQ(
+          ::chown((shared() / "d").c_str(), c.others_directory ? other() : runner.uid, other()), 0);
+      ASSERT_EQ(::chmod((shared() / "d").c_str(), c.mode), 0);
+      PlantLink("bd", "d", runner.uid);
+      Plant("d/node1.bin", kPlanted, other(), 0666);
+      auto result = RunAs(runner, {"node.txt", "bd\\NODE1"});
+      if (c.others_directory) {
+        EXPECT_EQ(result.exit_code, 73);
+        EXPECT_TRUE(result.err.ends_with(
+            "cannot create bd\\NODE1.bin: belongs to another user in a shared directory\n"))
+            << result.err;
+        EXPECT_EQ(Listing(shared() / "d"), (std::set<std::string>{"node1.bin"}));
+      } else {
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(Password("d/NODE1.bin"), kUsersPassword);
+        Stat made = StatOf(shared() / "d/NODE1.bin");
+        EXPECT_EQ(made.owner, runner.uid);
+        EXPECT_EQ(made.mode, 0600u);
+      }
+      EXPECT_EQ(testing_support::ReadText(shared() / "d/node1.bin"), kPlanted);
+    }
   }
 }
 

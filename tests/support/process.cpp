@@ -59,6 +59,11 @@ bool ThroughRunner() {
   return !Setting("PARMPATCH_TEST_RUNNER").empty() && !Setting("PARMPATCH_TEST_PROGRAMS").empty();
 }
 
+std::string SeeMoreLine(const std::string& program_name) {
+  bool windows = ThroughRunner() && Setting("PARMPATCH_TEST_SUFFIX") == ".exe";
+  return windows ? "see README.txt beside " + program_name + ".exe" : "see man " + program_name;
+}
+
 std::string CommandFor(const std::filesystem::path& program) {
   auto quote = [](const std::string& word) {
     std::string quoted = "'";

@@ -81,6 +81,9 @@ std::filesystem::path ProgramE();
 std::filesystem::path ProgramDump();
 // Whether the programs under test are another build's, run through a runner.
 bool ThroughRunner();
+// The last line of a patcher's usage: where to read more, "see man NAME",
+// or for the Windows programs "see README.txt beside NAME.exe".
+std::string SeeMoreLine(const std::string& program_name);
 // The program as a shell command (quoted), after its runner when it has one.
 std::string CommandFor(const std::filesystem::path& program);
 // This build's own programs, whatever is under test.

@@ -1,5 +1,9 @@
 #include "tests/support/process_state.h"
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <system_error>
 
@@ -39,6 +43,40 @@ bool HasOpen(pid_t pid, const std::filesystem::path& file) {
     if (std::filesystem::read_symlink(entry.path(), error) == file) return true;
   }
   return false;
+}
+
+std::string WhyAProgramsProcFilesAreHidden() {
+  // A child made not dumpable as the programs make themselves: it says so
+  // through one pipe and waits on the other, which closing ends.
+  int ready[2];
+  int hold[2];
+  if (::pipe(ready) != 0) return "no pipe for the probe";
+  if (::pipe(hold) != 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return "no pipe for the probe";
+  }
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(hold[1]);
+    char byte = ::prctl(PR_SET_DUMPABLE, 0) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &byte, 1);
+    (void)!::read(hold[0], &byte, 1);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(hold[0]);
+  char byte = 0;
+  bool made = child > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+  bool seen = made && std::ifstream("/proc/" + std::to_string(child) + "/io").good();
+  ::close(ready[0]);
+  ::close(hold[1]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  if (!made) return "the probe could not make itself not dumpable";
+  return seen ? std::string()
+              : "the /proc files of a program that is not dumpable belong to root; this user "
+                "lacks CAP_SYS_PTRACE and cannot see its reads, writes and open files";
 }
 
 }  // namespace testing_support

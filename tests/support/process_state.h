@@ -22,4 +22,10 @@ std::string StatusField(pid_t pid, const std::string& field);
 // The process has the file open.
 bool HasOpen(pid_t pid, const std::filesystem::path& file);
 
+// Why this user cannot watch what a program does through /proc, or empty
+// when it can. The programs make themselves not dumpable, and the /proc
+// files of such a process (io, fd, mem) then belong to root: a user without
+// CAP_SYS_PTRACE, as in a sysop's own package build, can read none of them.
+std::string WhyAProgramsProcFilesAreHidden();
+
 }  // namespace testing_support

@@ -68,7 +68,7 @@ std::string Usage() {
   return std::string("usage: parmpatch-") + (Routes() ? "i" : "e") + " [PATCHFILE OUTPUT]...";
 }
 std::string SeeTheManual() {
-  return std::string("see man parmpatch-") + (Routes() ? "i" : "e");
+  return testing_support::SeeMoreLine(std::string("parmpatch-") + (Routes() ? "i" : "e"));
 }
 
 class InTmux : public ::testing::Test {
@@ -321,6 +321,9 @@ TEST_F(InTmux, KeysThenCtrlCBreaks) {
 // rest of a key sequence: the Escape key alone (the bell), then "[" (the
 // bell) and A, not the cursor-up key's H.
 TEST_F(InTmux, EscapeThenAPauseIsTheEscapeKeyAlone) {
+  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
+    GTEST_SKIP() << hidden;
+  }
   // The program's wait, written down apart from the program's constant: a
   // wait made longer must not lengthen the test's pause with it.
   constexpr auto kSequenceWait = std::chrono::milliseconds(100);
@@ -425,6 +428,9 @@ TEST_F(InTmux, KeypadEnterIsEnter) {
 // Ended by a signal, by an error block or by a failed read: the terminal is
 // restored all the same, and what the program wrote last stays visible.
 TEST_F(InTmux, EveryOtherEndRestoresTheTerminal) {
+  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
+    GTEST_SKIP() << hidden;
+  }
   struct Case {
     const char* name;
     int signal_number;  // 0: the file typed at the question ends it
@@ -467,6 +473,9 @@ TEST_F(InTmux, EveryOtherEndRestoresTheTerminal) {
 // something from the cursor on, or a line below it does; then the shell's
 // prompt comes on a fresh line below everything.
 TEST_F(InTmux, EachEndLeavesTheScreenWhereTheProgramPutIt) {
+  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
+    GTEST_SKIP() << hidden;
+  }
   struct Case {
     const char* name;
     std::string typed;      // typed, then Enter
@@ -562,6 +571,9 @@ TEST_F(InTmux, TheReadingLineShowsWhileThePatchFileIsSlow) {
 // patch control file that is a FIFO whose writer writes nothing): "^C" once
 // and a line end, exit 255, no temporary file left.
 TEST_F(InTmux, CtrlCEndsAnAutomaticRunThatWaits) {
+  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
+    GTEST_SKIP() << hidden;
+  }
   testing_support::SilentFifo fifo(dir_ / "EMPTY.TXT");
   ASSERT_TRUE(fifo.Held());
   Pane pane(dir_.path(), "EMPTY.TXT OUT");
@@ -592,6 +604,9 @@ TEST_F(InTmux, CtrlCEndsAnAutomaticRunThatWaits) {
 // for the next question, and a Ctrl-C typed meanwhile ends the run ("^C"
 // once, 255, the terminal as before, no temporary file left).
 TEST_F(InTmux, KeysDuringAReadThatWaitsAreKeptAndCtrlCEndsIt) {
+  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
+    GTEST_SKIP() << hidden;
+  }
   struct Case {
     const char* name;
     std::string typed;  // during the wait, after "x" and Backspace
@@ -830,15 +845,30 @@ TEST_F(InTmux, RefusedWithOneLineWhenTheTerminalWillNotDo) {
     int height;
     std::string redirect;
     std::vector<std::string> says;
+    // A terminal too small gets the refusal in lines that fit it, broken at
+    // blanks; the other one line, which the terminal may wrap.
+    bool broken_at_blanks;
   };
   const std::vector<Case> cases = {
-      {"70 columns", 70, 25, "", {"at least 80 columns and 25 lines", "70 columns and 25 lines"}},
-      {"24 lines", 80, 24, "", {"at least 80 columns and 25 lines", "80 columns and 24 lines"}},
+      {"70 columns",
+       70,
+       25,
+       "",
+       {"at least 80 columns and 25 lines", "70 columns and 25 lines"},
+       true},
+      {"24 lines",
+       80,
+       24,
+       "",
+       {"at least 80 columns and 25 lines", "80 columns and 24 lines"},
+       true},
+      {"60x20", 60, 20, "", {"at least 80 columns and 25 lines", "60 columns and 20 lines"}, true},
       {"no terminal on standard input",
        80,
        25,
        "< /dev/null",
-       {"needs a terminal on standard input", "automatic mode"}},
+       {"needs a terminal on standard input", "automatic mode"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -847,18 +877,27 @@ TEST_F(InTmux, RefusedWithOneLineWhenTheTerminalWillNotDo) {
     Pane pane(dir.path(), c.redirect, c.width, c.height);
     EXPECT_EQ(pane.ExitCode(), 64);
     pane.ExpectTerminalAsBefore();
+    // The terminal's own wraps joined: each line as the program ended it.
     auto joined = SplitLines(pane.Tmux("capture-pane -p -J -t run").out);
     while (!joined.empty() && TrimRight(joined.back()).empty()) joined.pop_back();
-    // A console that ends a long line itself (Wine's, in a Unix terminal)
-    // shows the one line of the reason as two.
-    const std::size_t reason_lines = testing_support::ThroughRunner() && joined.size() == 4 ? 2 : 1;
-    ASSERT_EQ(joined.size(), reason_lines + 2) << pane.Dump();
-    std::string reason = joined[0];
-    if (reason_lines == 2) reason += joined[1];
+    auto usage = std::find_if(joined.begin(), joined.end(),
+                              [](const std::string& line) { return TrimRight(line) == Usage(); });
+    ASSERT_NE(usage, joined.end()) << pane.Dump();
+    ASSERT_EQ(joined.end() - usage, 2) << pane.Dump();
+    EXPECT_EQ(TrimRight(*(usage + 1)), SeeTheManual());
+    std::string reason;
+    for (auto line = joined.begin(); line != usage; ++line) {
+      std::string text = TrimRight(*line);
+      if (c.broken_at_blanks) {
+        EXPECT_LE(text.size(), static_cast<std::size_t>(c.width)) << pane.Dump();
+        if (!reason.empty()) reason += ' ';
+      }
+      // A console that ends a long line itself (Wine's, in a Unix terminal)
+      // shows the one line of a reason that is not broken as two.
+      reason += text;
+    }
     for (const std::string& text : c.says)
       EXPECT_NE(reason.find(text), std::string::npos) << reason;
-    EXPECT_EQ(TrimRight(joined[reason_lines]), Usage());
-    EXPECT_EQ(TrimRight(joined[reason_lines + 1]), SeeTheManual());
   }
   // Without any terminal, as from cron.
   auto run = testing_support::RunProcess(Program(), {}, dir_.path());

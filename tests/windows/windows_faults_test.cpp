@@ -90,6 +90,47 @@ std::set<std::string> Listing(const fs::path& directory) {
   return names;
 }
 
+// parmpatch.exe under test, or empty when the tests do not run under Wine.
+fs::path ParmpatchProgram() {
+  if (!testing_support::ThroughRunner()) return {};
+  return fs::path(Setting("PARMPATCH_TEST_PROGRAMS")) /
+         ("parmpatch" + Setting("PARMPATCH_TEST_SUFFIX"));
+}
+
+// Output names of 248 to 255 characters, whose temporary file's name would
+// grow past 255 without its cut, and a name longer than MAX_PATH (taken with
+// the long-path prefix): each is saved whole, read back, and no temporary
+// file is left.
+TEST(WindowsNames, LongNamesAndNamesBeyondMaxPathAreSaved) {
+  if (ParmpatchProgram().empty()) GTEST_SKIP() << "runs under Wine from scripts/windows";
+  testing_support::WorkDirectory dir;
+  dir.WriteImage(profiles::kRelease122i, 22);
+  testing_support::WriteFile(dir / "P.TXT", kPatch);
+  fs::path deep = dir.path();
+  std::string deep_name;
+  for (int i = 0; i < 5; ++i) {
+    deep /= std::string(60, static_cast<char>('a' + i));
+    deep_name += std::string(60, static_cast<char>('a' + i)) + "\\";
+  }
+  fs::create_directories(deep);
+  const std::vector<std::string> names = {std::string(244, 'N') + ".bin",
+                                          std::string(251, 'N') + ".bin", deep_name + "OUT.BIN"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    ProcessResult saved = testing_support::RunProcessWithin(
+        kLimit, ParmpatchProgram(), {"apply", "-o", name, "KX122I.BIN", "P.TXT"}, dir.path());
+    EXPECT_EQ(saved.exit_code, 0) << saved.err;
+    ProcessResult read =
+        testing_support::RunProcessWithin(kLimit, ParmpatchProgram(), {"dump", name}, dir.path());
+    EXPECT_EQ(read.exit_code, 0) << read.err;
+    EXPECT_NE(read.out.find("MYID=QX1WIN"), std::string::npos) << read.out;
+  }
+  EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"KX122I.BIN", "P.TXT", names[0], names[1],
+                                                        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+                                                        "aaaaaaaaaaaaaaaaaa"}));
+  EXPECT_EQ(Listing(deep), (std::set<std::string>{"OUT.BIN"}));
+}
+
 // The image, the patch control file and an earlier output; the new output
 // as the Linux build saves it, for comparison.
 class WindowsSave : public testing::Test {

@@ -323,8 +323,8 @@ BOOL WINAPI ProbeSetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
 
 // The program reads its arguments from the system's command line: the
 // probe's own words are taken out of it.
-LPWSTR* WINAPI ProbeCommandLineToArgvW(LPCWSTR command_line, int* count) {
-  LPWSTR* words = probe.system.CommandLineToArgvW(command_line, count);
+wchar_t** ProbeWideArguments(int* count) {
+  wchar_t** words = probe.system.WideArguments(count);
   if (words == nullptr || *count <= probe.own_words) return words;
   for (int i = 1; i + probe.own_words < *count; ++i) words[i] = words[i + probe.own_words];
   *count -= probe.own_words;
@@ -374,7 +374,7 @@ int main(int argc, char** argv) {
   sys::calls.CloseHandle = ProbeCloseHandle;
   sys::calls.SetConsoleCtrlHandler = ProbeSetConsoleCtrlHandler;
   probe.own_words = next;
-  sys::calls.CommandLineToArgvW = ProbeCommandLineToArgvW;
+  sys::calls.WideArguments = ProbeWideArguments;
   // The program sees its own name and its arguments.
   std::vector<char*> program_argv{argv[0]};
   program_argv.insert(program_argv.end(), argv + next + 1, argv + argc);
