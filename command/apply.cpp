@@ -1,7 +1,8 @@
-// parmpatch apply [--release i|e] [--dry-run] [-v] -o OUTPUT IMAGE PATCHFILE...
+// parmpatch apply [--release i|e] [--dry-run] [-v] [-e LINE]... -o OUTPUT IMAGE [PATCHFILE]...
 //
 // Reads the firmware image IMAGE, applies the patch control files PATCHFILE
-// in the order given, and writes the patched image to OUTPUT. All names are
+// in the order given, then the lines given with -e, and writes the patched
+// image to OUTPUT. All names are
 // Linux names, used exactly as given: any length, any directory, no
 // matching of letter case, no ".bin" appended. In a shared directory (such
 // as /tmp) a file, FIFO, device or link of another user is refused, as the
@@ -15,6 +16,12 @@
 //   the value of the last line that sets it, so a common file and a node's
 //   own file build one image (parmpatch apply -o out/hill.bin fw/KX122I.BIN
 //   nodes/common.txt nodes/hill.txt).
+// - Each -e LINE is read as one line of a patch control file, after all the
+//   files, in the order given (so the last -e that sets a setting wins); a
+//   PATCHFILE is then optional. A faulty one is named "-e:N", N its place
+//   among the -e lines ("parmpatch: -e:2: PA18 Frack: 99 is outside 1 to
+//   15"). A LINE that holds a carriage return, a line feed or a Ctrl-Z, which
+//   would end a line of a file, is refused as wrong usage.
 // - A setting that no line of any file sets keeps the image's own value:
 //   SSID, ZIEL and DIGI included. This is where apply differs from
 //   parmpatch-i and parmpatch-e, which write SSID 0, ZIEL4-0 and DIGI1-0
@@ -77,6 +84,8 @@ namespace exit_codes = platform::exit_codes;
 namespace files = platform::files;
 
 constexpr std::string_view kStandardOutputName = "-";
+// How the lines given with -e are named in findings: "-e:N".
+constexpr std::string_view kGivenLineName = "-e";
 
 struct ApplyOptions {
   std::string release;  // "i", "e" or empty: any
@@ -85,12 +94,29 @@ struct ApplyOptions {
   std::string output;  // empty: none given
   std::string image;
   std::vector<std::string> patch_files;
+  std::vector<std::string> lines;  // -e LINE, read after the files
 };
 
 const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
   if (options.release == "i") return &profiles::kRelease122i;
   if (options.release == "e") return &profiles::kRelease122e;
   return nullptr;
+}
+
+// "parmpatch: NAME:N: reason" for a faulty line: the name as given, of any
+// length, and why the line is refused.
+void SayFault(const Run& run, std::string_view name, unsigned number, const patchfile::Line& line,
+              image::ErrorCode code, const profiles::FirmwareProfile& profile,
+              dump::Output& errors) {
+  platform::FixedText<files::Path::kCapacity + patchfile::FaultText::kCapacity + 64> text(
+      run.program);
+  text.Append(": ");
+  text.Append(name);
+  text.Append(':');
+  text.Append(std::to_string(number));
+  text.Append(": ");
+  text.Append(patchfile::FaultReason(line, code, profile).view());
+  errors.Line(text.view());
 }
 
 // Reads one patch control file to its end into the settings, past every
@@ -109,18 +135,10 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
   if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
   patchfile::WalkOutcome walked = patchfile::WalkPatchFile(
       run.input, settings, profile, [&](const patchfile::WalkedLine& line) {
-        if (!line.effect.fault) return patchfile::AfterLine::kGoOn;
-        ++faults;
-        // The name as given, of any length, and the reason.
-        platform::FixedText<files::Path::kCapacity + patchfile::FaultText::kCapacity + 64> text(
-            run.program);
-        text.Append(": ");
-        text.Append(shown);
-        text.Append(':');
-        text.Append(std::to_string(line.number));
-        text.Append(": ");
-        text.Append(patchfile::FaultReason(line.line, *line.effect.fault, profile).view());
-        errors.Line(text.view());
+        if (line.effect.fault) {
+          ++faults;
+          SayFault(run, shown, line.number, line.line, *line.effect.fault, profile, errors);
+        }
         return patchfile::AfterLine::kGoOn;
       });
   if (walked.io_failure) {
@@ -128,6 +146,33 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
     return refuse(walked.io_failure->error);
   }
   return true;
+}
+
+// The -e lines, each as a line of a patch control file, after the files.
+void ReadGivenLines(const Run& run, const std::vector<std::string>& lines,
+                    image::Settings& settings, const profiles::FirmwareProfile& profile,
+                    dump::Output& errors, int& faults) {
+  unsigned number = 0;
+  for (const std::string& given : lines) {
+    ++number;
+    // A line of a file is cut to its capacity, and so is this one.
+    patchfile::Line line(std::string_view(given).substr(0, patchfile::Line::kCapacity));
+    if (patchfile::IsSkipped(line)) continue;
+    patchfile::LineEffect effect = patchfile::ExamineLine(line, settings, profile);
+    if (effect.fault) {
+      ++faults;
+      SayFault(run, kGivenLineName, number, line, *effect.fault, profile, errors);
+    }
+  }
+}
+
+// The place of the first -e line that a file could not hold as one line, or 0.
+unsigned FirstLineWithALineEnd(const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find_first_of("\r\n\x1a") != std::string::npos)
+      return static_cast<unsigned>(i + 1);
+  }
+  return 0;
 }
 
 void WriteChanges(const dump::DumpText& changes, dump::Output& out) {
@@ -156,6 +201,15 @@ int Apply(Run& run, const ApplyOptions& options) {
     Say(run, "apply: standard input (-) can be read only once");
     return exit_codes::kUsage;
   }
+  if (options.patch_files.empty() && options.lines.empty()) {
+    Say(run, "apply: nothing to apply: give a PATCHFILE or -e LINE");
+    return exit_codes::kUsage;
+  }
+  if (unsigned at = FirstLineWithALineEnd(options.lines); at != 0) {
+    Say(run, "apply: -e:", std::to_string(at),
+        ": holds a line end or a Ctrl-Z; give each line its own -e");
+    return exit_codes::kUsage;
+  }
   if (options.output.empty() && !options.dry_run) {
     Say(run, "apply: no output given: -o OUTPUT (or --dry-run)");
     return exit_codes::kUsage;
@@ -180,6 +234,7 @@ int Apply(Run& run, const ApplyOptions& options) {
   for (const std::string& name : options.patch_files) {
     all_read = ReadPatchFile(run, name, settings, profile, errors, faults) && all_read;
   }
+  ReadGivenLines(run, options.lines, settings, profile, errors, faults);
   (void)errors.Flush();
   if (!all_read) return exit_codes::kNoInput;
   if (faults > 0) return exit_codes::kDataError;
@@ -210,7 +265,9 @@ void AddApplyCommand(CLI::App& app, Run& run) {
       "1.22i or 1.22e, told by its signon) and writes the result to OUTPUT, saved safely. A "
       "setting that no line sets keeps the image's value, SSID, ZIEL and DIGI included (the "
       "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every faulty line of every file is reported "
-      "as FILE:LINE: reason, and then nothing is written (exit 65). - as a PATCHFILE or IMAGE is "
+      "as FILE:LINE: reason, and then nothing is written (exit 65). Each -e LINE is a line of a "
+      "patch control file read after the files (a PATCHFILE is then optional), named -e:N in "
+      "findings. - as a PATCHFILE or IMAGE is "
       "standard input (once), -o - standard output (not a terminal). Quiet on success.");
   apply->add_option("--release", options->release, "require the image to be release 1.22i or 1.22e")
       ->check(CLI::IsMember({"i", "e"}).description(""))
@@ -219,6 +276,11 @@ void AddApplyCommand(CLI::App& app, Run& run) {
                   "write nothing; print what would change, as parmpatch diff prints it");
   apply->add_flag("-v,--verbose", options->verbose,
                   "print the changes on standard error after the save");
+  apply
+      ->add_option("-e", options->lines,
+                   "a line of a patch control file, read after the files; repeatable")
+      ->allow_extra_args(false)
+      ->type_name("LINE");
   apply
       ->add_option("-o,--output", options->output,
                    "the image to write; - for standard output; IMAGE to replace it")
@@ -229,7 +291,6 @@ void AddApplyCommand(CLI::App& app, Run& run) {
   apply
       ->add_option("PATCHFILE", options->patch_files,
                    "the patch control files, in order; - for standard input")
-      ->required()
       ->type_name("PATCHFILE");
   apply->callback(
       [&run, options] { run.action = [options](Run& run) { return Apply(run, *options); }; });

@@ -48,7 +48,9 @@ void AppendOption(std::string& into, const CLI::Option& option) {
     names += name;
     has_short = true;
   }
-  if (option.get_expected_max() != 0) names += "=" + option.get_type_name();
+  if (option.get_expected_max() != 0) {
+    names += (option.get_lnames().empty() ? " " : "=") + option.get_type_name();
+  }
   into += names;
   if (names.size() + 2 > kDescriptionColumn) {
     into += '\n';
@@ -85,8 +87,9 @@ std::string HelpText(const CLI::App& app) {
   if (top) text += " COMMAND [ARG]...";
   for (const CLI::Option* option : app.get_options()) {
     if (!option->get_positional()) continue;
-    text += " " + option->get_name();
-    if (option->get_items_expected_max() > 1) text += "...";
+    std::string name = option->get_name();
+    if (option->get_items_expected_max() > 1) name += "...";
+    text += option->get_required() ? " " + name : " [" + name + "]";
   }
   text += '\n';
   // A subcommand's description is the line of parmpatch --help; its own

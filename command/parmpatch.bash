@@ -40,11 +40,15 @@ _parmpatch() {
             COMPREPLY=($(compgen -W "i e" -- "$cur"))
             return
             ;;
+        -e)
+            # a line of a patch control file: nothing to offer
+            [[ $command == apply ]] && return
+            ;;
     esac
 
     local options=""
     case $command in
-        apply) options="--release --dry-run -v --verbose -o --output" ;;
+        apply) options="--release --dry-run -v --verbose -e -o --output" ;;
         check) options="--release --for-patchers" ;;
         diff) options="" ;;
         dump) options="-o --output --password" ;;

@@ -45,7 +45,7 @@ expect() {
 }
 # The options that --help lists for a command, sorted.
 help_options() {
-    "$parmpatch" "$@" --help | grep -oE '^ +(-[a-z], )?--[a-z-]+' |
+    "$parmpatch" "$@" --help | grep -oE '^ +(-[a-z](, --[a-z-]+)?|--[a-z-]+)' |
         tr -s ' ,' '\n' | grep -E '^-' | sort | tr '\n' ' ' | sed 's/ $//'
 }
 
@@ -60,6 +60,7 @@ for command in apply check diff dump show; do
 done
 expect "parmpatch check --release " "e i"
 expect "parmpatch apply --release=" "e i"
+expect "parmpatch apply -e " ""
 expect "parmpatch dump -o " "-dash.txt hill.txt node.bin nodes"
 expect "parmpatch diff n" "node.bin nodes"
 expect "parmpatch check --release i h" "hill.txt"
