@@ -102,8 +102,9 @@ RewrittenLine Rewrite(std::string_view line, const SettingKey& key, std::string_
   if (Stored(in_place, profile) == Stored(rewritten.text, profile)) {
     rewritten.text = std::move(in_place);
   } else {
-    rewritten.comment = ";";
-    rewritten.comment += rest;
+    rewritten.comment.reserve(rest.size() + 1);
+    rewritten.comment.push_back(';');
+    rewritten.comment.append(rest.begin(), rest.end());
   }
   return rewritten;
 }

@@ -56,6 +56,10 @@ int TerminfoNumber(const char* name);
 // Escape sequences for the stream output of automatic mode.
 std::string_view BoldOn();
 std::string_view AttributesOff();
+// For the screen's other attributes: dark grey (dim) and a light background
+// (reverse video).
+std::string_view DimOn();
+std::string_view ReverseOn();
 // Moves the cursor to a column of its line; written into buffer, which must
 // hold at least 16 bytes.
 std::string_view ColumnAddress(int column, char* buffer);
