@@ -118,6 +118,14 @@ SettingKey SettingOfLine(const patchfile::Line& line, const profiles::FirmwarePr
   return {effect.keyword, effect.parameter};
 }
 
+std::vector<patchfile::Line> LinesOf(std::string_view bytes) {
+  std::vector<patchfile::Line> lines;
+  for (const RawLine& line : Split(bytes).lines) {
+    lines.emplace_back(line.text.substr(0, patchfile::Line::kCapacity));
+  }
+  return lines;
+}
+
 std::string KeywordOf(const SettingKey& key) {
   if (key.keyword != nullptr) return std::string(key.keyword->word);
   return std::string(patchfile::ParamKeyword(key.parameter).view());

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "patchfile/reader.h"
 #include "profiles/firmware_profile.h"
@@ -35,6 +36,10 @@ struct NewValue {
 // the release, or none: a comment, an ignored line, or a parameter line
 // whose number is wrong.
 SettingKey SettingOfLine(const patchfile::Line& line, const profiles::FirmwareProfile& profile);
+
+// The lines of a patch control file as the patchers read them (each cut to
+// 100 characters), numbered from 1 by their place.
+std::vector<patchfile::Line> LinesOf(std::string_view bytes);
 
 // The keyword that a line of the setting begins with: "MYID", "PA18".
 std::string KeywordOf(const SettingKey& key);

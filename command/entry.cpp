@@ -32,6 +32,7 @@ void AddSubcommands(CLI::App& app, Run& run) {
   AddDiffCommand(app, run);
   AddShowCommand(app, run);
   AddCheckCommand(app, run);
+  AddEditCommand(app, run);
 }
 
 // What CLI11 says of a command line it refuses, as our line says it.

@@ -5,7 +5,7 @@ _parmpatch() {
     local split
     _init_completion -s || return
 
-    local commands="apply check diff dump show"
+    local commands="apply check diff dump edit show"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
@@ -32,7 +32,7 @@ _parmpatch() {
     done
 
     case $prev in
-        -o | --output)
+        -o | --output | --image)
             _filedir
             return
             ;;
@@ -52,6 +52,7 @@ _parmpatch() {
         check) options="--release --for-patchers" ;;
         diff) options="" ;;
         dump) options="-o --output --password" ;;
+        edit) options="--image --release -o --output" ;;
         show) options="--json --password" ;;
     esac
     if [[ $cur == -* ]]; then

@@ -42,5 +42,6 @@ void AddApplyCommand(CLI::App& app, Run& run);
 void AddDiffCommand(CLI::App& app, Run& run);
 void AddShowCommand(CLI::App& app, Run& run);
 void AddCheckCommand(CLI::App& app, Run& run);
+void AddEditCommand(CLI::App& app, Run& run);
 
 }  // namespace command

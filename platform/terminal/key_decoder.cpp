@@ -19,6 +19,7 @@ struct KnownKey {
 };
 
 constexpr KnownKey kKnownKeys[] = {
+    {"kcbt", 15, {"\x1b[Z"}},  // Shift-Tab
     {"kcuu1", 72, {"\x1b[A", "\x1bOA"}},
     {"kcud1", 80, {"\x1b[B", "\x1bOB"}},
     {"kcub1", 75, {"\x1b[D", "\x1bOD"}},

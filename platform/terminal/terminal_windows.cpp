@@ -277,6 +277,8 @@ bool InScreenMode() {
   return state.in_screen_mode;
 }
 
+void StopAsTyped() {}  // a console has no job control
+
 int DrawChanges(const Screen& screen) {
   if (!state.in_screen_mode) return 0;
   int columns = 0;

@@ -49,13 +49,13 @@ help_options() {
         tr -s ' ,' '\n' | grep -E '^-' | sort | tr '\n' ' ' | sed 's/ $//'
 }
 
-expect "parmpatch " "apply check diff dump show"
+expect "parmpatch " "apply check diff dump edit show"
 expect "parmpatch ch" "check"
 expect "parmpatch --v" "--version"
 commands=$("$parmpatch" --help | sed -n '/^Commands:/,/^$/p' | awk '/^  [^ ]/ {print $1}' | sort |
     tr '\n' ' ' | sed 's/ $//')
 expect "parmpatch " "$commands"
-for command in apply check diff dump show; do
+for command in apply check diff dump edit show; do
     expect "parmpatch $command -" "$(help_options "$command")"
 done
 expect "parmpatch check --release " "e i"
