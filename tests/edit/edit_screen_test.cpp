@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/process_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/this_profile.h"
 #include "tests/support/tmux.h"
@@ -41,6 +44,13 @@ class EditPane : public TmuxPane {
   EditPane(const fs::path& directory, const std::string& arguments, Size size = {80, 25})
       : TmuxPane(directory, PARMPATCH_COMMAND_BINARY, "edit " + arguments, size.width,
                  size.height) {}
+
+  // The run line given (job control: "set -m; ...; fg").
+  EditPane(const fs::path& directory, const testing_support::RunLine& run_line)
+      : TmuxPane(directory, PARMPATCH_COMMAND_BINARY, run_line) {}
+  static std::string Command(const std::string& arguments) {
+    return testing_support::ShellQuote(PARMPATCH_COMMAND_BINARY) + " edit " + arguments;
+  }
 
   // Waits until line n holds the text; a failure with the screen otherwise.
   bool Shows(int n, const std::string& text) const {
@@ -77,6 +87,36 @@ std::string ParamShown(int n, const std::string& name, const std::string& value)
   std::string label = std::to_string(n) + "  " + name;
   label.resize(std::to_string(n).size() + 2 + 11, ' ');
   return label + "  " + value;
+}
+
+// The attributes (SGR numbers: 1 bold, 2 dim, 7 reverse) of each visible
+// character of a line as capture-pane -e gives it.
+std::vector<std::set<int>> Styles(const std::string& escaped) {
+  std::vector<std::set<int>> styles;
+  std::set<int> now;
+  for (std::size_t i = 0; i < escaped.size();) {
+    if (escaped.compare(i, 2, "\x1b[") == 0) {
+      std::size_t end = escaped.find('m', i);
+      std::string params = escaped.substr(i + 2, end - i - 2);
+      std::size_t start = 0;
+      for (;;) {
+        std::size_t semicolon = params.find(';', start);
+        int number = std::atoi(params.substr(start, semicolon - start).c_str());
+        if (number == 0) {
+          now.clear();
+        } else if (number < 30) {
+          now.insert(number);
+        }
+        if (semicolon == std::string::npos) break;
+        start = semicolon + 1;
+      }
+      i = end + 1;
+      continue;
+    }
+    styles.push_back(now);
+    ++i;
+  }
+  return styles;
 }
 
 // Going to a setting with "/", changing it, saving; a new setting appended;
@@ -213,6 +253,239 @@ TEST_F(EditScreen, QuittingWithUnsavedChangesAsks) {
     pane.ExpectTerminalAsBefore();
     EXPECT_EQ(Read("p.txt"), answer == "n" ? before : "; mine\r\nPA18=7\r\n");
   }
+}
+
+// Editing an image writes OUTPUT only, the bytes that apply writes for the
+// same lines.
+TEST_F(EditScreen, EditingAnImageWritesTheOutputOnly) {
+  for (const Size& size : kSizes) {
+    SCOPED_TRACE(std::to_string(size.width));
+    const fs::path& dir = NextDirectory();
+    {
+      EditPane pane(dir, ImageName() + " -o out.bin", size);
+      ASSERT_TRUE(pane.Shows(1, "parmpatch edit " + ImageName() + " -o out.bin"));
+      pane.Type("/call");
+      pane.Key("Enter");
+      ASSERT_TRUE(pane.Shows(23, "MYID Call: up to 6 characters"));
+      pane.Key("Enter");
+      pane.Key("C-u");
+      pane.Type("QX7NEW");
+      pane.Key("Enter");
+      pane.Type("/PA18");
+      pane.Key("Enter");
+      pane.Key("Enter");
+      pane.Key("C-u");
+      pane.Type("$9");
+      pane.Key("Enter");
+      ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
+      EXPECT_TRUE(pane.Shows(3, "Call: QX7NEW"));
+      EXPECT_FALSE(fs::exists(dir / "out.bin")) << "nothing is written before Ctrl-S";
+      pane.Key("C-s");
+      ASSERT_TRUE(pane.Shows(23, "saved to out.bin"));
+      pane.Key("C-q");
+      EXPECT_EQ(pane.ExitCode(), 0);
+      pane.ExpectTerminalAsBefore();
+    }
+    testing_support::CommandResult applied =
+        testing_support::Shell("cd " + testing_support::ShellQuote(dir.string()) + " && " +
+                               testing_support::ShellQuote(PARMPATCH_COMMAND_BINARY) +
+                               " apply -o ref.bin " + ImageName() + " -e MYID=QX7NEW -e 'PA18=$9'");
+    ASSERT_EQ(applied.status, 0) << applied.out;
+    EXPECT_EQ(ReadFile(dir / "out.bin"), ReadFile(dir / "ref.bin"));
+    EXPECT_EQ(ReadFile(dir / ImageName()),
+              ReadFile(fs::path(PARMPATCH_EXAMPLES_DIR) / ImageName()));
+  }
+}
+
+// The password is never on the screen in clear: not as the file holds it,
+// not in the field, not as it is typed, not in a refusal.
+TEST_F(EditScreen, ThePasswordIsNeverShownInClear) {
+  std::string old_password;
+  std::string new_password;
+  for (int i = 0; i < 40; ++i) old_password += "x7";
+  for (int i = 0; i < 40; ++i) new_password += "k9";
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PWRD=" + old_password + "\r\n");
+  EditPane pane(dir, "p.txt");
+  auto nowhere = [&](const std::string& what) {
+    std::string screen = pane.Escaped();
+    EXPECT_EQ(screen.find("x7x7"), std::string::npos) << what << "\n" << screen;
+    EXPECT_EQ(screen.find("k9k9"), std::string::npos) << what << "\n" << screen;
+  };
+  ASSERT_TRUE(pane.Shows(17, "Pwd:  " + std::string(40, '*')));
+  EXPECT_TRUE(pane.Shows(18, "      " + std::string(40, '*')));
+  nowhere("the summary");
+  pane.Type("/pwrd");
+  pane.Key("Enter");
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(23, "PWRD Password: exactly 80 characters"));
+  EXPECT_EQ(pane.Line(24), std::string(80, '*'));
+  nowhere("the field");
+  pane.Key("C-u");
+  pane.Type(new_password.substr(0, 50));
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(23, "PWRD: 50 characters from column 6; it takes exactly 80"));
+  EXPECT_EQ(pane.Line(24), std::string(50, '*'));
+  nowhere("the refusal");
+  pane.Type(new_password.substr(50));
+  pane.Key("Enter");
+  ASSERT_TRUE(
+      pane.Shows(23, "PWRD Password: exactly 80 characters, none of them a blank  (changed"));
+  nowhere("after the change");
+  pane.Key("C-s");
+  ASSERT_TRUE(pane.Shows(23, "saved to p.txt"));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  EXPECT_EQ(Read("p.txt"), "PWRD=" + new_password + "\r\n");
+}
+
+// With an image, the values that no line of the file sets are the image's,
+// shown dim; those of the file in the normal attributes; the cursor's
+// setting reversed.
+TEST_F(EditScreen, TheImagesValuesAreDimAndTheCursorsSettingReversed) {
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA02=7\r\n");
+  EditPane pane(dir, "p.txt --image " + ImageName());
+  ASSERT_TRUE(pane.Shows(5, ParamShown(2, "min-Quality", "7")));
+  std::vector<std::string> escaped = testing_support::SplitLines(pane.Escaped());
+  ASSERT_GE(escaped.size(), 5u);
+  std::vector<std::set<int>> params = Styles(escaped[4]);
+  std::vector<std::set<int>> identity = Styles(escaped[2]);
+  // PA01's value (column 18) the image's, PA02's (column 46) the file's.
+  ASSERT_GE(params.size(), 46u);
+  EXPECT_EQ(params[17], std::set<int>{2}) << escaped[4];
+  EXPECT_EQ(params[45], std::set<int>{}) << escaped[4];
+  // The cursor starts on ALIA, its label and value reversed.
+  ASSERT_GE(identity.size(), 13u);
+  EXPECT_EQ(identity[0], std::set<int>{7}) << escaped[2];
+  EXPECT_EQ(identity[12], std::set<int>{7}) << escaped[2];
+  pane.Key("Tab");
+  ASSERT_TRUE(Eventually([&] {
+    std::vector<std::set<int>> now = Styles(testing_support::SplitLines(pane.Escaped())[2]);
+    return now.size() > 16 && now[0].empty() && now[16] == std::set<int>{7};
+  })) << pane.Dump();
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+}
+
+// A file with a line that a patcher would refuse is not opened: each such
+// line is named as apply names it, and the screen never starts.
+TEST_F(EditScreen, AFileWithARefusedLineIsNotOpened) {
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=99\r\n; fine\r\nPA09=4\r\n");
+  EditPane pane(dir, "p.txt");
+  EXPECT_EQ(pane.ExitCode(), 65);
+  EXPECT_EQ(pane.Line(1), "parmpatch: p.txt:1: PA18 Frack: 99 is outside 1 to 15");
+  EXPECT_EQ(pane.Line(2), "parmpatch: p.txt:3: PA09 T-Timeout: 4 is outside 5 to 600");
+  pane.ExpectTerminalAsBefore();
+}
+
+// A terminal smaller than 80x25 is refused as the patchers refuse it; a
+// window made smaller while the screen runs shows a line saying so, and made
+// large again shows the whole screen.
+TEST_F(EditScreen, ASmallTerminalIsRefusedAndAResizeRedraws) {
+  {
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", "PA18=5\r\n");
+    EditPane pane(dir, "p.txt", Size{79, 25});
+    EXPECT_EQ(pane.ExitCode(), 64);
+    std::string shown;
+    for (const std::string& line : pane.Lines()) shown += line;
+    EXPECT_NE(shown.find("parmpatch: edit: the settings screen needs a terminal of at least 80 "
+                         "columns and 25 lines; this one has 79 columns and 25 lines"),
+              std::string::npos)
+        << pane.Dump();
+    pane.ExpectTerminalAsBefore();
+    EXPECT_EQ(Read("p.txt"), "PA18=5\r\n");
+  }
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\n");
+  EditPane pane(dir, "p.txt");
+  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+  pane.Resize(70, 20);
+  ASSERT_TRUE(Eventually([&] {
+    return pane.Line(1).find("80") != std::string::npos && pane.Line(10).empty();
+  })) << pane.Dump();
+  pane.Resize(80, 25);
+  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+  EXPECT_TRUE(pane.Shows(25, "Arrows Tab move"));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
+// Ctrl-C ends the screen as it ends a patcher ("^C", 255), a signal with
+// 128 + the signal; unsaved changes are not saved, the terminal is restored.
+TEST_F(EditScreen, CtrlCAndSignalsEndItWithoutSavingAndRestoreTheTerminal) {
+  struct Ending {
+    std::string what;
+    int signal_number;  // 0: Ctrl-C typed
+    int exit_code;
+  };
+  const Ending endings[] = {{"Ctrl-C", 0, 255}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", "PA18=5\r\n");
+    EditPane pane(dir, "p.txt");
+    ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+    pane.Type("/pa18");
+    pane.Key("Enter");
+    pane.Key("Enter");
+    pane.Key("C-u");
+    pane.Type("7");
+    pane.Key("Enter");
+    ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "7")));
+    if (ending.signal_number == 0) {
+      pane.Key("C-c");
+    } else {
+      pid_t pid = pane.ProgramPid();
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(::kill(pid, ending.signal_number), 0);
+    }
+    EXPECT_EQ(pane.ExitCode(), ending.exit_code);
+    pane.ExpectTerminalAsBefore();
+    if (ending.signal_number == 0) {
+      bool caret = false;
+      for (const std::string& line : pane.Lines())
+        caret = caret || line.find("^C") != std::string::npos;
+      EXPECT_TRUE(caret) << pane.Dump();
+    }
+    EXPECT_EQ(Read("p.txt"), "PA18=5\r\n");
+  }
+}
+
+// Ctrl-Z gives the terminal back and stops; fg brings back raw mode and the
+// whole screen, and the edit goes on.
+TEST_F(EditScreen, CtrlZStopsAndFgBringsTheScreenBack) {
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\n");
+  EditPane pane(
+      dir, testing_support::RunLine{"set -m; " + EditPane::Command("p.txt") +
+                                    "; code=$?; if [ $code = 148 ]; then stty -a > stty.stopped; "
+                                    "echo 'the shell was here'; fg; code=$?; fi"});
+  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+  pane.Key("C-z");
+  fs::path stopped = dir / "stty.stopped";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(stopped) && !ReadText(stopped).empty(); }))
+      << "the program did not stop\n"
+      << pane.Dump();
+  EXPECT_EQ(ReadText(stopped), ReadText(dir / "stty.before"));
+  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+  ASSERT_TRUE(pane.Shows(25, "Arrows Tab move"));
+  pane.Type("/pa18");
+  pane.Key("Enter");
+  pane.Key("Enter");
+  pane.Key("C-u");
+  pane.Type("8");
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "8")));
+  pane.Key("C-s");
+  ASSERT_TRUE(pane.Shows(23, "saved to p.txt"));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+  EXPECT_EQ(Read("p.txt"), "PA18=8\r\n");
 }
 
 }  // namespace
