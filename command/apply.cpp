@@ -1,4 +1,5 @@
-// parmpatch apply [--release i|e] [--dry-run] [-v] [-e LINE]... -o OUTPUT IMAGE [PATCHFILE]...
+// parmpatch apply [--release i|e] [--dry-run] [--lax] [-v] [-e LINE]...
+//                 -o OUTPUT IMAGE [PATCHFILE]...
 //
 // Reads the firmware image IMAGE, applies the patch control files PATCHFILE
 // in the order given, then the lines given with -e, and writes the patched
@@ -18,7 +19,7 @@
 //   nodes/common.txt nodes/hill.txt).
 // - Each -e LINE is read as one line of a patch control file, after all the
 //   files, in the order given (so the last -e that sets a setting wins); a
-//   PATCHFILE is then optional. A faulty one is named "-e:N", N its place
+//   PATCHFILE is then optional. Its findings are named "-e:N", N its place
 //   among the -e lines ("parmpatch: -e:2: PA18 Frack: 99 is outside 1 to
 //   15"). A LINE that holds a carriage return, a line feed or a Ctrl-Z, which
 //   would end a line of a file, is refused as wrong usage.
@@ -31,12 +32,17 @@
 //   reads the image from standard input. -o - writes the image to standard
 //   output, which is refused when standard output is a terminal. -o IMAGE
 //   replaces the input image.
-// - Every faulty line of every file is reported before anything is written,
-//   one line each on standard error, "parmpatch: FILE:LINE: REASON", the
-//   reason naming the setting, the value and its limits ("parmpatch:
-//   nodes/hill.txt:3: PA18 Frack: 99 is outside 1 to 15"; standard input
-//   is named "standard input"); a password is never shown. Then the run
-//   ends with exit 65 and nothing is written.
+// - Every finding of every file (a faulty line, and a line that the
+//   patchers read in a way a sysop likely did not mean: see
+//   command/findings.h) is reported before anything is written, one line
+//   each on standard error, "parmpatch: FILE:LINE: FINDING", in the words of
+//   parmpatch check ("parmpatch: nodes/hill.txt:3: PA18 Frack: 99 is outside
+//   1 to 15"; standard input is named "standard input"); a password is never
+//   shown. Then the run ends with exit 65 and nothing is written. So does an
+//   image of another size than 32768 bytes.
+// - --lax reads as the patchers read: a finding is not refused (nor shown,
+//   unless -v or --dry-run), an image of another size is padded with the
+//   byte 26 or cut to 32768 bytes. A faulty line is refused all the same.
 // - The output is saved as the patchers save it: into a temporary file of
 //   mode 0600 beside it, synced, given the mode of the file it replaces (a
 //   new output keeps 0600), renamed over the output name, the directory
@@ -58,6 +64,7 @@
 // be written, synced or renamed, or standard output fails; 128 + n when
 // signal n ends the run, quietly (an unfinished output is removed).
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -65,6 +72,7 @@
 
 #include "command/diff.h"
 #include "command/dump.h"
+#include "command/findings.h"
 #include "command/inputs.h"
 #include "command/output.h"
 #include "command/subcommands.h"
@@ -91,6 +99,7 @@ struct ApplyOptions {
   std::string release;  // "i", "e" or empty: any
   bool dry_run = false;
   bool verbose = false;
+  bool lax = false;    // read as the patchers read: findings are no refusal
   std::string output;  // empty: none given
   std::string image;
   std::vector<std::string> patch_files;
@@ -103,28 +112,48 @@ const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
   return nullptr;
 }
 
-// "parmpatch: NAME:N: reason" for a faulty line: the name as given, of any
-// length, and why the line is refused.
-void SayFault(const Run& run, std::string_view name, unsigned number, const patchfile::Line& line,
-              image::ErrorCode code, const profiles::FirmwareProfile& profile,
-              dump::Output& errors) {
-  platform::FixedText<files::Path::kCapacity + patchfile::FaultText::kCapacity + 64> text(
-      run.program);
-  text.Append(": ");
-  text.Append(name);
-  text.Append(':');
-  text.Append(std::to_string(number));
-  text.Append(": ");
-  text.Append(patchfile::FaultReason(line, code, profile).view());
-  errors.Line(text.view());
-}
+// "parmpatch: FILE:LINE: finding" on standard error, each refused line and,
+// unless the run is lax, each other finding; every one is counted.
+class ReportedFindings final : public findings::FindingSink {
+ public:
+  ReportedFindings(const Run& run, std::string_view name, bool shown_when_not_refused,
+                   dump::Output& errors)
+      : run_(run), name_(name), shown_when_not_refused_(shown_when_not_refused), errors_(errors) {}
+  void Found(unsigned line_number, const findings::Finding& finding) override {
+    if (!finding.refused && !shown_when_not_refused_) return;
+    // The name as given, of any length, and the finding.
+    platform::FixedText<files::Path::kCapacity + findings::FindingText::kCapacity + 64> text(
+        run_.program);
+    text.Append(": ");
+    text.Append(name_);
+    if (line_number != 0) {
+      text.Append(':');
+      text.AppendDecimal(line_number);
+    }
+    text.Append(": ");
+    text.Append(finding.text.view());
+    errors_.Line(text.view());
+  }
+
+ private:
+  const Run& run_;
+  std::string_view name_;
+  bool shown_when_not_refused_;
+  dump::Output& errors_;
+};
+
+struct Refusals {
+  unsigned refused = 0;   // lines the patchers refuse too
+  unsigned findings = 0;  // lines they read, though likely not as meant
+};
 
 // Reads one patch control file to its end into the settings, past every
-// faulty line, and reports each of those. False when the file cannot be
+// faulty line, and reports each finding. False when the file cannot be
 // opened or read (said too); the run goes on with the next file, so that
-// every fault of every file is told at once.
+// every finding of every file is told at once.
 bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
-                   const profiles::FirmwareProfile& profile, dump::Output& errors, int& faults) {
+                   const profiles::FirmwareProfile& profile, const ApplyOptions& options,
+                   dump::Output& errors, Refusals& refusals) {
   std::string_view shown = ShownName(run, name);
   auto refuse = [&](int error) {
     if (error == EINTR) ActOnSignals();
@@ -132,45 +161,72 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
     Say(run, shown, ": ", files::ErrorText(error));
     return false;
   };
-  if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
-  patchfile::WalkOutcome walked = patchfile::WalkPatchFile(
-      run.input, settings, profile, [&](const patchfile::WalkedLine& line) {
-        if (line.effect.fault) {
-          ++faults;
-          SayFault(run, shown, line.number, line.line, *line.effect.fault, profile, errors);
-        }
-        return patchfile::AfterLine::kGoOn;
-      });
-  if (walked.io_failure) {
+  ReportedFindings reported(run, shown, !options.lax || options.verbose || options.dry_run, errors);
+  const profiles::FirmwareProfile* image_release = nullptr;
+  if (int error = OpenPatchFile(run, name, image_release); error != 0) return refuse(error);
+  if (image_release != nullptr) {
+    ++refusals.findings;
+    reported.Found(0, {false, findings::ImageGivenAsPatchFile(*image_release)});
+    if (!options.lax) return true;
+    // The patchers read it all the same, as lines.
+    if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
+  }
+  findings::FileFindings found = findings::FindInPatchFile(run.input, settings, profile, reported);
+  refusals.refused += found.refused;
+  refusals.findings += found.others;
+  if (found.io_error != 0) {
     files::Release(run.input);
-    return refuse(walked.io_failure->error);
+    return refuse(found.io_error);
   }
   return true;
 }
 
 // The -e lines, each as a line of a patch control file, after the files.
-void ReadGivenLines(const Run& run, const std::vector<std::string>& lines,
-                    image::Settings& settings, const profiles::FirmwareProfile& profile,
-                    dump::Output& errors, int& faults) {
+void ReadGivenLines(const Run& run, const ApplyOptions& options, image::Settings& settings,
+                    const profiles::FirmwareProfile& profile, dump::Output& errors,
+                    Refusals& refusals) {
+  ReportedFindings reported(run, kGivenLineName, !options.lax || options.verbose || options.dry_run,
+                            errors);
+  // The -e line that last set each setting: a setting given twice among
+  // them is a finding, as in a file; one that a file set is not.
+  std::array<unsigned, patchfile::kKeywords.size()> keyword_lines{};
+  std::array<unsigned, image::kParamCount> parameter_lines{};
   unsigned number = 0;
-  for (const std::string& given : lines) {
+  for (const std::string& given : options.lines) {
     ++number;
     // A line of a file is cut to its capacity, and so is this one.
     patchfile::Line line(std::string_view(given).substr(0, patchfile::Line::kCapacity));
+    findings::LineFindings found = findings::FindingsOfLine(line, given.size(), profile);
+    for (std::size_t i = 0; i < found.count; ++i) {
+      ++(found.items[i].refused ? refusals.refused : refusals.findings);
+      reported.Found(number, found.items[i]);
+    }
     if (patchfile::IsSkipped(line)) continue;
     patchfile::LineEffect effect = patchfile::ExamineLine(line, settings, profile);
-    if (effect.fault) {
-      ++faults;
-      SayFault(run, kGivenLineName, number, line, *effect.fault, profile, errors);
+    if (effect.fault || (effect.keyword == nullptr && effect.parameter == 0)) continue;
+    unsigned& earlier =
+        effect.keyword != nullptr
+            ? keyword_lines[static_cast<std::size_t>(effect.keyword - patchfile::kKeywords.data())]
+            : parameter_lines[static_cast<std::size_t>(effect.parameter - 1)];
+    if (earlier != 0) {
+      findings::Finding again{false,
+                              findings::FindingText("set again, replacing the value of -e:")};
+      again.text.AppendDecimal(earlier);
+      again.text.Append(": ");
+      again.text.Append(findings::ShownLine(line).view());
+      ++refusals.findings;
+      reported.Found(number, again);
     }
+    earlier = number;
   }
 }
 
 // The place of the first -e line that a file could not hold as one line, or 0.
 unsigned FirstLineWithALineEnd(const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].find_first_of("\r\n\x1a") != std::string::npos)
+    if (lines[i].find_first_of("\r\n\x1a") != std::string::npos) {
       return static_cast<unsigned>(i + 1);
+    }
   }
   return 0;
 }
@@ -216,7 +272,7 @@ int Apply(Run& run, const ApplyOptions& options) {
   }
 
   LoadedImage loaded;
-  LoadImage(run, options.image, loaded);
+  LoadImage(run, options.image, loaded, options.lax ? OtherSize::kTake : OtherSize::kRefuse);
   const profiles::FirmwareProfile& profile = *loaded.profile;
   if (const profiles::FirmwareProfile* asked = ReleaseAskedFor(options);
       asked != nullptr && asked != &profile) {
@@ -229,15 +285,17 @@ int Apply(Run& run, const ApplyOptions& options) {
   // anything is written.
   image::Settings settings = image::ImageSettings(loaded.image, profile);
   dump::Output errors(platform::io::kStandardError);
-  int faults = 0;
+  Refusals refusals;
   bool all_read = true;
   for (const std::string& name : options.patch_files) {
-    all_read = ReadPatchFile(run, name, settings, profile, errors, faults) && all_read;
+    all_read = ReadPatchFile(run, name, settings, profile, options, errors, refusals) && all_read;
   }
-  ReadGivenLines(run, options.lines, settings, profile, errors, faults);
+  ReadGivenLines(run, options, settings, profile, errors, refusals);
   (void)errors.Flush();
   if (!all_read) return exit_codes::kNoInput;
-  if (faults > 0) return exit_codes::kDataError;
+  if (refusals.refused > 0 || (refusals.findings > 0 && !options.lax)) {
+    return exit_codes::kDataError;
+  }
 
   image::FirmwareImage patched = loaded.image;
   image::ApplySettings(settings, profile, patched);
@@ -264,18 +322,25 @@ void AddApplyCommand(CLI::App& app, Run& run) {
       "Applies the patch control files PATCHFILE, in order, to the firmware image IMAGE (release "
       "1.22i or 1.22e, told by its signon) and writes the result to OUTPUT, saved safely. A "
       "setting that no line sets keeps the image's value, SSID, ZIEL and DIGI included (the "
-      "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every faulty line of every file is reported "
-      "as FILE:LINE: reason, and then nothing is written (exit 65). Each -e LINE is a line of a "
-      "patch control file read after the files (a PATCHFILE is then optional), named -e:N in "
-      "findings. - as a PATCHFILE or IMAGE is "
-      "standard input (once), -o - standard output (not a terminal). Quiet on success.");
+      "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every finding of every file, as parmpatch "
+      "check finds it, is reported as FILE:LINE: finding, and then nothing is written (exit 65); "
+      "so for an image of another size than 32768 bytes. --lax reads as the patchers read. Each -e "
+      "LINE is a line of a patch control file read after the files (a PATCHFILE is then "
+      "optional), named -e:N in findings. - as a PATCHFILE or IMAGE is standard input (once), -o - "
+      "standard output (not a terminal). Quiet "
+      "on success.");
   apply->add_option("--release", options->release, "require the image to be release 1.22i or 1.22e")
       ->check(CLI::IsMember({"i", "e"}).description(""))
       ->type_name("i|e");
   apply->add_flag("--dry-run", options->dry_run,
-                  "write nothing; print what would change, as parmpatch diff prints it");
+                  "write nothing; print what would change, as parmpatch diff prints it, and the "
+                  "findings");
+  apply->add_flag("--lax", options->lax,
+                  "read as the patchers read: findings are not refused (nor printed, unless "
+                  "-v), and an image of another size than 32768 bytes is taken as they take it");
   apply->add_flag("-v,--verbose", options->verbose,
-                  "print the changes on standard error after the save");
+                  "print the changes on standard error after the save; with --lax the findings "
+                  "too");
   apply
       ->add_option("-e", options->lines,
                    "a line of a patch control file, read after the files; repeatable")

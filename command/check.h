@@ -1,8 +1,7 @@
-// Checking a patch control file before a flash: every line that the patcher
-// would refuse, every line it would pass over although it looks like a
-// setting, every setting given twice; a file that is empty, holds a NUL byte
-// or sets nothing; and, for the patchers, the settings that they write
-// whether a line sets them or not.
+// Checking a patch control file before a flash: its findings (see
+// command/findings.h) written as lines "NAME:LINE: finding"; and, for the
+// patchers, the settings that they write whether a line sets them or not.
+// parmdump --check keeps its own words and finds what it always found.
 #pragma once
 
 #include <string_view>
@@ -25,11 +24,15 @@ struct CheckRequest {
   // Also name SSID, ZIEL and DIGI when no line sets them: the patchers write
   // SSID 0, ZIEL4-0 and DIGI1-0 there.
   bool for_patchers = false;
-  // parmpatch check: also flag a file that is empty, holds a NUL byte or
-  // sets nothing. parmdump --check (false) does not, and notes instead a
-  // file whose lines end in line feeds alone.
+  // parmpatch check: every finding. parmdump --check (false) finds what it
+  // always found, in its words, and notes a file whose lines end in line
+  // feeds alone.
   bool file_findings = true;
 };
+
+// "NAME:LINE: finding", or "NAME: finding" (line 0) for the file as a whole.
+void WriteFinding(Output& out, std::string_view name, unsigned line_number,
+                  std::string_view finding);
 
 // Reads the open file once, as the release's patcher reads it, and writes one
 // line "NAME:LINE: finding" (or "NAME: finding" for the whole file) for each

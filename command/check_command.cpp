@@ -1,10 +1,11 @@
-// parmpatch check [--release i|e] [--for-patchers] FILE...: the findings of
+// parmpatch check [--release i|e | --image IMAGE] [--for-patchers] FILE...: the findings of
 // patch control files before a flash.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
 
 #include "command/check.h"
+#include "command/findings.h"
 #include "command/inputs.h"
 #include "command/operations.h"
 #include "command/output.h"
@@ -24,9 +25,16 @@ namespace {
 int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* release,
              bool for_patchers, dump::Output& out) {
   std::string_view shown = ShownName(run, name);
-  if (int error = OpenInput(run, name, run.input); error != 0) {
+  const profiles::FirmwareProfile* image_release = nullptr;
+  int error = run.parmdump_rules ? OpenInput(run, name, run.input)
+                                 : OpenPatchFile(run, name, image_release);
+  if (error != 0) {
     SayRefused(run, shown, error, FileStep::kOpen);
     return exit_codes::kNoInput;
+  }
+  if (image_release != nullptr) {
+    dump::WriteFinding(out, shown, 0, findings::ImageGivenAsPatchFile(*image_release).view());
+    return exit_codes::kFindings;
   }
   if (release == nullptr) {
     // The file is read once (a FIFO, a pipe): its first line is looked at
@@ -61,6 +69,7 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
 struct CheckOptions {
   std::vector<std::string> files;
   std::string release;
+  std::string image;  // the release is this image's
   bool for_patchers = false;
 };
 
@@ -85,15 +94,23 @@ void AddCheckCommand(CLI::App& app, Run& run) {
   CLI::App* check = AddSubcommand(
       app, "check", "the findings of patch control files before a flash",
       "Reads each FILE as the patcher of its release reads it and writes a line FILE:LINE: "
-      "finding for each line the patcher would refuse (all of them, the password masked), each "
-      "line it would pass over although it looks like a setting, each setting given twice, and "
-      "a line FILE: finding for a file that is empty, holds a NUL byte or sets nothing. The "
-      "release is the one given, else the one a dump names in its first line, else 1.22i. A "
-      "FILE of - is standard input. Exit status 0 when clean, 1 on findings, 65 when a patcher "
+      "finding, in the words of parmpatch apply, for each line the patcher would refuse (all of "
+      "them, the password masked) and each line it reads in a way a sysop likely did not mean: "
+      "column 5 neither = nor a blank, a value cut to its setting's capacity, a line over 100 "
+      "characters, a call sign of other characters than A-Z and 0-9, a byte outside printable "
+      "ASCII in a text, a line passed over or ignored although it looks like a setting, a "
+      "setting of the other release, a setting given twice; and a line FILE: finding for a file "
+      "that is empty, holds a NUL byte, sets nothing or is a firmware image. The release is the "
+      "one given, or that of --image, else the one a dump names in its first line, else 1.22i. "
+      "A FILE of - is standard input. Exit status 0 when clean, 1 on findings, 65 when a patcher "
       "would refuse a line, 66 when a file cannot be read.");
   check->add_option("--release", options->release, "read the files for release 1.22i or 1.22e")
       ->type_name("i|e")
       ->check(CLI::IsMember({"i", "e"}));
+  check
+      ->add_option("--image", options->image,
+                   "read the files for the release of this firmware image (its signon)")
+      ->type_name("IMAGE");
   check->add_flag("--for-patchers", options->for_patchers,
                   "also name SSID, ZIEL and DIGI when no line sets them: parmpatch-i and "
                   "parmpatch-e then write SSID 0, ZIEL4-0 and DIGI1-0");
@@ -103,6 +120,15 @@ void AddCheckCommand(CLI::App& app, Run& run) {
       const profiles::FirmwareProfile* release = nullptr;
       if (options->release == "i") release = &profiles::kRelease122i;
       if (options->release == "e") release = &profiles::kRelease122e;
+      if (!options->image.empty()) {
+        if (release != nullptr) {
+          Say(run, "check: --release and --image both name the release; give one");
+          return exit_codes::kUsage;
+        }
+        LoadedImage loaded;
+        LoadImage(run, options->image, loaded);
+        release = loaded.profile;
+      }
       return CheckFiles(run, options->files, release, options->for_patchers);
     };
   });

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "command/findings.h"
 #include "patchfile/reader.h"
 #include "platform/text/ascii.h"
 
@@ -195,6 +196,17 @@ void AddParameter(DumpText& dump, const image::FirmwareImage& image, int n) {
   dump.Add(line);
 }
 
+// The findings that the line would have, each as a comment before it.
+void MarkFindings(DumpText& dump, const TextLine& line, const profiles::FirmwareProfile& profile) {
+  patchfile::Line examined(line.view());
+  findings::LineFindings found = findings::FindingsOfLine(examined, line.size(), profile);
+  for (std::size_t i = 0; i < found.count; ++i) {
+    TextLine comment("; ");
+    comment.Append(found.items[i].text.view());
+    dump.Add(comment);
+  }
+}
+
 }  // namespace
 
 std::string_view TrimmedRight(std::string_view bytes) {
@@ -208,7 +220,7 @@ std::string_view FieldBytes(const image::FirmwareImage& image, std::size_t offse
 }
 
 DumpText DumpSettings(const image::FirmwareImage& image, const profiles::FirmwareProfile& profile,
-                      std::string_view file_name, bool with_password) {
+                      std::string_view file_name, bool with_password, bool mark_findings) {
   DumpText dump;
   TextLine first("; ");
   first.AppendShown(file_name);
@@ -234,6 +246,7 @@ DumpText DumpSettings(const image::FirmwareImage& image, const profiles::Firmwar
       line.Assign(keyword.word);
       line.Append('=');
       line.Append(expressed.value.view());
+      if (mark_findings) MarkFindings(dump, line, profile);
       dump.Add(line);
       continue;
     }

@@ -32,9 +32,11 @@ inline constexpr std::string_view kPatchLineEnd = "\r\n";
 
 // The image's settings as a patch control file for its release. The first
 // line is a comment naming the file and the release; the PWRD line is left
-// out unless with_password.
+// out unless with_password. With mark_findings, a line whose setting would be
+// a finding of parmpatch check (a call sign in lower case, a byte outside
+// printable ASCII in a text) follows a comment that says so.
 DumpText DumpSettings(const image::FirmwareImage& image, const profiles::FirmwareProfile& profile,
-                      std::string_view file_name, bool with_password);
+                      std::string_view file_name, bool with_password, bool mark_findings = false);
 
 // The settings that the release's patcher holds after reading the image's
 // own dump (with the password) on this image: the image's settings as far as

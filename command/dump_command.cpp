@@ -48,7 +48,8 @@ int DumpImage(Run& run, std::string_view image_name, bool with_password, std::st
   LoadedImage loaded;
   LoadImage(run, image_name, loaded);
   dump::DumpText text =
-      dump::DumpSettings(loaded.image, *loaded.profile, ShownName(run, image_name), with_password);
+      dump::DumpSettings(loaded.image, *loaded.profile, ShownName(run, image_name), with_password,
+                         !run.parmdump_rules);
   if (!output.empty() && output != kStandardInputName) {
     std::string all;
     for (std::size_t i = 0; i < text.count; ++i) {

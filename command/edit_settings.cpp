@@ -1,6 +1,7 @@
 #include "command/edit_settings.h"
 
 #include "command/dump.h"
+#include "command/findings.h"
 
 namespace command::edit {
 namespace {
@@ -183,10 +184,11 @@ std::string RefusalOf(const SettingKey& key, std::string_view value,
   if (EndsAtBlank(key) && value.find(' ') != std::string_view::npos) {
     return KeywordOf(key) + ": a blank would end the value; it takes " + LimitsOf(key);
   }
-  image::Settings scratch;
-  patchfile::LineEffect effect = patchfile::ExamineLine(line, scratch, profile);
-  if (!effect.fault) return {};
-  return std::string(patchfile::FaultReason(line, *effect.fault, profile).view());
+  // What apply refuses: a line the patchers refuse, and one they read in a
+  // way a sysop likely did not mean.
+  findings::LineFindings found = findings::FindingsOfLine(line, line.size(), profile);
+  if (found.empty()) return {};
+  return std::string(found.items[0].text.view());
 }
 
 }  // namespace command::edit

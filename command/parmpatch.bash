@@ -48,8 +48,8 @@ _parmpatch() {
 
     local options=""
     case $command in
-        apply) options="--release --dry-run -v --verbose -e -o --output" ;;
-        check) options="--release --for-patchers" ;;
+        apply) options="--release --dry-run --lax -v --verbose -e -o --output" ;;
+        check) options="--release --image --for-patchers" ;;
         diff) options="" ;;
         dump) options="-o --output --password" ;;
         edit) options="--image --release -o --output" ;;

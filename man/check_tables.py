@@ -27,6 +27,7 @@ EXPECTED_SHARED = [
     ("Exit code", "Meaning", "What is shown last"),
     ("Key", "What it gives at a question"),
     ("Exit status", "Meaning"),
+    ("Finding", "Example line", "What is said"),
 ]
 COMMAND_EXIT_HEADER = ("Exit status", "Meaning")
 PARAMETER_HEADER = ("Line", "Name", "Min", "Max")

@@ -161,12 +161,12 @@ void AppendNumberReason(FaultText& reason, std::string_view text, std::string_vi
     limits();
   } else if (ReadNumber(text).status == NumberStatus::kInvalid) {
     reason.Append('"');
-    reason.AppendShown(shown);
+    reason.AppendVisible(shown);
     reason.Append("\" is no number; it takes a number from ");
     limits();
     reason.Append(", decimal or \"$\" and hexadecimal digits");
   } else {
-    reason.AppendShown(shown);
+    reason.AppendVisible(shown);
     reason.Append(" is outside ");
     limits();
   }
@@ -264,7 +264,7 @@ FaultText FaultReason(const Line& line, ErrorCode code, const profiles::Firmware
   Number number = ReadNumber(line.Columns(3, 4));
   if (code == ErrorCode::kParamNumber || number.status != NumberStatus::kValid ||
       number.value < 1 || number.value > image::kParamCount) {
-    reason.AppendShown(shown(line.Columns(1, 4)));
+    reason.AppendVisible(shown(line.Columns(1, 4)));
     reason.Append(": no such parameter; they are PA01 to PA33");
     return reason;
   }

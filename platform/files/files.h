@@ -62,6 +62,9 @@ struct InputFile {
   struct TextSeen {
     std::size_t bytes = 0;
     bool nul = false;
+    // The length of the line read last as the file holds it, the part
+    // passed over beyond kLineCapacity included.
+    std::size_t line_length = 0;
   } seen;
 };
 

@@ -78,6 +78,7 @@ int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std:
 
 int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
   line.Clear();
+  file.seen.line_length = 0;
   if (!file.line_read) {
     file.line_read = true;
     if (int error = PassByteOrderMark(file); error != 0) return error;
@@ -93,6 +94,7 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line) {
     line.Append(std::string_view(reinterpret_cast<const char*>(start), stop < room ? stop : room));
     file.seen.nul = file.seen.nul || std::memchr(start, 0, stop) != nullptr;
     file.seen.bytes += stop;
+    file.seen.line_length += stop;
     file.next += stop;
     if (stop == available) continue;  // the line goes on in the next buffer
     std::uint8_t byte = file.buffer[file.next];

@@ -28,8 +28,8 @@ inline constexpr std::array<ExitCode, 8> kTable{{
     {"1", "diff: a setting differs; check: a finding"},
     {"64", "wrong usage: an unknown option, a missing or surplus argument"},
     {"65",
-     "data error: not a known firmware image, or a patch control file that a patcher "
-     "would refuse"},
+     "data error: not a known firmware image (apply: or not of 32768 bytes), or a patch "
+     "control file that a patcher would refuse (apply: or with a finding)"},
     {"66", "an input file cannot be opened or read"},
     {"73", "an output file cannot be created"},
     {"74", "an output cannot be written (standard output, an output file)"},

@@ -36,6 +36,25 @@ class FixedText {
   constexpr void AppendShown(std::string_view bytes) {
     for (char c : bytes) Append(Shown(c));
   }
+  // Bytes as cat -v shows them: printable ASCII as it is, a control
+  // character as "^" and its letter ("^I" a tab, "^?" DEL), a byte from 128
+  // on as "M-" and the byte below 128. No byte that a terminal acts on is
+  // left, and a tab can be told from a "?".
+  constexpr void AppendVisible(std::string_view bytes) {
+    for (char c : bytes) {
+      auto code = static_cast<unsigned char>(c);
+      if (code >= 128) {
+        Append("M-");
+        code = static_cast<unsigned char>(code - 128);
+      }
+      if (code < ' ' || code == 127) {
+        Append('^');
+        Append(static_cast<char>(code == 127 ? '?' : code + '@'));
+      } else {
+        Append(static_cast<char>(code));
+      }
+    }
+  }
   // A number in decimal, without leading zeros.
   constexpr void AppendDecimal(unsigned value) {
     char digits[10];

@@ -93,8 +93,9 @@ TEST_P(Apply, WritesWhatThePatcherWritesForTheSameFilesAsTwoPairs) {
     testing_support::WriteFile(work / "nodes/a.txt", a);
     testing_support::WriteFile(work / "nodes/b.txt", b);
     fs::remove(work / "out/x.bin");
-    ProcessResult applied =
-        RunApply({"-o", "out/x.bin", "fw/" + image_name(), "nodes/a.txt", "nodes/b.txt"}, work);
+    // The files are sloppy on purpose: --lax reads them as the patchers do.
+    ProcessResult applied = RunApply(
+        {"--lax", "-o", "out/x.bin", "fw/" + image_name(), "nodes/a.txt", "nodes/b.txt"}, work);
     ASSERT_EQ(applied.exit_code, 0) << applied.err;
     EXPECT_EQ(applied.out, "");
     EXPECT_EQ(applied.err, "") << "quiet on success";
@@ -156,16 +157,21 @@ TEST_P(Apply, TheImagesOwnDumpPipedIntoApplyGivesTheImageBack) {
   std::mt19937 random(release().routes ? 77 : 707);
   std::vector<Bytes> images{
       testing_support::ReadFile(fs::path(PARMPATCH_EXAMPLES_DIR) / release().image_name)};
+  std::vector<bool> scrambled{false};
   for (int k = 0; k < 12; ++k) {
     images.push_back(WriteImage(static_cast<std::uint32_t>(60 + k)));
-    if (k % 4 != 0) Scramble(random, release(), images.back());
+    scrambled.push_back(k % 4 != 0);
+    if (scrambled.back()) Scramble(random, release(), images.back());
   }
   for (std::size_t k = 0; k < images.size(); ++k) {
     SCOPED_TRACE("image " + std::to_string(k));
     WriteBytes("X", images[k]);
     fs::remove(dir() / "Y");
+    // A dump of clean settings applies without --lax; a scrambled image's
+    // settings are findings of their own, which its dump marks.
     testing_support::CommandResult piped =
-        Shell("\"$P\" dump --password X | \"$P\" apply -o Y X -");
+        Shell(std::string("\"$P\" dump --password X | \"$P\" apply ") +
+              (scrambled[k] ? "--lax " : "") + "-o Y X -");
     ASSERT_EQ(piped.status, 0) << piped.out;
     EXPECT_EQ(piped.out, "");
     ASSERT_EQ(Read("Y"), images[k]);
@@ -179,22 +185,56 @@ TEST_P(Apply, LinesGivenWithEAreReadAsTheSameLinesAfterTheFiles) {
   struct Case {
     const char* what;
     bool with_base;
+    bool lax;
     std::vector<std::string> lines;
+    int exit_code;
+    std::string told;  // a line of what is told on standard error
   };
+  const std::string ignored = "-e:5: ignored: it begins with no keyword of release " +
+                              std::string(profile().release) + ": Myid=QX9XX\n";
+  std::vector<std::string> every_form{"MYID=QX1NOD",  "SSID=7 the node's", "PA18=$7",
+                                      "PA07=70",      "CTXT=Hello there",  "QTXT=Bye",
+                                      "CMDT=A\\B\\C", "PWRD=" + password};
+  if (release().routes) every_form.insert(every_form.end(), {"ZIEL=QX2DST-3", "DIGI=QX3"});
   const Case cases[] = {
-      {"settings of every form",
-       false,
-       {"MYID=QX1NOD", "SSID=7 the node's", "PA18=$7", "PA07=70", "CTXT=Hello there", "QTXT=Bye",
-        "CMDT=A\\B\\C", "PWRD=" + password, "ZIEL=qx2dst-3", "DIGI=QX3"}},
-      {"comments, blank and lower-case lines are skipped",
+      {"settings of every form", false, false, every_form, 0, ""},
+      {"the lines after the files: a setting of a file set again is no finding",
        true,
-       {"; a note", "", " PA18=3", "myid=QX9XX", "Myid=QX9XX", "PA19=2"}},
-      {"the last line wins, over the files too", true, {"PA18=2", "ALIA=HILL", "PA18=3"}},
-      {"a line of more than 100 characters is cut", false, {"CMDT=" + std::string(120, 'c')}},
+       false,
+       {"PA18=2", "ALIA=HILL"},
+       0,
+       ""},
+      {"comments, blank and lower-case lines: findings as in a file",
+       true,
+       false,
+       {"; a note", "", " PA18=3", "myid=QX9XX", "Myid=QX9XX", "PA19=2"},
+       65,
+       ignored},
+      {"the same, read as the patchers read",
+       true,
+       true,
+       {"; a note", "", " PA18=3", "myid=QX9XX", "Myid=QX9XX", "PA19=2"},
+       0,
+       ""},
+      {"a setting given twice among the lines",
+       false,
+       false,
+       {"PA18=2", "ALIA=HILL", "PA18=3"},
+       65,
+       "-e:3: set again, replacing the value of -e:1: PA18=3\n"},
+      {"a line of more than 100 characters is cut",
+       false,
+       false,
+       {"CMDT=" + std::string(120, 'c')},
+       65,
+       "-e:1: a line of 125 characters; only the first 100 are read\n"},
       {"faulty lines, each told",
        true,
+       false,
        {"PA18=99", "MYID=QX1NOD", "PA34=1", "SSID=16", "PWRD=" + password.substr(0, 79),
-        "PA01=" + password.substr(0, 50)}},
+        "PA01=" + password.substr(0, 50)},
+       65,
+       "-e:1: PA18 Frack: 99 is outside 1 to 15\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,6 +243,10 @@ TEST_P(Apply, LinesGivenWithEAreReadAsTheSameLinesAfterTheFiles) {
     Write("lines.txt", file);
     std::vector<std::string> from_file{"-o", "A.bin", "X"};
     std::vector<std::string> given{"-o", "E.bin", "X"};
+    if (c.lax) {
+      from_file.push_back("--lax");
+      given.push_back("--lax");
+    }
     if (c.with_base) {
       from_file.push_back("base.txt");
       given.push_back("base.txt");
@@ -214,20 +258,23 @@ TEST_P(Apply, LinesGivenWithEAreReadAsTheSameLinesAfterTheFiles) {
     }
     ProcessResult read_from_file = RunApply(from_file);
     ProcessResult read_given = RunApply(given);
-    EXPECT_EQ(read_given.exit_code, read_from_file.exit_code);
+    EXPECT_EQ(read_from_file.exit_code, c.exit_code) << read_from_file.err;
+    EXPECT_EQ(read_given.exit_code, c.exit_code);
     std::string want = read_from_file.err;
     for (std::size_t at; (at = want.find("lines.txt:")) != std::string::npos;) {
       want.replace(at, 10, "-e:");
     }
+    for (std::size_t at; (at = want.find("value of line ")) != std::string::npos;) {
+      want.replace(at, 14, "value of -e:");
+    }
     EXPECT_EQ(read_given.err, want);
+    EXPECT_NE(read_given.err.find(c.told), std::string::npos) << read_given.err;
     EXPECT_EQ(read_given.err.find("QQQQ"), std::string::npos) << "no password character is shown";
-    ASSERT_EQ(fs::exists(dir() / "E.bin"), fs::exists(dir() / "A.bin"));
-    if (read_from_file.exit_code == 0) {
+    ASSERT_EQ(fs::exists(dir() / "E.bin"), c.exit_code == 0);
+    ASSERT_EQ(fs::exists(dir() / "A.bin"), c.exit_code == 0);
+    if (c.exit_code == 0) {
       EXPECT_EQ(Read("E.bin"), Read("A.bin"));
       EXPECT_NE(Read("E.bin"), Read("X"));
-    } else {
-      EXPECT_EQ(read_from_file.exit_code, 65);
-      EXPECT_NE(want.find("-e:1: PA18 Frack: 99 is outside 1 to 15\n"), std::string::npos) << want;
     }
     fs::remove(dir() / "A.bin");
     fs::remove(dir() / "E.bin");
@@ -433,6 +480,11 @@ TEST_P(Apply, EveryFaultyLineOfEveryFileIsReportedAndNothingIsWritten) {
         "parmpatch: node.txt:1: ZIEL: the SSID after \"-\": 16 is outside 0 to 15\n"
         "parmpatch: node.txt:2: DIGI: the SSID after \"-\": \"X\" is no number; it takes a number "
         "from 0 to 15, decimal or \"$\" and hexadecimal digits\n";
+  } else {
+    // The other release's settings are refused too: what they say is lost.
+    want +=
+        "parmpatch: node.txt:1: ignored: ZIEL is no setting of release 1.22e: ZIEL=QX2DST-16\n"
+        "parmpatch: node.txt:2: ignored: DIGI is no setting of release 1.22e: DIGI=QX3-X\n";
   }
   want +=
       "parmpatch: node.txt:3: PA09 T-Timeout: 4 is outside 5 to 600\n"

@@ -330,14 +330,13 @@ TEST_P(Command, CheckOfSeveralFilesAndStandardInput) {
       {{"empty.txt", "comments.txt"},
        1,
        {"empty.txt: is empty", "comments.txt: no line sets anything"}},
-      {{"nul.txt"}, 1, {"nul.txt:2: holds a NUL byte, which a text never does: ; a note?"}},
+      {{"nul.txt"}, 1, {"nul.txt:2: holds a NUL byte, which a text never does: ; a note^@"}},
       {{"refused.txt", "mistyped.txt"},
        65,
-       {"refused.txt:1: refused (exit 54): value out of range: PA18=99",
-        "mistyped.txt:1: " + ignored}},
+       {"refused.txt:1: PA18 Frack: 99 is outside 1 to 15", "mistyped.txt:1: " + ignored}},
       {{"missing.txt", "refused.txt", "clean.txt"},
        66,
-       {"refused.txt:1: refused (exit 54): value out of range: PA18=99"}},
+       {"refused.txt:1: PA18 Frack: 99 is outside 1 to 15"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"check"};
@@ -357,8 +356,7 @@ TEST_P(Command, CheckOfSeveralFilesAndStandardInput) {
   EXPECT_EQ(piped.status >> 8, 65);
   EXPECT_EQ(Lines(piped.out),
             (std::vector<std::string>{"standard input:1: " + ignored,
-                                      "refused.txt:1: refused (exit 54): value out of range: "
-                                      "PA18=99"}));
+                                      "refused.txt:1: PA18 Frack: 99 is outside 1 to 15"}));
 }
 
 // The release of a dump is read from its first line; --release overrides it.

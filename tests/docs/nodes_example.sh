@@ -64,6 +64,6 @@ if git commit -q -m "a faulty line" > hook.out 2>&1; then
   echo "the hook let a commit with a faulty line through"
   exit 1
 fi
-grep -qx 'nodes/valley.txt:4: refused (exit 54): value out of range: PA18=99' hook.out ||
+grep -qx 'nodes/valley.txt:4: PA18 Frack: 99 is outside 1 to 15' hook.out ||
   { echo "the hook did not say why:"; cat hook.out; exit 1; }
 echo "the nodes example runs as the README shows it"
