@@ -82,7 +82,7 @@
 #include "platform/files/files.h"
 #include "platform/process/exit_codes.h"
 #include "platform/process/signals.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "profiles/releases.h"
 
 namespace command {

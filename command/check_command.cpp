@@ -11,7 +11,7 @@
 #include "command/output.h"
 #include "command/subcommands.h"
 #include "platform/process/exit_codes.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "profiles/releases.h"
 
 namespace command {

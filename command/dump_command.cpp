@@ -9,7 +9,7 @@
 #include "command/output.h"
 #include "command/subcommands.h"
 #include "platform/process/exit_codes.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 
 namespace command {
 

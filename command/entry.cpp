@@ -9,10 +9,10 @@
 #include "command/run.h"
 #include "command/subcommands.h"
 #include "platform/files/files.h"
+#include "platform/io/io.h"
 #include "platform/process/exit_codes.h"
 #include "platform/process/process.h"
 #include "platform/process/signals.h"
-#include "platform/terminal/io.h"
 
 namespace command {
 namespace {
@@ -81,8 +81,9 @@ ParsedLine ParseEnd(const Run& run, const CLI::App& app, const CLI::ParseError& 
 int RunCommand(Run& run, int argc, char** argv) {
   ParsedLine parsed = ReadCommandLine(run, argc, argv);
   if (parsed.run) return run.action(run);
-  if (!parsed.err.empty()) (void)files::WriteAll(platform::io::kStandardError, parsed.err);
-  return Finish(run, files::WriteAll(platform::io::kStandardOutput, parsed.out), parsed.exit_code);
+  if (!parsed.err.empty()) (void)platform::io::WriteAll(platform::io::kStandardError, parsed.err);
+  return Finish(run, platform::io::WriteAll(platform::io::kStandardOutput, parsed.out),
+                parsed.exit_code);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "command/output.h"
 
-#include "platform/files/files.h"
+#include "platform/io/io.h"
 #include "platform/terminal/terminal.h"
 
 namespace dump {
@@ -32,7 +32,7 @@ void Output::Put(std::string_view bytes) {
 
 int Output::Flush() {
   if (!pending_.empty() && error_ == 0) {
-    error_ = platform::files::WriteAll(descriptor_, pending_.view());
+    error_ = platform::io::WriteAll(descriptor_, pending_.view());
   }
   pending_.Clear();
   return error_;

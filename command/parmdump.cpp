@@ -9,8 +9,8 @@
 #include "command/operations.h"
 #include "command/run.h"
 #include "platform/files/files.h"
+#include "platform/io/io.h"
 #include "platform/process/exit_codes.h"
-#include "platform/terminal/io.h"
 #include "profiles/releases.h"
 
 namespace {
@@ -53,7 +53,7 @@ constexpr std::string_view kHelp =
 
 int Usage(const command::Run& run, std::string_view problem) {
   command::Say(run, problem);
-  (void)files::WriteAll(platform::io::kStandardError, kUsage);
+  (void)platform::io::WriteAll(platform::io::kStandardError, kUsage);
   return kExitUsage;
 }
 
@@ -67,12 +67,13 @@ int RunParmdump(command::Run& run, int argc, char** argv) {
   if (count == 0) return Usage(run, "no image given");
   std::string_view first = arguments[0];
   if (first == "--help" || first == "-h") {
-    (void)files::WriteAll(platform::io::kStandardOutput, kUsage);
-    (void)files::WriteAll(platform::io::kStandardOutput, kHelp);
+    (void)platform::io::WriteAll(platform::io::kStandardOutput, kUsage);
+    (void)platform::io::WriteAll(platform::io::kStandardOutput, kHelp);
     return 0;
   }
   if (first == "--version") {
-    (void)files::WriteAll(platform::io::kStandardOutput, "parmdump (parmpatch version V3.2)\n");
+    (void)platform::io::WriteAll(platform::io::kStandardOutput,
+                                 "parmdump (parmpatch version V3.2)\n");
     return 0;
   }
   if (first == "--diff") {

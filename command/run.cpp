@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "platform/files/files.h"
+#include "platform/io/io.h"
 #include "platform/process/exit_codes.h"
 #include "platform/process/signals.h"
-#include "platform/terminal/io.h"
 #include "platform/terminal/terminal.h"
 
 namespace command {
@@ -23,7 +23,7 @@ void SayParts(const Run& run, std::initializer_list<std::string_view> parts) {
     }
   }
   line.Append('\n');
-  (void)platform::files::WriteAll(platform::io::kStandardError, line.view());
+  (void)platform::io::WriteAll(platform::io::kStandardError, line.view());
 }
 
 void End(int exit_code) {

@@ -12,7 +12,7 @@
 #include "patchfile/summary.h"
 #include "platform/console/console.h"
 #include "platform/process/exit_codes.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "platform/terminal/terminal.h"
 
 namespace command {

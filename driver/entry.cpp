@@ -5,9 +5,9 @@
 #include "driver/halt.h"
 #include "driver/program.h"
 #include "platform/files/files.h"
+#include "platform/io/io.h"
 #include "platform/process/process.h"
 #include "platform/process/signals.h"
-#include "platform/terminal/io.h"
 #include "platform/terminal/terminal.h"
 #include "platform/text/fixed_text.h"
 
@@ -30,7 +30,7 @@ void RefuseInteractiveMode(std::string_view reason, std::string_view program_nam
   text.Append(kSeeTheManual);
   text.Append(program_name);
   text.Append('\n');
-  (void)platform::files::WriteAll(platform::io::kStandardError, text.view());
+  (void)platform::io::WriteAll(platform::io::kStandardError, text.view());
 }
 
 // --help or --version as the only argument: what the program is, on
@@ -73,7 +73,7 @@ bool AnswerAbout(std::string_view argument, const profiles::FirmwareProfile& pro
   } else {
     return false;
   }
-  (void)platform::files::WriteAll(platform::io::kStandardOutput, text.view());
+  (void)platform::io::WriteAll(platform::io::kStandardOutput, text.view());
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "driver/halt.h"
 #include "driver/prompt.h"
+#include "driver/status_area.h"
 #include "image/firmware_image.h"
 #include "image/settings.h"
 #include "patchfile/reader.h"
@@ -96,14 +97,6 @@ void StartMode(Run& run) {
   Unguarded(console::Write("\n"));
   Unguarded(console::EndLine());
   // Normal intensity is not restored: the rest of the run is low intensity.
-}
-
-void ClearStatusLines(const ProgramState& state) {
-  if (state.AutoMode) return;
-  console::MoveTo(1, 25);
-  console::ClearLineEnd();
-  console::MoveTo(1, 24);
-  console::ClearLineEnd();
 }
 
 void LoadImage(Run& run) {

@@ -1,5 +1,5 @@
-// The spine of the program: start-up, the banner, the status area, the steps
-// of a cycle with their progress lines, and the two cycles.
+// The spine of the program: start-up, the banner, the steps of a cycle with
+// their progress lines, and the two cycles.
 #pragma once
 
 #include "driver/state.h"
@@ -12,9 +12,6 @@ void StartMode(Run& run);
 // Clears the screen, shows the banner on line 1 and puts the cursor at
 // column 1 of line 24.
 void ShowBanner(const profiles::FirmwareProfile& profile);
-// Interactive mode: clears lines 25 and 24 and leaves the cursor at column 1
-// of line 24. Automatic mode: does nothing.
-void ClearStatusLines(const ProgramState& state);
 
 // Loads the default image file of the release and checks its signon; ends
 // the program when either fails.

@@ -39,7 +39,7 @@ RunResult RunProgram(const profiles::FirmwareProfile& profile, platform::Argumen
   }
   platform::console::Finish();
   if (options.stdout_fd >= 0) {
-    (void)platform::files::WriteAll(options.stdout_fd, result.runtime_error_line.view());
+    (void)platform::io::WriteAll(options.stdout_fd, result.runtime_error_line.view());
   }
   return result;
 }

@@ -7,7 +7,7 @@
 #include "image/settings.h"
 #include "platform/console/console.h"
 #include "platform/process/process.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "platform/text/fixed_text.h"
 #include "profiles/firmware_profile.h"
 

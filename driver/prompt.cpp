@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "driver/halt.h"
-#include "driver/modes.h"
+#include "driver/status_area.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/files/files.h"

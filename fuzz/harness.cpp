@@ -14,7 +14,7 @@
 #include "examples/image_generator.h"
 #include "platform/console/keyboard.h"
 #include "platform/process/signals.h"
-#include "tests/support/this_profile.h"
+#include "verification/this_profile.h"
 
 namespace fuzzing {
 

@@ -13,7 +13,7 @@
 #include "image/firmware_image.h"
 #include "image/settings.h"
 #include "profiles/firmware_profile.h"
-#include "tests/core/expected_layout.h"
+#include "verification/expected_layout.h"
 
 namespace fuzzing {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/io/io.h"
 #include "platform/process/signals.h"
-#include "platform/terminal/io.h"
 #include "platform/terminal/terminal.h"
 #include "platform/text/fixed_text.h"
 
@@ -41,7 +41,7 @@ int FlushPendingToTerminal() {
   int error = 0;
   if (!state.pending_bytes.empty()) {
     error = state.stream_descriptor >= 0
-                ? terminal::WriteAllTo(state.stream_descriptor, state.pending_bytes.view())
+                ? io::WriteAll(state.stream_descriptor, state.pending_bytes.view())
                 : terminal::WriteAll(state.pending_bytes.view());
   }
   state.pending_bytes.Clear();
@@ -51,7 +51,7 @@ int FlushPendingToTerminal() {
 int FlushPlainRows() {
   int error = state.pending_bytes.empty()
                   ? 0
-                  : terminal::WriteAllTo(state.plain_descriptor, state.pending_bytes.view());
+                  : io::WriteAll(state.plain_descriptor, state.pending_bytes.view());
   state.pending_bytes.Clear();
   // Nothing can show the screen any more; the run goes on without it.
   if (state.plain_is_terminal && TerminalGone(error)) {

@@ -14,7 +14,7 @@
 #include "platform/process/signals.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_windows.h"
 

@@ -15,7 +15,6 @@
 #include "platform/files/files_state.h"
 #include "platform/process/signals.h"
 #include "platform/process/system_calls.h"
-#include "platform/terminal/terminal.h"
 
 namespace platform::files {
 
@@ -149,7 +148,7 @@ int ReadMore(InputFile& file) {
     ssize_t count = sys::calls.read(file.descriptor.get(), at, room);
     if (count < 0) return errno == EINTR && signals::Pending() == 0 ? ReadMore(file) : errno;
     got = static_cast<std::size_t>(count);
-  } else if (int error = terminal::ReadSome(file.descriptor.get(), at, room, got); error != 0) {
+  } else if (int error = io::Read(file.descriptor.get(), at, room, got); error != 0) {
     return error;
   }
   if (got == 0) file.physical_end = true;
@@ -292,8 +291,8 @@ bool IsOpen(const OutputFile& file) {
 }
 
 int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
-  return terminal::WriteAllTo(file.descriptor.get(),
-                              std::string_view(reinterpret_cast<const char*>(bytes), size));
+  return io::WriteAll(file.descriptor.get(),
+                      std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 int Close(OutputFile& file) {

@@ -29,8 +29,7 @@
 #include <string_view>
 
 #include "platform/files/names.h"
-#include "platform/terminal/io.h"
-#include "platform/terminal/terminal.h"
+#include "platform/io/io.h"
 #include "platform/text/fixed_text.h"
 
 namespace platform::files {
@@ -155,10 +154,5 @@ int SyncDirectories();
 // Removes an unfinished output file (after an error); the output name keeps
 // its earlier content. Never fails.
 void Abandon(OutputFile& file);
-
-// Writes all bytes to an open descriptor (standard output).
-inline int WriteAll(int descriptor, std::string_view bytes) {
-  return terminal::WriteAllTo(descriptor, bytes);
-}
 
 }  // namespace platform::files

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "platform/text/fixed_text.h"
 
 namespace platform::files {

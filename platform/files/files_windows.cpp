@@ -19,7 +19,6 @@
 #include "platform/process/signals.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
-#include "platform/terminal/terminal.h"
 
 namespace platform::files {
 
@@ -97,12 +96,16 @@ Path TemporaryName(const Path& name, unsigned attempt) {
   return temporary;
 }
 
+// Creates the temporary file beside the output and arms its removal by the
+// console's control handler in the same breath.
 int CreateTemporary(OutputFile& file) {
   for (unsigned attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     Path temporary = TemporaryName(file.name, attempt);
     windows::WideName wide;
     if (!windows::ToWide(temporary.view(), wide)) return ENAMETOOLONG;
-    // Shared for deletion: the console's control handler may remove it.
+    // Shared for deletion: the console's control handler may remove it, once
+    // it is armed.
+    signals::HeldBack no_close_in_between;
     HANDLE handle = sys::calls.CreateFileW(wide.chars, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -186,8 +189,7 @@ int ReadMore(InputFile& file) {
   std::uint8_t* at = file.buffer + file.end;
   std::size_t room = sizeof file.buffer - file.end;
   std::size_t got = 0;
-  if (int error = terminal::ReadSome(file.descriptor.get(), at, room, got); error != 0)
-    return error;
+  if (int error = io::Read(file.descriptor.get(), at, room, got); error != 0) return error;
   if (got == 0) file.physical_end = true;
   file.end += got;
   return 0;
@@ -301,8 +303,8 @@ bool IsOpen(const OutputFile& file) {
 }
 
 int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
-  return terminal::WriteAllTo(file.descriptor.get(),
-                              std::string_view(reinterpret_cast<const char*>(bytes), size));
+  return io::WriteAll(file.descriptor.get(),
+                      std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 int Close(OutputFile& file) {

@@ -41,7 +41,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 #include "platform/text/fixed_text.h"
 
 namespace platform::files {

@@ -77,6 +77,17 @@ void Raise(int signal_number);
 inline constexpr int kHangUp = 1;
 // The event that the handler sets: a wait on it ends when a signal is noted.
 void* WakeEvent();
+// Holds back the handler's last-resort clean-up for its lifetime: for the
+// few calls that it must not come between (creating a temporary file and
+// arming its removal). The handler then waits for the lock, so it finds the
+// file armed.
+class HeldBack {
+ public:
+  HeldBack();
+  ~HeldBack();
+  HeldBack(const HeldBack&) = delete;
+  HeldBack& operator=(const HeldBack&) = delete;
+};
 // The unfinished temporary file the handler removes as a last resort; empty:
 // none. A copy is kept.
 void SetEmergencyFile(const wchar_t* path);

@@ -38,9 +38,17 @@ State state;
 // its bound (io_windows.cpp) to be cancelled or left behind.
 constexpr DWORD kCleanEndWaitMs = 4000;
 
+// The main thread holds the emergency lock (HeldBack): the setters it calls
+// meanwhile do not take it again.
+thread_local bool holding_emergency_lock = false;
+
 // The handler reads what the emergency setters write, on its own thread.
 template <typename Action>
 void UnderEmergencyLock(Action action) {
+  if (holding_emergency_lock) {
+    action();
+    return;
+  }
   AcquireSRWLockExclusive(&state.emergency_lock);
   action();
   ReleaseSRWLockExclusive(&state.emergency_lock);
@@ -96,7 +104,12 @@ BOOL WINAPI Handler(DWORD event) {
 }  // namespace
 
 void Install() {
-  state.wake = sys::calls.CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // One event for the process's lifetime; each run starts with it unset.
+  if (state.wake == nullptr) {
+    state.wake = sys::calls.CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  } else {
+    sys::calls.ResetEvent(state.wake);
+  }
   HANDLE process = sys::calls.GetCurrentProcess();
   if (state.main_thread == nullptr &&
       !sys::calls.DuplicateHandle(process, sys::calls.GetCurrentThread(), process,
@@ -127,6 +140,9 @@ void Clear() {
   InterlockedExchange(&noted.pending, 0);
   InterlockedExchange(&noted.from_console, 0);
   ClearEnding();
+  // A wait on the event must wait again: it is set only while a signal is
+  // noted.
+  if (state.wake != nullptr) sys::calls.ResetEvent(state.wake);
 }
 
 void MarkEnding() {
@@ -151,6 +167,16 @@ void Raise(int signal_number) {
 
 void* WakeEvent() {
   return state.wake;
+}
+
+HeldBack::HeldBack() {
+  AcquireSRWLockExclusive(&state.emergency_lock);
+  holding_emergency_lock = true;
+}
+
+HeldBack::~HeldBack() {
+  holding_emergency_lock = false;
+  ReleaseSRWLockExclusive(&state.emergency_lock);
 }
 
 void SetEmergencyFile(const wchar_t* path) {

@@ -40,6 +40,7 @@ SystemCalls SystemsOwn() {
       .FormatMessageA = ::FormatMessageA,
       .CreateEventW = ::CreateEventW,
       .SetEvent = ::SetEvent,
+      .ResetEvent = ::ResetEvent,
       .WaitForMultipleObjects = ::WaitForMultipleObjects,
       .CreateThread = ::CreateThread,
       .GetCommandLineW = ::GetCommandLineW,

@@ -66,6 +66,7 @@ struct SystemCalls {
   HANDLE(WINAPI* CreateEventW)
   (LPSECURITY_ATTRIBUTES security, BOOL manual_reset, BOOL initial, LPCWSTR name);
   BOOL(WINAPI* SetEvent)(HANDLE event);
+  BOOL(WINAPI* ResetEvent)(HANDLE event);
   DWORD(WINAPI* WaitForMultipleObjects)
   (DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds);
   HANDLE(WINAPI* CreateThread)

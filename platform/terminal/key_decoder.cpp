@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "platform/terminal/terminal.h"
-
 namespace platform::keyboard {
 namespace {
 
@@ -193,17 +191,17 @@ void FeedCharacter(const KeyTable& table, KeyDecoder& decoder, std::uint8_t byte
 
 }  // namespace
 
-void BuildKeyTable(KeyTable& table, std::uint8_t erase, bool utf8) {
+void BuildKeyTable(KeyTable& table, std::uint8_t erase, bool utf8, TerminfoLookup terminfo) {
   table = KeyTable{};
   table.erase = erase;
   table.utf8 = utf8;
   // terminfo first, so that its meaning wins where the two disagree.
   for (const KnownKey& key : kKnownKeys) {
-    AddSequence(table, terminal::TerminfoString(key.terminfo_name), key.scan_code, true);
+    AddSequence(table, terminfo(key.terminfo_name), key.scan_code, true);
   }
   for (const KeypadKey& key : kKeypadKeys) {
     if (key.terminfo_name[0] != '\0')
-      AddSequence(table, terminal::TerminfoString(key.terminfo_name), key.character, false);
+      AddSequence(table, terminfo(key.terminfo_name), key.character, false);
   }
   for (const KnownKey& key : kKnownKeys) {
     for (const char* sequence : key.xterm) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/text/fixed_text.h"
 
@@ -38,9 +39,13 @@ struct KeyTable {
   bool utf8 = false;         // the terminal's input is UTF-8
 };
 
-// The keys' sequences from terminfo (when the terminal loaded it) and the
+// A terminfo string capability by its name ("kcuu1"), empty when there is
+// none: the terminal's.
+using TerminfoLookup = std::string_view (*)(const char* name);
+
+// The keys' sequences from terminfo (what terminfo gives for them) and the
 // common xterm ones, with the terminal's erase character.
-void BuildKeyTable(KeyTable& table, std::uint8_t erase, bool utf8 = false);
+void BuildKeyTable(KeyTable& table, std::uint8_t erase, bool utf8, TerminfoLookup terminfo);
 
 struct KeyDecoder {
   // An escape sequence or a UTF-8 character begun, not yet complete.

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/io/io.h"
 #include "platform/process/system_calls.h"
-#include "platform/terminal/io.h"
 #include "platform/terminal/terminal_state.h"
 #include "platform/text/fixed_text.h"
 
@@ -106,7 +106,7 @@ void Close() {
 }
 
 int WriteAll(std::string_view bytes) {
-  return state.descriptor < 0 ? EBADF : WriteAllTo(state.descriptor, bytes);
+  return state.descriptor < 0 ? EBADF : io::WriteAll(state.descriptor, bytes);
 }
 
 bool EchoesControlCharacters() {

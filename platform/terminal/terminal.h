@@ -27,12 +27,6 @@ bool IsTerminal(int descriptor);
 // Writes all bytes to the terminal: 0 or the error number.
 int WriteAll(std::string_view bytes);
 
-// The reads and writes that may wait (files, pipes, standard output and
-// error, the terminal): io's, acting on a stop, a continue or a resize that
-// ends one of their waits in interactive mode (ActOnJobControl), then going
-// on. 0 or the error number.
-int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got);
-int WriteAllTo(int descriptor, std::string_view bytes);
 // What a stop, a continue and a resize do in interactive mode: SIGTSTP gives
 // the terminal back and stops the process; continued, raw mode comes back and
 // the whole screen is drawn again; after a resize the screen is drawn again.

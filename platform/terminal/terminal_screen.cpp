@@ -15,9 +15,9 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/io/io.h"
 #include "platform/process/signals.h"
 #include "platform/process/system_calls.h"
-#include "platform/terminal/io.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_state.h"
 
@@ -367,7 +367,9 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
     state.exit_handlers_set = true;
   }
   // Every wait also watches the keyboard, so that Ctrl-C ends it; the other
-  // keys typed meanwhile are kept for the next question.
+  // keys typed meanwhile are kept for the next question. A stop, a continue
+  // or a resize that ends one is acted on here.
+  state.watch.act_on_job_control = ActOnJobControl;
   io::WatchInput(state.watch, Descriptor());
   signals::CatchJobControl();
   ArmEmergency();
@@ -511,22 +513,6 @@ void ActOnJobControl() {
   // The drawing takes the resize up.
   if (signals::ResizePending()) RedrawAfterResize();
   state.watch.in_job_control = false;
-}
-
-int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
-  for (;;) {
-    int error = io::ReadSome(descriptor, buffer, size, got);
-    if (error != io::kJobControl) return error;
-    ActOnJobControl();
-  }
-}
-
-int WriteAllTo(int descriptor, std::string_view bytes) {
-  for (;;) {
-    int error = io::WriteSome(descriptor, bytes);
-    if (error != io::kJobControl) return error;
-    ActOnJobControl();
-  }
 }
 
 std::uint8_t EraseCharacter() {

@@ -1,8 +1,8 @@
 // The terminal's state, all of it in one object: the descriptor, the
 // capabilities, the screen mode with its saved settings, the screen drawn
-// and the buffer it is drawn in, the key decoder, and the keys typed while
-// the program waited for something else. Only the terminal's own files
-// (terminal, terminal_screen, keyboard, io) use it.
+// and the buffer it is drawn in, and the keys typed while the program waited
+// for something else. Only the terminal's own files (terminal,
+// terminal_screen) use it.
 #pragma once
 
 #include <termios.h>
@@ -11,9 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/io/io.h"
 #include "platform/terminal/drawn_screen.h"
-#include "platform/terminal/io.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/text/fixed_text.h"
 #include "platform/text/screen.h"
 
@@ -56,16 +55,6 @@ struct State {
   std::uint8_t erase_character = 127;
   DrawnScreen drawn;
   DrawBuffer draw_buffer;
-
-  // Keys: the decoder, and the codes of a key not yet handed out (the scan
-  // code after its 0).
-  keyboard::KeyTable keys;
-  bool keys_built = false;
-  keyboard::KeyDecoder decoder;
-  std::array<std::uint8_t, 2> queued{};
-  std::size_t queued_next = 0;
-  std::size_t queued_count = 0;
-  int script = -1;  // the descriptor keys come from instead, or -1
 
   // What every wait watches: the terminal's input and the keys typed
   // meanwhile, and what a stop, a continue and a resize do.

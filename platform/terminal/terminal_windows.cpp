@@ -18,10 +18,11 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/io/io.h"
+#include "platform/io/io_windows.h"
 #include "platform/process/signals.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
-#include "platform/terminal/io.h"
 #include "platform/terminal/terminal.h"
 
 namespace platform::terminal {
@@ -207,14 +208,6 @@ int WriteAll(std::string_view bytes) {
 
 // Windows has no job control: the waits end on readiness, an error or a
 // noted signal only.
-int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
-  return io::ReadSome(descriptor, buffer, size, got);
-}
-
-int WriteAllTo(int descriptor, std::string_view bytes) {
-  return io::WriteSome(descriptor, bytes);
-}
-
 void ActOnJobControl() {}
 
 void LoadCapabilities(bool) {}
@@ -267,6 +260,7 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   signals::SetEmergencyInput(state.input, state.saved_input_mode);
   sys::calls.SetConsoleMode(state.input, kScreenInputMode);
   state.in_screen_mode = true;
+  io::GuardEndlessCalls({.begin = BeginCtrlCAsEvent, .end = EndCtrlCAsEvent});
   state.drawn_once = false;
   state.too_small_shown = false;
   state.bells_rung = 0;

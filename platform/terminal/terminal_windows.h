@@ -8,7 +8,8 @@ namespace platform::terminal {
 void* InputHandle();
 
 // Screen mode reads Ctrl-C as a key, but nothing reads keys while a read or
-// write of a pipe or a device waits (an endless call, io_windows.cpp). For
+// write of a pipe or a device waits (an endless call, io_windows.cpp): screen
+// mode gives these two to io as the guard of such calls. For
 // the length of such a call the console makes a Ctrl-C typed the console's
 // event (ENABLE_PROCESSED_INPUT), which ends the wait; the console keeps every
 // other key in its input buffer, in order, for the next key read. A thread

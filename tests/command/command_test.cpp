@@ -298,6 +298,16 @@ TEST_P(Command, ShowAsJson) {
 
   ProcessResult with = P({"show", "--json", "--password", "X"});
   EXPECT_EQ(nlohmann::json::parse(with.out)["PWRD"], password);
+  // A byte that is no SSID character (odd, below SSID 0, above SSID 15) is
+  // null, not a number.
+  for (std::uint8_t byte : {std::uint8_t{96 + 2 * 5 + 1}, std::uint8_t{'0'}, std::uint8_t{128}}) {
+    SCOPED_TRACE(static_cast<int>(byte));
+    image[expected::kSsid] = byte;
+    WriteBytes("NOSSID", image);
+    ProcessResult odd = P({"show", "--json", "NOSSID"});
+    ASSERT_EQ(odd.exit_code, 0) << odd.err;
+    EXPECT_TRUE(nlohmann::json::parse(odd.out)["SSID"].is_null()) << odd.out;
+  }
   // Without --json: the summary that parmdump --summary writes.
   ProcessResult summary = P({"show", "X"});
   EXPECT_EQ(summary.exit_code, 0);

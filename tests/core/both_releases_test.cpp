@@ -12,7 +12,7 @@
 #include "patchfile/summary.h"
 #include "platform/console/console.h"
 #include "profiles/releases.h"
-#include "tests/core/expected_layout.h"
+#include "verification/expected_layout.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_dir.h"
 

@@ -13,10 +13,10 @@
 #include "image/settings.h"
 #include "platform/console/console.h"
 #include "profiles/firmware_profile.h"
-#include "tests/core/expected_layout.h"
+#include "verification/expected_layout.h"
 #include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/this_profile.h"
+#include "verification/this_profile.h"
 #include "tests/support/work_directory.h"
 
 namespace core_tests {

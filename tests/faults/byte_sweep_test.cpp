@@ -11,7 +11,7 @@
 #include "image/settings.h"
 #include "tests/support/in_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/this_profile.h"
+#include "verification/this_profile.h"
 #include "tests/support/work_directory.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // image is held half done at its system call, and the test, as a watcher on the same
 // machine would, looks at the directory meanwhile or changes it. In-process,
 // with each firmware profile.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "command/entry.h"
 #include "examples/image_generator.h"
 #include "tests/support/in_process.h"
 #include "tests/support/process.h"
 #include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/this_profile.h"
+#include "verification/this_profile.h"
 #include "tests/support/work_directory.h"
 
 namespace {
@@ -133,6 +135,34 @@ TEST_F(HeldSave, AFailedSyncOfTheDirectoryIsAFailedClose) {
   EXPECT_EQ(result.exit_code, 5);
   EXPECT_EQ(result.runtime_error_line, "Runtime error 005 at 0003:0250.\r\n");
   EXPECT_EQ(ReadFile(dir_ / "OUT.bin").size(), 32768u);
+}
+
+// The same for parmpatch apply: the output is written, but a failed sync of
+// its directory is told and ends the run with 74.
+TEST_F(HeldSave, AFailedSyncOfTheDirectoryIsAnErrorOfParmpatchApply) {
+  WriteFile(dir_ / "OUT.bin", "an earlier image");
+  const std::string image_name(testing_support::ThisProfile().default_image_name);
+  std::vector<std::string> words{"parmpatch", "apply", "-o", "OUT.bin", image_name, "P.TXT"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  testing_support::TempDir errors;
+  int err = ::open((errors / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(err, 0);
+  int saved_stderr = ::dup(STDERR_FILENO);
+  ::dup2(err, STDERR_FILENO);
+  faults::Arm({faults::Target::kDirectorySync, 1, EIO});
+  int exit_code = command::ProgramMain(static_cast<int>(words.size()), argv.data());
+  faults::Disarm();
+  ::dup2(saved_stderr, STDERR_FILENO);
+  ::close(saved_stderr);
+  ::close(err);
+  EXPECT_EQ(exit_code, 74);
+  EXPECT_EQ(ReadText(errors / "err"),
+            "parmpatch: cannot sync the directory of the output: Input/output error\n");
+  std::vector<std::uint8_t> saved = ReadFile(dir_ / "OUT.bin");
+  ASSERT_EQ(saved.size(), 32768u);
+  EXPECT_EQ(std::string(saved.begin() + 134, saved.begin() + 140), "QX1HLD");
 }
 
 // Interactive mode: a name that is ambiguous, and a FIFO without a reader as

@@ -25,7 +25,7 @@
 #include "tests/support/in_process.h"
 #include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/this_profile.h"
+#include "verification/this_profile.h"
 #include "tests/support/work_directory.h"
 
 namespace {
@@ -240,6 +240,62 @@ TEST(InjectedFaults, EveryCallOfEveryGuardedOperationFailsCleanly) {
     }
   }
   RecordProperty("faulted_runs", static_cast<int>(runs));
+}
+
+// A file system that stores no mode or owner (FAT: EPERM or ENOSYS, others
+// ENOTSUP) fails the change of the temporary file's mode or owner: the save
+// goes on, and the output is the whole image, as without the fault.
+TEST(InjectedFaults, AModeOrOwnerThatCannotBeStoredIsNoFailure) {
+  struct Row {
+    Target target;
+    int error;
+  };
+  const Row rows[] = {
+      {Target::kModeChange, EPERM},   {Target::kOwnerChange, EPERM},
+      {Target::kModeChange, ENOSYS},  {Target::kOwnerChange, ENOSYS},
+      {Target::kModeChange, ENOTSUP}, {Target::kOwnerChange, EOPNOTSUPP},
+  };
+  Fixture fixture(Scenario::kAutomatic);
+  fixture.Prepare();
+  faults::Disarm();
+  ASSERT_EQ(fixture.Run().exit_code, 0);
+  const std::string clean_output = fixture.Output();
+  const std::vector<std::string> clean_entries = fixture.Entries();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(faults::NameOf(row.target)) + ", errno " + std::to_string(row.error));
+    fixture.Prepare();
+    faults::Arm({row.target, 1, row.error});
+    testing_support::InProcessResult result = fixture.Run();
+    EXPECT_EQ(faults::Calls(row.target), 1u) << "the change was tried";
+    faults::Disarm();
+    EXPECT_EQ(result.runtime_error_line, "");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(fixture.Output() == clean_output) << "the whole image is saved";
+    EXPECT_EQ(fixture.Entries(), clean_entries);
+  }
+}
+
+// Automatic mode on a terminal: a write that finds the terminal gone (EIO, or
+// ENXIO from some devices) leaves the terminal, and the run goes on without
+// it, to the whole image.
+TEST(InjectedFaults, AutomaticModeOutlivesATerminalThatHasGoneAway) {
+  Fixture fixture(Scenario::kAutomatic);
+  fixture.Prepare();
+  faults::Disarm();
+  ASSERT_EQ(fixture.Run().exit_code, 0);
+  const std::string clean_output = fixture.Output();
+  for (int error : {EIO, ENXIO}) {
+    SCOPED_TRACE("errno " + std::to_string(error));
+    fixture.Prepare();
+    faults::Arm({Target::kScreenWrite, 2, error});
+    testing_support::InProcessResult result = fixture.Run();
+    unsigned screen_writes = faults::Calls(Target::kScreenWrite);
+    faults::Disarm();
+    EXPECT_EQ(result.runtime_error_line, "");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(fixture.Output() == clean_output) << "the whole image is saved";
+    EXPECT_EQ(screen_writes, 2u) << "nothing more is written to the terminal";
+  }
 }
 
 // A patch control file is read a buffer at a time: one of 150000 bytes takes

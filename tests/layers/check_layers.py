@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Checks that each folder of the program includes only the folders below it,
-that no two files of the platform layer use each other (a cycle), that the
-system calls of the platform's table are called from its table alone, and
-that nothing above the platform names a POSIX header, type or call (so that
-another implementation of the platform can stand beside the POSIX one), and
-that the platform's folders (one subsystem each) use each other without a
-cycle.
+that no files anywhere use each other (a cycle, through any number of
+files), that the system calls of the platform's table are called from its
+table alone, that nothing above the platform names a POSIX header, type or
+call (so that another implementation of the platform can stand beside the
+POSIX one), that the platform's folders (one subsystem each) use each other
+without a cycle, and that the fuzz targets include nothing from tests/.
 
     check_layers.py SOURCE_DIR
 """
@@ -132,9 +132,57 @@ def direct_calls_of_table(root: pathlib.Path, header: str, source: str, entry) -
     return problems
 
 
+def file_cycles(root: pathlib.Path) -> list:
+    """No two files of the program use each other, directly or through
+    others: a file and its header count as one (folder/name), whatever the
+    folder."""
+    uses = {}
+    for folder in list(ALLOWED) + ["fuzz"]:
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            unit = path.relative_to(root).with_suffix("").as_posix()
+            for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+                other = pathlib.PurePosixPath(included).with_suffix("").as_posix()
+                if other != unit and (root / included).is_file():
+                    uses.setdefault(unit, set()).add(other)
+    problems = []
+    reported = set()
+    state = {}  # unit -> "open" while on the path, "done" once searched
+
+    def visit(unit, path):
+        state[unit] = "open"
+        for other in sorted(uses.get(unit, ())):
+            if state.get(other) == "open":
+                cycle = path[path.index(other):] + [other]
+                if frozenset(cycle) not in reported:
+                    reported.add(frozenset(cycle))
+                    problems.append("files use each other: " + " -> ".join(cycle))
+            elif other not in state:
+                visit(other, path + [other])
+        state[unit] = "done"
+
+    for unit in sorted(uses):
+        if unit not in state:
+            visit(unit, [unit])
+    return problems
+
+
+def tests_in_fuzz(root: pathlib.Path) -> list:
+    """The fuzz targets stand on the program and on a support folder of their
+    own, not on the tests."""
+    problems = []
+    for path in sorted((root / "fuzz").rglob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            if included.split("/")[0] == "tests":
+                problems.append(f"{path.relative_to(root)} includes {included}")
+    return problems
+
+
 def main(root: pathlib.Path) -> int:
     problems = []
-    uses = {}  # platform module -> platform modules it includes
     for folder, allowed in ALLOWED.items():
         for path in sorted((root / folder).rglob("*")):
             if path.suffix not in (".h", ".cpp"):
@@ -143,22 +191,17 @@ def main(root: pathlib.Path) -> int:
                 top = included.split("/")[0]
                 if "/" in included and top not in allowed:
                     problems.append(f"{path.relative_to(root)} includes {included}")
-                if folder == "platform" and top == "platform":
-                    module = pathlib.Path(included).stem
-                    if module != path.stem:
-                        uses.setdefault(path.stem, set()).add(module)
-    for module, used in sorted(uses.items()):
-        for other in sorted(used):
-            if module < other and module in uses.get(other, set()):
-                problems.append(f"platform/{module} and platform/{other} use each other")
     problems += direct_system_calls(root)
     problems += posix_above_the_platform(root)
     problems += platform_folder_cycles(root)
+    problems += file_cycles(root)
+    problems += tests_in_fuzz(root)
     for problem in problems:
         print(problem)
     if not problems:
-        print("every folder includes only the folders below it; system calls go through the table;"
-              " nothing above the platform names POSIX; the platform's folders form no cycle")
+        print("every folder includes only the folders below it; no files use each other;"
+              " system calls go through the table; nothing above the platform names POSIX;"
+              " the platform's folders form no cycle; fuzz/ includes nothing from tests/")
     return 1 if problems else 0
 
 

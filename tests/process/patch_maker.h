@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/core/expected_layout.h"
+#include "verification/expected_layout.h"
 
 namespace process_tests {
 

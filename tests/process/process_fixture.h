@@ -14,7 +14,7 @@
 #include "examples/image_generator.h"
 #include "profiles/release_122e.h"
 #include "profiles/release_122i.h"
-#include "tests/core/expected_layout.h"
+#include "verification/expected_layout.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/work_directory.h"

@@ -7,7 +7,7 @@
 #include "platform/console/keyboard.h"
 #include "platform/process/signals.h"
 #include "tests/support/system_call_faults.h"
-#include "tests/support/this_profile.h"
+#include "verification/this_profile.h"
 
 namespace testing_support {
 namespace {

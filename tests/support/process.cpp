@@ -24,6 +24,35 @@ std::string Setting(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// The processes StartProcess has started during the running test.
+std::vector<pid_t>& Started() {
+  static std::vector<pid_t> started;
+  return started;
+}
+
+// Kills and reaps each process of the test that has not been reaped; one
+// that has ended but was not waited for is reaped.
+void EndStartedProcesses() {
+  for (pid_t pid : Started()) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) != 0) continue;  // reaped now or before
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  Started().clear();
+}
+
+class EndsStartedProcesses : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo&) override { EndStartedProcesses(); }
+};
+
+// Every test binary that starts processes has this file, and with it the
+// listener.
+[[maybe_unused]] const bool kListening = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new EndsStartedProcesses);
+  return true;
+}();
+
 }  // namespace
 
 bool ThroughRunner() {
@@ -78,6 +107,7 @@ pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  Started().push_back(child);
   return child;
 }
 

@@ -23,7 +23,9 @@ struct ProcessResult {
 
 // Starts the program as RunProcess does, its standard output and standard
 // error going to the given descriptors, its standard input from in_fd
-// (/dev/null when -1); returns its process id.
+// (/dev/null when -1); returns its process id. A process so started that
+// still runs when its test ends (an assertion failed before the test ended
+// it) is killed and reaped then: none is left waiting behind the test.
 pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const std::filesystem::path& directory, int out_fd, int err_fd, int as_user = -1,
                    int in_fd = -1);

@@ -11,7 +11,7 @@
 #include "examples/image_generator.h"
 #include "profiles/firmware_profile.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/this_profile.h"
+#include "verification/this_profile.h"
 
 namespace testing_support {
 

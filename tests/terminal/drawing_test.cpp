@@ -200,6 +200,12 @@ TEST(Drawing, ALineEndOnLeavingOnlyWhereItIsNeeded) {
          MoveCursor(s, 2, 1);
        },
        "\r\n"},
+      {"the cursor on its line's last character",
+       [](Screen& s) {
+         Put(s, "abc");
+         MoveCursor(s, 3, 1);
+       },
+       "\r\n"},
       {"an empty field with a line below it (a signal at a question)", Prompt, "\x1b[25;1H\r\n"},
   };
   for (const Case& c : cases) {

@@ -11,7 +11,7 @@
 
 #include "tests/core/core_fixture.h"
 #include "tests/support/in_process.h"
-#include "tests/support/this_profile.h"
+#include "verification/this_profile.h"
 #include "tests/terminal/screen_expectations.h"
 
 namespace {

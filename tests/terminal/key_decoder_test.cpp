@@ -57,7 +57,7 @@ std::vector<int> Then(std::vector<int> a, const std::vector<int>& b) {
 KeyTable XtermTable(std::uint8_t erase = 127, bool utf8 = false) {
   platform::terminal::LoadCapabilities(false);
   KeyTable table;
-  BuildKeyTable(table, erase, utf8);
+  BuildKeyTable(table, erase, utf8, platform::terminal::TerminfoString);
   return table;
 }
 
@@ -164,7 +164,7 @@ TEST(KeyDecoder, TerminfoAddsTheTerminalsOwnSequences) {
             "A")
       << "no vt52 terminfo entry";
   KeyTable table;
-  BuildKeyTable(table, 127);
+  BuildKeyTable(table, 127, false, platform::terminal::TerminfoString);
   EXPECT_EQ(Decode(table, Bytes("\x1b"
                                 "A\x1b"
                                 "B\x1b[A")),

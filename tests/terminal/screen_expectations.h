@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/expected_layout.h"
-#include "tests/support/this_profile.h"
+#include "verification/expected_layout.h"
+#include "verification/this_profile.h"
 
 namespace terminal_tests {
 

@@ -94,6 +94,8 @@ TEST_F(Summary, FlagWordSplitsOverTwoLines) {
       {"0", kPassword, "Pwd:  " + stars + "   Flags set by Parm30:", "      " + stars},
       {"5", kPassword, "Pwd:  " + stars + "   Flags set by Parm30: 0 2", "      " + stars},
       {"32768", kPassword, "Pwd:  " + stars + "   Flags set by Parm30: 15", "      " + stars},
+      // Exactly 10 characters: all of it on line 17.
+      {"31", kPassword, "Pwd:  " + stars + "   Flags set by Parm30: 0 1 2 3 4", "      " + stars},
       {"65535", kPassword, "Pwd:  " + stars + "   Flags set by Parm30: 0 1 2 3",
        "      " + stars + "   4 5 6 7 8 9 10 11 12 13 14 15"},
       {"$FC00", kPassword, "Pwd:  " + stars + "   Flags set by Parm30: 10 11 12",

@@ -12,14 +12,14 @@ add_executable(terminal-tests
   ${CMAKE_CURRENT_LIST_DIR}/key_decoder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drawing_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pane_lifetime_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/profile_122i.cpp)
+  ${PROJECT_SOURCE_DIR}/verification/profile_122i.cpp)
 target_link_libraries(terminal-tests PRIVATE parmpatch_test_support GTest::gtest_main)
 gtest_discover_tests(terminal-tests TEST_PREFIX "terminal." DISCOVERY_TIMEOUT 60)
 
 # Each program in a real terminal (tmux, 80x25).
 foreach(release i e)
   add_executable(terminal-e2e-${release} ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/profile_122${release}.cpp)
+    ${PROJECT_SOURCE_DIR}/verification/profile_122${release}.cpp)
   target_link_libraries(terminal-e2e-${release} PRIVATE parmpatch_test_support GTest::gtest_main)
   target_compile_definitions(terminal-e2e-${release} PRIVATE
     PARMPATCH_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "tests/support/fat_mount.h"
+#include "tests/support/in_process.h"
 #include "tests/support/process.h"
 #include "tests/support/process_state.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/silent_fifo.h"
 #include "tests/support/temp_dir.h"
 #include "tests/terminal/screen_expectations.h"
@@ -141,6 +143,46 @@ TEST_F(InTmux, WholeCycleThenEnterEnds) {
   EXPECT_EQ(saved, ReadFile(dir_ / "auto.bin"));
 }
 
+// Automatic mode on a terminal shows what the screen model holds, cell for
+// cell, with its intensity: the banner of exactly 80 characters in high
+// intensity (the model wraps at once, so the line end after it leaves an
+// empty line), the rest in low intensity, a patch control file's name with a
+// line feed in it (the model keeps the column below it), and an error block
+// whose line runs on past column 80.
+TEST_F(InTmux, AutomaticModeOnATerminalShowsTheScreenModel) {
+  const std::string faulty_name = "BAD\nP.TXT";
+  const std::string faulty = "PA99=1" + std::string(94, 'x') + "\r\n";
+  auto write_files = [&](const std::filesystem::path& directory) {
+    WriteFile(directory / "GOOD.TXT", "MYID=QX1TTY\r\n");
+    WriteFile(directory / faulty_name, faulty);
+  };
+  write_files(dir_.path());
+  platform::Screen model;
+  {
+    TempDir elsewhere;
+    std::filesystem::copy_file(dir_ / ImageName(), elsewhere / ImageName());
+    write_files(elsewhere.path());
+    testing_support::ChangeDirectory into(elsewhere.path());
+    testing_support::InProcessResult run =
+        testing_support::RunInProcess({"GOOD.TXT", "OUT1", faulty_name, "OUT2"});
+    ASSERT_EQ(run.exit_code, 52);
+    model = run.screen;
+  }
+  ASSERT_EQ(testing_support::ScreenLine(model, 2).substr(0, 51), Title());
+
+  Pane pane(dir_.path(), "GOOD.TXT OUT1 $'BAD\\nP.TXT' OUT2");
+  EXPECT_EQ(pane.ExitCode(), 52);
+  pane.ExpectTerminalAsBefore();
+  auto lines = pane.Lines();
+  for (int n = 1; n <= 25; ++n) {
+    SCOPED_TRACE("line " + std::to_string(n));
+    std::string shown = testing_support::ScreenLine(model, n);
+    EXPECT_EQ(lines[static_cast<std::size_t>(n - 1)], shown) << pane.Dump();
+    EXPECT_EQ(pane.Intensity(n), testing_support::IntensityLine(model, n).substr(0, shown.size()));
+  }
+  EXPECT_EQ(pane.Cursor(), std::make_pair(model.column, model.line));
+}
+
 // What a user meets first, whichever build runs (also the Windows programs
 // under Wine, whose console the pane shows): the start screen, a name typed
 // with keys that are refused (a function key, a character outside ASCII) and
@@ -154,6 +196,8 @@ TEST_F(InTmux, StartScreenKeysSummaryAndBothEnds) {
     ExpectBannerAndFirstQuestion(pane);
     pane.Type("patch");
     pane.Key("F1");
+    pane.Key("F11");  // 0 and 133, both refused
+    pane.Key("F12");  // 0 and 134
     pane.Type("\u00e4");
     pane.Key("Left");
     pane.Type(".txt");
@@ -333,6 +377,16 @@ TEST_F(InTmux, EachKeyBringsItsOwnBytes) {
        "-l \xe2\x82\xac"
        "d",
        "BXYCD", "\aD"},
+      // The terminal's signal keys are keys like any other: Ctrl-Z suspends
+      // nothing and Ctrl-\ ends nothing.
+      {"Ctrl-Z",
+       "-l \x1a"
+       "e",
+       "BXYCDE", "\aE"},
+      {"Ctrl-\\",
+       "-l \x1c"
+       "f",
+       "BXYCDEF", "\aF"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -347,7 +401,7 @@ TEST_F(InTmux, EachKeyBringsItsOwnBytes) {
         [&] { return pane.Line(24) == TrimRight(PatchPrompt(step.field)); });
     EXPECT_EQ(bytes, step.bytes);
   }
-  EXPECT_EQ(pane.Line(24), PatchPrompt("BXYCD"));
+  EXPECT_EQ(pane.Line(24), PatchPrompt("BXYCDEF"));
   pane.Key("C-c");
   EXPECT_EQ(pane.ExitCode(), 255);
 }

@@ -367,6 +367,19 @@ TEST_F(WindowsSave, AtACloseThatTheRunCannotMeetTheHandlerRemovesTheTemporaryFil
   EXPECT_EQ(Listing(dir_.path()), kFiles) << "no temporary file is left";
 }
 
+// The same when the close comes just after the temporary file is created,
+// before its removal is armed, and the disk holds the run there for 5 s: the
+// handler waits until it is armed, and removes it.
+TEST_F(WindowsSave, AtACloseJustAfterTheTemporaryFileIsCreatedTheHandlerRemovesIt) {
+  SKIP_WITHOUT_PROBE();
+  PutEarlierOutput();
+  ProcessResult result =
+      RunProbe({"--event=close,CreateFileW,go,after", "--slow=CreateFileW,5000"});
+  EXPECT_EQ(result.exit_code, kEndedBySystem) << result.err;
+  EXPECT_TRUE(Output() == earlier_) << "the earlier output is kept";
+  EXPECT_EQ(Listing(dir_.path()), kFiles) << "no temporary file is left";
+}
+
 // A drive letter of the Wine prefix that stands for a directory, for the
 // lifetime of the object.
 class DriveLetter {

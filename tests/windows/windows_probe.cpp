@@ -3,7 +3,8 @@
 // calls replaced, so that a save meets what a failing disk or a closing
 // console gives it on Windows:
 //
-//   windows-probe.exe [--fail=CALL,CODE[,temporary][,N]] [--event=EVENT,CALL[,go][,pipe]]
+//   windows-probe.exe [--fail=CALL,CODE[,temporary][,N]]
+//                     [--event=EVENT,CALL[,go][,pipe][,after]]
 //                     [--slow=CALL,MS] [--deadline=MS] i|e ARGS...
 //
 // CALL is CreateFileW, ReadFile, WriteFile, FlushFileBuffers or MoveFileExW.
@@ -21,13 +22,15 @@
 // event comes at the first use of CALL (ReadFile or WriteFile) on a pipe
 // instead (GetFileType FILE_TYPE_PIPE: a FIFO, or a standard handle that is
 // a Unix pipe under Wine), where the call may wait without end; going on,
-// the call is given 100 ms to reach that wait before the event. When the
+// the call is given 100 ms to reach that wait before the event. With
+// "after" (CreateFileW only) the event comes once the call has created the
+// temporary file, before the call returns to the program. When the
 // handler returns from a close, logoff or shutdown, the process is ended as
 // the system ends it, with kEndedBySystem: a run that was still going then
 // has not ended by itself.
 //
 // --slow: CALL, on the temporary file, takes MS milliseconds more (a slow
-// disk), after the event it delivers.
+// disk), after the event it delivers (with "after": after its work too).
 //
 // --deadline: a run still going MS milliseconds after the event is delivered
 // has not ended by itself in time: the probe ends it with kTooLate (124).
@@ -77,6 +80,7 @@ struct Delivery {
   DWORD event = 0;
   bool hold = true;
   bool on_pipe = false;  // at a use on a pipe, not on the temporary file
+  bool after = false;    // once the call has done its work
   bool delivered = false;
   DWORD deadline_ms = 0;  // 0: none
 };
@@ -152,7 +156,7 @@ bool ReadFailure(std::string_view value) {
 
 bool ReadDelivery(std::string_view value) {
   std::vector<std::string_view> parts = Parts(value);
-  if (parts.size() < 2 || parts.size() > 4) return false;
+  if (parts.size() < 2 || parts.size() > 5) return false;
   if (!EventNamed(parts[0], probe.delivery.event)) return false;
   Delivery& delivery = probe.delivery;
   delivery.call = CallNamed(parts[1]);
@@ -161,10 +165,13 @@ bool ReadDelivery(std::string_view value) {
       delivery.hold = false;
     } else if (parts[i] == "pipe") {
       delivery.on_pipe = true;
+    } else if (parts[i] == "after") {
+      delivery.after = true;
     } else {
       return false;
     }
   }
+  if (delivery.after && (delivery.on_pipe || delivery.call != Call::kCreateFileW)) return false;
   // A pipe is read or written; the temporary file is never read.
   if (delivery.on_pipe)
     return delivery.call == Call::kReadFile || delivery.call == Call::kWriteFile;
@@ -261,7 +268,7 @@ HANDLE WINAPI ProbeCreateFileW(LPCWSTR name, DWORD access, DWORD share,
                                HANDLE template_file) {
   // The temporary file of a save is the one file created anew.
   bool temporary = disposition == CREATE_NEW;
-  Reach(Call::kCreateFileW, temporary);
+  if (!probe.delivery.after) Reach(Call::kCreateFileW, temporary);
   if (FailsNow(Call::kCreateFileW, temporary)) return INVALID_HANDLE_VALUE;
   HANDLE handle =
       probe.system.CreateFileW(name, access, share, security, disposition, flags, template_file);
@@ -269,6 +276,7 @@ HANDLE WINAPI ProbeCreateFileW(LPCWSTR name, DWORD access, DWORD share,
     probe.temporary = handle;
     wcsncpy(probe.temporary_name, name, std::size(probe.temporary_name) - 1);
   }
+  if (probe.delivery.after) Reach(Call::kCreateFileW, temporary && handle != INVALID_HANDLE_VALUE);
   return handle;
 }
 
@@ -327,7 +335,7 @@ LPWSTR* WINAPI ProbeCommandLineToArgvW(LPCWSTR command_line, int* count) {
 int Usage() {
   std::fprintf(stderr,
                "usage: windows-probe.exe [--fail=CALL,CODE[,temporary][,N]] "
-               "[--event=EVENT,CALL[,go][,pipe]] [--slow=CALL,MS] [--deadline=MS] "
+               "[--event=EVENT,CALL[,go][,pipe][,after]] [--slow=CALL,MS] [--deadline=MS] "
                "i|e ARGS...\n");
   return kProbeUsage;
 }

@@ -1,6 +1,6 @@
 // This test binary runs with release 1.22e.
 #include "profiles/release_122e.h"
-#include "tests/support/this_profile.h"
+#include "verification/this_profile.h"
 
 namespace testing_support {
 

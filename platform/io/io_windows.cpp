@@ -3,14 +3,15 @@
 // noted signal (a console control event) ends an operation before it
 // starts. One of a pipe or a device may wait without end: it is an endless
 // call, which a signal noted meanwhile ends with EINTR (see below).
+#include "platform/io/io_windows.h"
+
 #include <cerrno>
 #include <cstring>
 
+#include "platform/io/io.h"
 #include "platform/process/signals.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
-#include "platform/terminal/io.h"
-#include "platform/terminal/terminal_windows.h"
 
 namespace platform::io {
 namespace {
@@ -47,6 +48,8 @@ struct CallThread {
   char buffer[kMostAtOnce];
 };
 CallThread call_thread;
+
+EndlessCallGuard guard;
 
 DWORD WINAPI RunCalls(LPVOID) {
   CallThread& call = call_thread;
@@ -137,13 +140,17 @@ int EndlessCall(HANDLE handle, const Bytes& bytes, BOOL& succeeded, DWORD& count
 // a signal is noted before or during it.
 int EndlessCallOnConsole(HANDLE handle, const Bytes& bytes, BOOL& succeeded, DWORD& count,
                          DWORD& code) {
-  if (!terminal::BeginCtrlCAsEvent()) return EINTR;
+  if (guard.begin != nullptr && !guard.begin()) return EINTR;
   int error = signals::Interrupted() ? EINTR : EndlessCall(handle, bytes, succeeded, count, code);
-  terminal::EndCtrlCAsEvent();
+  if (guard.end != nullptr) guard.end();
   return error;
 }
 
 }  // namespace
+
+void GuardEndlessCalls(EndlessCallGuard given) {
+  guard = given;
+}
 
 void Descriptor::Reset(int descriptor) {
   if (descriptor_ >= 0 && descriptor_ != descriptor) (void)windows::CloseDescriptor(descriptor_);
@@ -218,6 +225,15 @@ int WriteSome(int descriptor, std::string_view& bytes) {
     bytes.remove_prefix(written);
   }
   return 0;
+}
+
+// No wait ends for job control here.
+int Read(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
+  return ReadSome(descriptor, buffer, size, got);
+}
+
+int WriteAll(int descriptor, std::string_view bytes) {
+  return WriteSome(descriptor, bytes);
 }
 
 // Keys typed during a wait are the console's own to keep: its input buffer

@@ -1,6 +1,6 @@
 // This test binary runs with release 1.22i.
 #include "profiles/release_122i.h"
-#include "tests/support/this_profile.h"
+#include "verification/this_profile.h"
 
 namespace testing_support {
 

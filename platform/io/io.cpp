@@ -1,4 +1,4 @@
-#include "platform/terminal/io.h"
+#include "platform/io/io.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -173,6 +173,22 @@ int WriteSome(int descriptor, std::string_view& bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return 0;
+}
+
+int Read(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
+  for (;;) {
+    int error = ReadSome(descriptor, buffer, size, got);
+    if (error != kJobControl || waits.watch->act_on_job_control == nullptr) return error;
+    waits.watch->act_on_job_control();
+  }
+}
+
+int WriteAll(int descriptor, std::string_view bytes) {
+  for (;;) {
+    int error = WriteSome(descriptor, bytes);
+    if (error != kJobControl || waits.watch->act_on_job_control == nullptr) return error;
+    waits.watch->act_on_job_control();
+  }
 }
 
 void WatchInput(Watch& watch, int descriptor) {

@@ -94,7 +94,17 @@ struct Watch {
   // The terminal acts on job control: its own waits meanwhile do not report
   // it again.
   bool in_job_control = false;
+  // What acts on a stop, a continue or a resize that ended a wait: the
+  // terminal's.
+  void (*act_on_job_control)() = nullptr;
 };
+
+// As ReadSome and WriteSome, but a stop, a continue or a resize that ends a
+// wait is acted on (the watch's act_on_job_control) and the read or write
+// goes on: 0 or an error number, never kJobControl. What every file, pipe,
+// standard stream and the terminal are read and written with.
+int Read(int descriptor, void* buffer, std::size_t size, std::size_t& got);
+int WriteAll(int descriptor, std::string_view bytes);
 
 // Interactive mode: the terminal's input descriptor, watched during every
 // wait (-1: none). A Ctrl-C read there ends the wait as Ctrl-Break; other
