@@ -14,8 +14,8 @@
 #include "tests/support/process.h"
 #include "tests/support/process_state.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/this_profile.h"
 #include "tests/support/tmux.h"
+#include "verification/this_profile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@ gtest_discover_tests(edit-file-tests TEST_PREFIX "edit." DISCOVERY_TIMEOUT 60)
 # The settings screen in a real terminal (tmux), for each release.
 foreach(release i e)
   add_executable(edit-screen-${release} ${CMAKE_CURRENT_LIST_DIR}/edit_screen_test.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/profile_122${release}.cpp)
+    ${PROJECT_SOURCE_DIR}/verification/profile_122${release}.cpp)
   target_link_libraries(edit-screen-${release} PRIVATE parmpatch_test_support GTest::gtest_main)
   target_compile_definitions(edit-screen-${release} PRIVATE
     PARMPATCH_COMMAND_BINARY="$<TARGET_FILE:parmpatch>"
