@@ -488,4 +488,43 @@ TEST_F(EditScreen, CtrlZStopsAndFgBringsTheScreenBack) {
   EXPECT_EQ(Read("p.txt"), "PA18=8\r\n");
 }
 
+// The keys that move between the settings, each from where the one before
+// left the cursor; F1 and ? show the keys, any key goes back.
+TEST_F(EditScreen, TheKeysMoveBetweenTheSettings) {
+  for (const Size& size : kSizes) {
+    SCOPED_TRACE(std::to_string(size.width));
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", "PA18=5\r\n");
+    EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), size);
+    ASSERT_TRUE(pane.Shows(23, "ALIA Ident:"));
+    struct Move {
+      std::string keys;  // tmux's names
+      std::string keyword;
+    };
+    const std::string last = Routes() ? "DIGI" : "CMDT";
+    const Move moves[] = {
+        {"Right", "MYID"},  {"Tab", "SSID"},   {"Down", "PA03"},     {"Down", "PA06"},
+        {"Left", "PA05"},   {"BTab", "PA04"},  {"Up", "PA01"},       {"Up", "ALIA"},
+        {"Left", last},     {"Right", "ALIA"}, {"PageDown", "PA13"}, {"PageDown", "PA28"},
+        {"PageUp", "PA13"}, {"End", last},     {"Home", "ALIA"},     {"Up", "ALIA"},
+    };
+    for (const Move& move : moves) {
+      SCOPED_TRACE(move.keys);
+      pane.Key(move.keys);
+      ASSERT_TRUE(pane.Shows(23, move.keyword + " ")) << pane.Dump();
+    }
+    for (const std::string key : {"F1", "?"}) {
+      pane.Key(key == "?" ? "'?'" : key);
+      ASSERT_TRUE(pane.Shows(3, "Keys")) << key;
+      EXPECT_TRUE(pane.Shows(9, "Enter                     edit the value under the cursor"));
+      pane.Key("x");
+      ASSERT_TRUE(pane.Shows(3, "Ident: ")) << key;
+    }
+    EXPECT_TRUE(pane.Shows(23, "ALIA Ident:"));
+    pane.Key("C-q");
+    EXPECT_EQ(pane.ExitCode(), 0);
+    pane.ExpectTerminalAsBefore();
+  }
+}
+
 }  // namespace
