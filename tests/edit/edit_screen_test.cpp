@@ -33,6 +33,15 @@ std::string ImageName() {
   return Routes() ? "KX122I.BIN" : "KX122E.BIN";
 }
 
+// parmpatch of this build, or of another build run through its runner (the
+// Windows build under Wine).
+fs::path Program() {
+  if (!testing_support::ThroughRunner()) return PARMPATCH_COMMAND_BINARY;
+  const char* suffix = std::getenv("PARMPATCH_TEST_SUFFIX");
+  return fs::path(std::getenv("PARMPATCH_TEST_PROGRAMS")) /
+         (std::string("parmpatch") + (suffix != nullptr ? suffix : ""));
+}
+
 struct Size {
   int width;
   int height;
@@ -42,14 +51,13 @@ constexpr Size kSizes[] = {{80, 25}, {120, 40}};
 class EditPane : public TmuxPane {
  public:
   EditPane(const fs::path& directory, const std::string& arguments, Size size = {80, 25})
-      : TmuxPane(directory, PARMPATCH_COMMAND_BINARY, "edit " + arguments, size.width,
-                 size.height) {}
+      : TmuxPane(directory, Program(), "edit " + arguments, size.width, size.height) {}
 
   // The run line given (job control: "set -m; ...; fg").
   EditPane(const fs::path& directory, const testing_support::RunLine& run_line)
-      : TmuxPane(directory, PARMPATCH_COMMAND_BINARY, run_line) {}
+      : TmuxPane(directory, Program(), run_line) {}
   static std::string Command(const std::string& arguments) {
-    return testing_support::ShellQuote(PARMPATCH_COMMAND_BINARY) + " edit " + arguments;
+    return testing_support::CommandFor(Program()) + " edit " + arguments;
   }
 
   // Waits until line n holds the text; a failure with the screen otherwise.
