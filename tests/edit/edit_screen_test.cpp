@@ -60,6 +60,17 @@ class EditPane : public TmuxPane {
     return testing_support::CommandFor(Program()) + " edit " + arguments;
   }
 
+  // Goes to the setting with "/", opens its field, clears it, types the
+  // value and Enter.
+  void SetValue(const std::string& find, const std::string& value) const {
+    Type("/" + find);
+    Key("Enter");
+    Key("Enter");
+    Key("C-u");
+    Type(value);
+    Key("Enter");
+  }
+
   // Waits until line n holds the text; a failure with the screen otherwise.
   bool Shows(int n, const std::string& text) const {
     bool seen =
@@ -181,7 +192,10 @@ TEST_F(EditScreen, ASettingFoundChangedAndSavedKeepsWhatTheFileHolds) {
     EXPECT_EQ(Read("p.txt"), after);
     struct stat info {};
     ASSERT_EQ(::stat((dir / "p.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    // Windows has no Unix permissions: the file takes what its directory gives.
+    if (!testing_support::ThroughRunner()) {
+      EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
     EXPECT_EQ(ReadFile(dir / ImageName()), ReadFile(fs::path(PARMPATCH_EXAMPLES_DIR) / ImageName()))
         << "the image is not written";
   }
@@ -204,19 +218,14 @@ TEST_F(EditScreen, ARefusedValueLeavesTheFileAndTheScreensValue) {
       std::string reason;
     };
     const Refused refused[] = {
-        {"/pa18", "99", "PA18 Frack: 99 is outside 1 to 15"},
-        {"/pa18", "x", "PA18 Frack: \"x\" is no number; it takes a number from 1 to 15"},
-        {"/ssid", "16", "SSID: 16 is outside 0 to 15"},
-        {"/ssid", "1 2", "SSID: a blank would end the value; it takes 0 to 15"},
+        {"pa18", "99", "PA18 Frack: 99 is outside 1 to 15"},
+        {"pa18", "x", "PA18 Frack: \"x\" is no number; it takes a number from 1 to 15"},
+        {"ssid", "16", "SSID: 16 is outside 0 to 15"},
+        {"ssid", "1 2", "SSID: a blank would end the value; it takes 0 to 15"},
     };
     for (const Refused& r : refused) {
       SCOPED_TRACE(r.typed);
-      pane.Type(r.find);
-      pane.Key("Enter");
-      pane.Key("Enter");
-      pane.Key("C-u");
-      pane.Type(r.typed);
-      pane.Key("Enter");
+      pane.SetValue(r.find, r.typed);
       ASSERT_TRUE(pane.Shows(23, r.reason));
       EXPECT_EQ(pane.Line(24).substr(0, r.typed.size()), r.typed) << "the field stays";
       pane.Key("Escape");
@@ -242,12 +251,7 @@ TEST_F(EditScreen, QuittingWithUnsavedChangesAsks) {
     WriteFile(dir / "p.txt", before);
     EditPane pane(dir, "p.txt");
     ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
-    pane.Type("/Frack");
-    pane.Key("Enter");
-    pane.Key("Enter");
-    pane.Key("C-u");
-    pane.Type("7");
-    pane.Key("Enter");
+    pane.SetValue("Frack", "7");
     ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "7")));
     pane.Key("C-q");
     ASSERT_TRUE(pane.Shows(23, "Save changes? (y/n)"));
@@ -279,12 +283,7 @@ TEST_F(EditScreen, EditingAnImageWritesTheOutputOnly) {
       pane.Key("C-u");
       pane.Type("QX7NEW");
       pane.Key("Enter");
-      pane.Type("/PA18");
-      pane.Key("Enter");
-      pane.Key("Enter");
-      pane.Key("C-u");
-      pane.Type("$9");
-      pane.Key("Enter");
+      pane.SetValue("PA18", "$9");
       ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
       EXPECT_TRUE(pane.Shows(3, "Call: QX7NEW"));
       EXPECT_FALSE(fs::exists(dir / "out.bin")) << "nothing is written before Ctrl-S";
@@ -437,12 +436,7 @@ TEST_F(EditScreen, CtrlCAndSignalsEndItWithoutSavingAndRestoreTheTerminal) {
     WriteFile(dir / "p.txt", "PA18=5\r\n");
     EditPane pane(dir, "p.txt");
     ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
-    pane.Type("/pa18");
-    pane.Key("Enter");
-    pane.Key("Enter");
-    pane.Key("C-u");
-    pane.Type("7");
-    pane.Key("Enter");
+    pane.SetValue("pa18", "7");
     ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "7")));
     if (ending.signal_number == 0) {
       pane.Key("C-c");
@@ -481,12 +475,7 @@ TEST_F(EditScreen, CtrlZStopsAndFgBringsTheScreenBack) {
   EXPECT_EQ(ReadText(stopped), ReadText(dir / "stty.before"));
   ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
   ASSERT_TRUE(pane.Shows(25, "Arrows Tab move"));
-  pane.Type("/pa18");
-  pane.Key("Enter");
-  pane.Key("Enter");
-  pane.Key("C-u");
-  pane.Type("8");
-  pane.Key("Enter");
+  pane.SetValue("pa18", "8");
   ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "8")));
   pane.Key("C-s");
   ASSERT_TRUE(pane.Shows(23, "saved to p.txt"));
