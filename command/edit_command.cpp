@@ -309,6 +309,11 @@ void AddEditCommand(CLI::App& app, Run& run) {
       ->type_name("FILE");
   edit->callback([&run, options] {
     run.action = [options](Run& run) {
+      // Standard input is the keyboard of the screen.
+      if (options->file == kStandardInputName || options->image == kStandardInputName) {
+        Say(run, "edit: standard input (-) is the screen's keyboard; name a file");
+        return exit_codes::kUsage;
+      }
       return options->output.empty() ? EditPatchFile(run, *options) : EditImage(run, *options);
     };
   });

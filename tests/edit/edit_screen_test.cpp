@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -522,6 +523,46 @@ TEST_F(EditScreen, TheKeysMoveBetweenTheSettings) {
     EXPECT_EQ(pane.ExitCode(), 0);
     pane.ExpectTerminalAsBefore();
   }
+}
+
+// Without the screen: what edit refuses before it starts, run as a process
+// without a terminal.
+TEST_F(EditScreen, WhatIsRefusedBeforeTheScreenStarts) {
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\n");
+  WriteFile(dir / "bad.txt", "PA18=0\r\n");
+  struct Refused {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string message;
+  };
+  const Refused refused[] = {
+      {{"edit", "p.txt"},
+       64,
+       "parmpatch: edit: the settings screen needs a terminal on standard input; without one, "
+       "use parmpatch apply -e LINE\n"},
+      {{"edit", "-"},
+       64,
+       "parmpatch: edit: standard input (-) is the screen's keyboard; name a file\n"},
+      {{"edit", ImageName(), "-o", "out.bin", "--image", ImageName()},
+       64,
+       "parmpatch: edit: --image names the image of a patch control file; with -o, FILE is the "
+       "image\n"},
+      {{"edit", "bad.txt"}, 65, "parmpatch: bad.txt:1: PA18 Frack: 0 is outside 1 to 15\n"},
+      {{"edit", "none.bin", "-o", "out.bin"},
+       66,
+       "parmpatch: none.bin: No such file or directory\n"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.arguments[1]);
+    testing_support::ProcessResult result =
+        testing_support::RunProcessWithin(std::chrono::seconds(20), Program(), r.arguments, dir);
+    EXPECT_EQ(result.exit_code, r.exit_code);
+    EXPECT_EQ(result.err, r.message);
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.bin"));
+  EXPECT_EQ(Read("p.txt"), "PA18=5\r\n");
 }
 
 }  // namespace
