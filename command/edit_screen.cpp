@@ -12,6 +12,7 @@
 #include "platform/process/signals.h"
 #include "platform/terminal/terminal.h"
 #include "platform/text/ascii.h"
+#include "platform/text/scan_codes.h"
 #include "platform/text/screen.h"
 
 namespace command::edit {
@@ -32,17 +33,17 @@ constexpr std::string_view kKeyHelp =
 // Key codes: the keyboard's DOS codes, a key without a character of its own
 // as 0 and its scan code (kScan + the scan code here).
 constexpr int kScan = 256;
-constexpr int kUp = kScan + 72;
-constexpr int kDown = kScan + 80;
-constexpr int kLeft = kScan + 75;
-constexpr int kRight = kScan + 77;
-constexpr int kHome = kScan + 71;
-constexpr int kEnd = kScan + 79;
-constexpr int kPageUp = kScan + 73;
-constexpr int kPageDown = kScan + 81;
-constexpr int kDelete = kScan + 83;
-constexpr int kF1 = kScan + 59;
-constexpr int kShiftTab = kScan + 15;
+constexpr int kUp = kScan + platform::scan_codes::kUp;
+constexpr int kDown = kScan + platform::scan_codes::kDown;
+constexpr int kLeft = kScan + platform::scan_codes::kLeft;
+constexpr int kRight = kScan + platform::scan_codes::kRight;
+constexpr int kHome = kScan + platform::scan_codes::kHome;
+constexpr int kEnd = kScan + platform::scan_codes::kEnd;
+constexpr int kPageUp = kScan + platform::scan_codes::kPageUp;
+constexpr int kPageDown = kScan + platform::scan_codes::kPageDown;
+constexpr int kDelete = kScan + platform::scan_codes::kDelete;
+constexpr int kF1 = kScan + platform::scan_codes::kF1;
+constexpr int kShiftTab = kScan + platform::scan_codes::kShiftTab;
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;

@@ -136,9 +136,8 @@ int ProgramMain(int argc, char** argv, std::string_view program, CommandLine com
   } catch (const RunEnd& end) {
     exit_code = end.exit_code;
   }
-  // Whatever ended the run: an unfinished output never reaches its name and
-  // the renames of the finished ones are made durable.
-  files::Abandon(run.output);
+  // Whatever ended the run: the renames of the finished outputs are made
+  // durable (an unfinished one goes with the run, never reaching its name).
   files::Release(run.input);
   if (int error = files::SyncDirectories(); error != 0 && exit_code == exit_codes::kSuccess) {
     Say(run, "cannot sync the directory of the output: ", platform::files::ErrorText(error));

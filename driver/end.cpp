@@ -1,6 +1,7 @@
 #include "driver/end.h"
 
 #include "platform/console/console.h"
+#include "platform/process/exit_codes.h"
 #include "platform/process/signals.h"
 
 namespace driver {
@@ -12,9 +13,9 @@ void ActOnSignals() {
   if (signal_number == 0) return;
   if (signal_number == platform::signals::kCtrlBreak) {
     (void)platform::console::Write(caret_shown ? "\r\n" : "^C\r\n");
-    EndProgram(255);
+    EndProgram(kExitBreak);
   }
-  EndProgram(128 + signal_number);
+  EndProgram(platform::exit_codes::kSignalBase + signal_number);
 }
 
 }  // namespace driver

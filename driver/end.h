@@ -13,6 +13,9 @@
 
 namespace driver {
 
+// Ctrl-Break (Ctrl-C) ends the run with 255, as under DOS.
+inline constexpr int kExitBreak = 255;
+
 struct ProgramEnd {
   int exit_code;
   // A line for standard output, written by RunProgram once the terminal has

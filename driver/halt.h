@@ -24,7 +24,6 @@ inline constexpr int kExitUsage = platform::exit_codes::kUsage;
 inline constexpr int kExitDataError = platform::exit_codes::kDataError;  // not this release
 inline constexpr int kExitNoInput = platform::exit_codes::kNoInput;  // an input cannot be opened
 inline constexpr int kExitCantCreate = platform::exit_codes::kCannotCreate;
-inline constexpr int kExitBreak = 255;
 
 // How to call a patcher, for its refusals: "usage: parmpatch-i [PATCHFILE
 // OUTPUT]..." and, on a line of its own, where to read more ("see man

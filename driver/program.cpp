@@ -27,10 +27,10 @@ RunResult RunProgram(const profiles::FirmwareProfile& profile, platform::Argumen
     result.exit_code = end.exit_code;
     result.runtime_error_line = end.standard_output_line;
   }
-  // Whatever ended the run: an unfinished output never reaches its name, the
-  // renames of the finished ones are made durable, and the terminal is
-  // restored before the "Runtime error " line is written.
-  platform::files::Abandon(run.state.OutputFile);
+  // Whatever ended the run: the renames of the finished outputs are made
+  // durable (an unfinished one goes with the run's state, never reaching its
+  // name), and the terminal is restored before the "Runtime error " line is
+  // written.
   platform::files::Release(run.state.PatchFile);
   if (int error = platform::files::SyncDirectories(); error != 0 && result.exit_code == 0) {
     ProgramEnd end = RuntimeErrorEnd(error, Location::kOutputClose);

@@ -11,12 +11,13 @@
 
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
-#include "platform/process/signals.h"
+#include "platform/io/io.h"
+#include "platform/process/signals_windows.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
-#include "platform/io/io.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_windows.h"
+#include "platform/text/scan_codes.h"
 
 namespace platform::keyboard {
 namespace {
@@ -32,10 +33,17 @@ struct ScanKey {
   std::uint8_t scan_code;
 };
 constexpr ScanKey kScanKeys[] = {
-    {VK_UP, 72},    {VK_DOWN, 80}, {VK_LEFT, 75},   {VK_RIGHT, 77},  {VK_HOME, 71}, {VK_END, 79},
-    {VK_PRIOR, 73}, {VK_NEXT, 81}, {VK_INSERT, 82}, {VK_DELETE, 83}, {VK_F1, 59},   {VK_F2, 60},
-    {VK_F3, 61},    {VK_F4, 62},   {VK_F5, 63},     {VK_F6, 64},     {VK_F7, 65},   {VK_F8, 66},
-    {VK_F9, 67},    {VK_F10, 68},  {VK_F11, 133},   {VK_F12, 134},
+    {VK_UP, scan_codes::kUp},         {VK_DOWN, scan_codes::kDown},
+    {VK_LEFT, scan_codes::kLeft},     {VK_RIGHT, scan_codes::kRight},
+    {VK_HOME, scan_codes::kHome},     {VK_END, scan_codes::kEnd},
+    {VK_PRIOR, scan_codes::kPageUp},  {VK_NEXT, scan_codes::kPageDown},
+    {VK_INSERT, scan_codes::kInsert}, {VK_DELETE, scan_codes::kDelete},
+    {VK_F1, scan_codes::kF1},         {VK_F2, scan_codes::kF2},
+    {VK_F3, scan_codes::kF3},         {VK_F4, scan_codes::kF4},
+    {VK_F5, scan_codes::kF5},         {VK_F6, scan_codes::kF6},
+    {VK_F7, scan_codes::kF7},         {VK_F8, scan_codes::kF8},
+    {VK_F9, scan_codes::kF9},         {VK_F10, scan_codes::kF10},
+    {VK_F11, scan_codes::kF11},       {VK_F12, scan_codes::kF12},
 };
 
 struct State {
@@ -65,7 +73,7 @@ void Decode(const KEY_EVENT_RECORD& key) {
   WCHAR character = key.uChar.UnicodeChar;
   if (character == '\t' && (key.dwControlKeyState & SHIFT_PRESSED) != 0) {
     Queue(0);  // Shift-Tab, as DOS gives it
-    Queue(15);
+    Queue(scan_codes::kShiftTab);
     return;
   }
   if (character == 0) return;
@@ -91,10 +99,10 @@ void Decode(const KEY_EVENT_RECORD& key) {
   if (size > 0) Queue(static_cast<std::uint8_t>(bytes[0]));
 }
 
-// The window's size changed: the screen is drawn again for it.
-int LookAtSize() {
+// The window's size may have changed: the drawing looks at it and draws the
+// screen again for it.
+void DrawForWindowSize() {
   (void)console::Flush();
-  return 0;
 }
 
 int ReadConsoleKey(std::uint8_t& code) {
@@ -110,7 +118,7 @@ int ReadConsoleKey(std::uint8_t& code) {
     DWORD woke = sys::calls.WaitForMultipleObjects(count, waits, FALSE, kSizeLookMs);
     if (signals::Pending() != 0) return EINTR;
     if (woke == WAIT_TIMEOUT) {
-      (void)LookAtSize();
+      DrawForWindowSize();
       continue;
     }
     if (woke != WAIT_OBJECT_0) return windows::LastError();
@@ -119,7 +127,7 @@ int ReadConsoleKey(std::uint8_t& code) {
     if (!sys::calls.ReadConsoleInputW(input, &record, 1, &got)) return windows::LastError();
     if (got == 0) continue;
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-      (void)LookAtSize();
+      DrawForWindowSize();
       continue;
     }
     if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;

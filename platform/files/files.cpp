@@ -13,7 +13,9 @@
 #include <cstring>
 
 #include "platform/files/files_state.h"
-#include "platform/process/signals.h"
+#include "platform/files/names_posix.h"
+#include "platform/files/refusals.h"
+#include "platform/process/signals_posix.h"
 #include "platform/process/system_calls.h"
 
 namespace platform::files {
@@ -82,21 +84,22 @@ int UnlessUnstorable(int result) {
              : error;
 }
 
-// An output name needs a name before its extension in its last part:
-// "dir\" and "" become "dir\.bin" and ".bin", which DOS cannot create
-// either ("." and ".." stand for directories).
-bool HasFileName(std::string_view dos_name) {
-  std::size_t separator = dos_name.find_last_of("\\/");
-  std::string_view last =
-      separator == std::string_view::npos ? dos_name : dos_name.substr(separator + 1);
-  return !last.starts_with('.') || last == "." || last == "..";
-}
-
 void RemoveTemporary(OutputFile& file) {
   if (file.temporary.empty()) return;
   (void)sys::calls.unlinkat(file.directory.get(), CName(file.temporary).chars, 0);
   signals::ClearEmergencyFile();
   file.temporary.Clear();
+}
+
+// The file as a new one: the one it held abandoned.
+void Renew(OutputFile& file) {
+  Abandon(file);
+  file.directory_can_sync = false;
+  file.name.Clear();
+  file.replaces_existing = false;
+  file.mode = 0600;
+  file.owner = 0;
+  file.group = 0;
 }
 
 // A file system that cannot sync a directory (EINVAL) loses nothing by it.
@@ -163,15 +166,7 @@ int TakeForReading(io::Descriptor opened, InputFile& file) {
   struct stat info;
   if (sys::calls.fstat(opened.get(), &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
-  file.descriptor = std::move(opened);
-  file.regular = S_ISREG(info.st_mode);
-  file.next = file.end = 0;
-  file.physical_end = false;
-  file.text_end = false;
-  file.line_read = false;
-  file.carriage_return_passed = false;
-  file.line_feed_passed = false;
-  file.seen = {};
+  file.Start(std::move(opened), S_ISREG(info.st_mode));
   return 0;
 }
 
@@ -201,8 +196,7 @@ int OpenStandardInput(InputFile& file) {
 }
 
 int Create(std::string_view name, OutputFile& file, NameRules rules) {
-  Abandon(file);
-  file = OutputFile{};
+  Renew(file);
   if (signals::Pending() != 0) return EINTR;
   if (rules == NameRules::kDos && !HasFileName(name)) return kErrorNoFileName;
   Found found;
@@ -269,8 +263,7 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
 }
 
 int CreateStandardOutput(OutputFile& file) {
-  Abandon(file);
-  file = OutputFile{};
+  Renew(file);
   if (signals::Pending() != 0) return EINTR;
   if (sys::calls.isatty(STDOUT_FILENO) == 1) return kErrorTerminalOutput;
   // A copy of the descriptor, so that the output's close leaves standard
@@ -284,15 +277,6 @@ int CreateStandardOutput(OutputFile& file) {
 
 void KeepPrivate(OutputFile& file) {
   file.mode = 0600;
-}
-
-bool IsOpen(const OutputFile& file) {
-  return file.descriptor.valid();
-}
-
-int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
-  return io::WriteAll(file.descriptor.get(),
-                      std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 int Close(OutputFile& file) {

@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "platform/files/names.h"
 #include "platform/io/io.h"
@@ -42,6 +43,19 @@ struct InputFile {
   // The buffer is not cleared when a file is made: only what a read put
   // there is ever used.
   InputFile() {}  // NOLINT: a user-provided constructor keeps the buffer uncleared
+
+  // Reading starts afresh, on the descriptor opened.
+  void Start(io::Descriptor opened, bool is_regular) {
+    descriptor = std::move(opened);
+    regular = is_regular;
+    next = end = 0;
+    physical_end = false;
+    text_end = false;
+    line_read = false;
+    carriage_return_passed = false;
+    line_feed_passed = false;
+    seen = {};
+  }
 
   io::Descriptor descriptor;
   std::uint8_t buffer[kInputBufferSize];
@@ -95,16 +109,29 @@ int Close(InputFile& file);
 // Closes an input file left open by an error. Never fails.
 void Release(InputFile& file);
 
+// An output that goes unfinished (not closed) is abandoned when it goes, on
+// every way out: its temporary file is removed, and the output name keeps
+// its earlier content.
 #if defined(_WIN32)
 // Windows: the names go to the system as they are typed; its file system
 // matches them without regard to case.
 struct OutputFile {
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
   io::Descriptor descriptor;  // the temporary file, or the output when written in place
   Path name;                  // the output: its last part as spelled on disk when it exists
   Path temporary;             // beside it; empty when the output is written in place
 };
 #else
 struct OutputFile {
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
   io::Descriptor descriptor;  // the temporary file, or the output when written in place
   io::Descriptor directory;   // the output's directory
   bool directory_can_sync = false;
@@ -152,7 +179,8 @@ int Close(OutputFile& file);
 // same. The program calls it on every way out.
 int SyncDirectories();
 // Removes an unfinished output file (after an error); the output name keeps
-// its earlier content. Never fails.
+// its earlier content. Never fails. Its going does the same; this does it
+// earlier.
 void Abandon(OutputFile& file);
 
 }  // namespace platform::files

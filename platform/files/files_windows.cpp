@@ -16,7 +16,8 @@
 
 #include "platform/files/files.h"
 #include "platform/files/files_state.h"
-#include "platform/process/signals.h"
+#include "platform/files/refusals.h"
+#include "platform/process/signals_windows.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
 
@@ -29,22 +30,8 @@ namespace {
 constexpr int kTemporaryAttempts = 100;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-constexpr std::string_view kNoFileNameText = "no file name";
-constexpr std::string_view kTerminalOutputText =
-    "standard output is a terminal, which takes no image; redirect it or name a file";
-
 // The text of the last system error without a C library equivalent.
 char system_error_text[256];
-
-// An output name needs a name before its extension in its last part:
-// "dir\" and "" become "dir\.bin" and ".bin", which DOS cannot create
-// either ("." and ".." stand for directories).
-bool HasFileName(std::string_view dos_name) {
-  std::size_t separator = dos_name.find_last_of("\\/");
-  std::string_view last =
-      separator == std::string_view::npos ? dos_name : dos_name.substr(separator + 1);
-  return !last.starts_with('.') || last == "." || last == "..";
-}
 
 // Where the last part of a name starts.
 std::size_t LastPartStart(std::string_view name) {
@@ -134,6 +121,12 @@ void RemoveTemporary(OutputFile& file) {
   file.temporary.Clear();
 }
 
+// The file as a new one: the one it held abandoned.
+void Renew(OutputFile& file) {
+  Abandon(file);
+  file.name.Clear();
+}
+
 }  // namespace
 
 std::string_view ErrorText(int error) {
@@ -202,15 +195,7 @@ int TakeForReading(HANDLE handle, InputFile& file) {
   bool regular = sys::calls.GetFileType(handle) == FILE_TYPE_DISK;
   int descriptor = windows::AddHandle(handle);
   if (descriptor < 0) return EMFILE;
-  file.descriptor.Reset(descriptor);
-  file.regular = regular;
-  file.next = file.end = 0;
-  file.physical_end = false;
-  file.text_end = false;
-  file.line_read = false;
-  file.carriage_return_passed = false;
-  file.line_feed_passed = false;
-  file.seen = {};
+  file.Start(io::Descriptor(descriptor), regular);
   return 0;
 }
 
@@ -242,8 +227,7 @@ int OpenStandardInput(InputFile& file) {
 }
 
 int Create(std::string_view dos_name, OutputFile& file, NameRules rules) {
-  Abandon(file);
-  file = OutputFile{};
+  Renew(file);
   if (signals::Pending() != 0) return EINTR;
   if (rules == NameRules::kDos && !HasFileName(dos_name)) return kErrorNoFileName;
   if (dos_name.size() >= Path::kCapacity) return ENAMETOOLONG;
@@ -275,8 +259,7 @@ int Create(std::string_view dos_name, OutputFile& file, NameRules rules) {
 }
 
 int CreateStandardOutput(OutputFile& file) {
-  Abandon(file);
-  file = OutputFile{};
+  Renew(file);
   if (signals::Pending() != 0) return EINTR;
   DWORD mode = 0;
   HANDLE output = windows::HandleOf(io::kStandardOutput);
@@ -297,15 +280,6 @@ int CreateStandardOutput(OutputFile& file) {
 }
 
 void KeepPrivate(OutputFile&) {}
-
-bool IsOpen(const OutputFile& file) {
-  return file.descriptor.valid();
-}
-
-int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
-  return io::WriteAll(file.descriptor.get(),
-                      std::string_view(reinterpret_cast<const char*>(bytes), size));
-}
 
 int Close(OutputFile& file) {
   if (!file.descriptor.valid()) return 0;

@@ -35,7 +35,6 @@
 #include <cstddef>
 #else
 #include <limits.h>
-#include <sys/stat.h>
 #endif
 
 #include <cstdint>
@@ -85,46 +84,5 @@ enum class NameRules : unsigned char {
   kDos,    // "\\" separates too; another letter case may match
   kLinux,  // exactly as given
 };
-
-#if !defined(_WIN32)
-// A NUL-terminated copy of one name, for the system calls.
-struct CName {
-  explicit CName(std::string_view text);
-  explicit CName(const Name& name) : CName(name.view()) {}
-  char chars[NAME_MAX + 1];
-};
-
-// first + "/" + second (either may be empty). False when the result does not
-// fit.
-bool JoinPath(Path& into, std::string_view first, std::string_view second);
-
-struct Found {
-  io::Descriptor directory;  // holds the entry; opened for lookups only (O_PATH)
-  struct stat directory_info {};
-  Name name;            // as spelled on disk, or as given when it does not exist
-  bool exists = false;  // "." when the name stands for the directory itself
-  struct stat info {};  // the entry itself, when it exists (a link is followed)
-  // The name, in a shared directory, was a symbolic link of another user (the
-  // directory's owner: any other user's is refused) and was followed.
-  bool through_others_link = false;
-  // name is a link of /proc that the system resolves (see above): opened
-  // without O_NOFOLLOW.
-  bool resolved_by_system = false;
-
-  bool InSharedDirectory() const;
-  // The entry belongs to the running user.
-  bool BelongsToUser() const;
-};
-
-// What the entry is wanted for: a link of /proc is taken differently (see
-// above).
-enum class Purpose : std::uint8_t { kRead, kCreate };
-
-// Finds the entry that a name stands for. A symbolic link as the last part is
-// followed too, also one whose target does not exist yet: that target is then
-// the entry, not existing. Only the last part may be missing (else ENOENT).
-int Find(std::string_view name, Found& found, Purpose purpose, NameRules rules = NameRules::kDos);
-
-#endif
 
 }  // namespace platform::files

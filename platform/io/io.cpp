@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "platform/process/signals.h"
+#include "platform/process/signals_posix.h"
 #include "platform/process/system_calls.h"
 
 namespace platform::io {

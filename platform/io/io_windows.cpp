@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/io/io.h"
-#include "platform/process/signals.h"
+#include "platform/process/signals_windows.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
 

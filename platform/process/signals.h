@@ -19,14 +19,13 @@
 //   the program restores the terminal and stops, and when continued goes back
 //   to raw mode and draws the screen again;
 // - a signal that was ignored when the program started stays ignored.
+//
+// What only one side has stands in its own header: signals_posix.h (job
+// control, the crash handler's undoing, resizes) and signals_windows.h (the
+// console's control events).
 #pragma once
 
 #include <signal.h>
-#if !defined(_WIN32)
-#include <termios.h>
-#endif
-
-#include <string_view>
 
 namespace platform::signals {
 
@@ -62,25 +61,11 @@ bool Interrupted();
 // As if the signal had arrived (Ctrl-C read as a key; tests).
 void Raise(int signal_number);
 
-#if defined(_WIN32)
-// Windows: the console's control events are the signals. Ctrl-C and
-// Ctrl-Break are Ctrl-Break; closing the console window is a hang-up, logoff
-// and shutdown end the run as SIGTERM does. Each is noted by the handler
-// (which runs on a thread of its own) and wakes every wait (WakeEvent), also
-// that for a read or write of a pipe or a device (an endless call, which runs
-// on a thread of its own: io_windows.cpp): it reports EINTR, and the run ends
-// through the program entry as on Linux. For the last three the system ends
-// the process once the handler returns: the handler keeps it alive, for four
-// seconds at most, until the main thread has ended the run (which ends the
-// process), and only then, as a last resort, removes the unfinished output
-// itself and puts the console's modes back.
-inline constexpr int kHangUp = 1;
-// The event that the handler sets: a wait on it ends when a signal is noted.
-void* WakeEvent();
-// Holds back the handler's last-resort clean-up for its lifetime: for the
-// few calls that it must not come between (creating a temporary file and
-// arming its removal). The handler then waits for the lock, so it finds the
-// file armed.
+// Holds back the last-resort clean-up of a signal's handler for its
+// lifetime, for the few calls that it must not come between (creating a
+// temporary file and arming its removal): on Linux every caught signal is
+// blocked meanwhile; on Windows the console's control handler waits, so it
+// finds the file armed. One inside another holds until the outer one goes.
 class HeldBack {
  public:
   HeldBack();
@@ -88,69 +73,9 @@ class HeldBack {
   HeldBack(const HeldBack&) = delete;
   HeldBack& operator=(const HeldBack&) = delete;
 };
-// The unfinished temporary file the handler removes as a last resort; empty:
-// none. A copy is kept.
-void SetEmergencyFile(const wchar_t* path);
+
+// The unfinished temporary file that a signal's last-resort clean-up no
+// longer removes: it is finished, or removed already.
 void ClearEmergencyFile();
-// The console whose output mode the handler puts back as a last resort.
-void SetEmergencyConsole(void* output, unsigned long mode);
-void ClearEmergencyConsole();
-// The console input whose mode the handler puts back as a last resort
-// (screen mode).
-void SetEmergencyInput(void* input, unsigned long mode);
-void ClearEmergencyInput();
 
 }  // namespace platform::signals
-#else
-// The signals that have a handler: blocked around the check that comes
-// before a wait, so that one arriving in between cannot be missed.
-const sigset_t& Handled();
-
-// Interactive mode: SIGTSTP and SIGCONT are caught from now on (unless
-// SIGTSTP was ignored at start).
-void CatchJobControl();
-// A SIGTSTP or a SIGCONT that has come and not yet been taken.
-bool JobControlNoted();
-bool TakeStopRequest();
-bool TakeContinued();
-// Stops the process as SIGTSTP does by default; returns once it is
-// continued. In an orphaned process group the kernel does not stop it, and
-// this returns at once.
-void StopProcess();
-
-// Holds back every caught signal for its lifetime: for the few calls that a
-// crash handler must not come between (creating a temporary file and
-// arming its removal).
-class HeldBack {
- public:
-  HeldBack();
-  ~HeldBack();
-  HeldBack(const HeldBack&) = delete;
-  HeldBack& operator=(const HeldBack&) = delete;
-
- private:
-  sigset_t before_;
-};
-
-// What the crash handler undoes. The file is an unfinished temporary file,
-// removed with unlinkat; the terminal gets its settings back and the bytes
-// that reset its attributes. Both are copied.
-void SetEmergencyFile(int directory, std::string_view name);
-void ClearEmergencyFile();
-void SetEmergencyTerminal(int descriptor, const termios& settings, std::string_view reset_bytes);
-void ClearEmergencyTerminal();
-
-}  // namespace platform::signals
-
-// A change of the terminal's size (SIGWINCH), noted apart from the signals
-// that end the program: the screen drawing acts on it.
-namespace platform::signals {
-
-// Catches SIGWINCH; other system calls go on after it, the key wait wakes.
-void WatchResize();
-bool ResizePending();
-// True once for each noted resize (or several that came together).
-bool TakeResize();
-
-}  // namespace platform::signals
-#endif

@@ -1,7 +1,8 @@
 // Signals on Windows: the console's control events (see signals.h).
+#include "platform/process/signals_windows.h"
+
 #include <cstring>
 
-#include "platform/process/signals.h"
 #include "platform/process/system_calls_windows.h"
 
 namespace platform::signals {
@@ -38,14 +39,14 @@ State state;
 // its bound (io_windows.cpp) to be cancelled or left behind.
 constexpr DWORD kCleanEndWaitMs = 4000;
 
-// The main thread holds the emergency lock (HeldBack): the setters it calls
-// meanwhile do not take it again.
-thread_local bool holding_emergency_lock = false;
+// How many HeldBack this thread holds: while it holds the emergency lock,
+// the setters it calls do not take it again.
+thread_local int held_back = 0;
 
 // The handler reads what the emergency setters write, on its own thread.
 template <typename Action>
 void UnderEmergencyLock(Action action) {
-  if (holding_emergency_lock) {
+  if (held_back > 0) {
     action();
     return;
   }
@@ -170,13 +171,11 @@ void* WakeEvent() {
 }
 
 HeldBack::HeldBack() {
-  AcquireSRWLockExclusive(&state.emergency_lock);
-  holding_emergency_lock = true;
+  if (held_back++ == 0) AcquireSRWLockExclusive(&state.emergency_lock);
 }
 
 HeldBack::~HeldBack() {
-  holding_emergency_lock = false;
-  ReleaseSRWLockExclusive(&state.emergency_lock);
+  if (--held_back == 0) ReleaseSRWLockExclusive(&state.emergency_lock);
 }
 
 void SetEmergencyFile(const wchar_t* path) {

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/text/scan_codes.h"
+
 namespace platform::keyboard {
 namespace {
 
@@ -17,29 +19,29 @@ struct KnownKey {
 };
 
 constexpr KnownKey kKnownKeys[] = {
-    {"kcbt", 15, {"\x1b[Z"}},  // Shift-Tab
-    {"kcuu1", 72, {"\x1b[A", "\x1bOA"}},
-    {"kcud1", 80, {"\x1b[B", "\x1bOB"}},
-    {"kcub1", 75, {"\x1b[D", "\x1bOD"}},
-    {"kcuf1", 77, {"\x1b[C", "\x1bOC"}},
-    {"khome", 71, {"\x1b[H", "\x1bOH", "\x1b[1~", "\x1b[7~"}},
-    {"kend", 79, {"\x1b[F", "\x1bOF", "\x1b[4~", "\x1b[8~"}},
-    {"kpp", 73, {"\x1b[5~"}},
-    {"knp", 81, {"\x1b[6~"}},
-    {"kich1", 82, {"\x1b[2~"}},
-    {"kdch1", 83, {"\x1b[3~"}},
-    {"kf1", 59, {"\x1bOP", "\x1b[11~", "\x1b[[A"}},
-    {"kf2", 60, {"\x1bOQ", "\x1b[12~", "\x1b[[B"}},
-    {"kf3", 61, {"\x1bOR", "\x1b[13~", "\x1b[[C"}},
-    {"kf4", 62, {"\x1bOS", "\x1b[14~", "\x1b[[D"}},
-    {"kf5", 63, {"\x1b[15~", "\x1b[[E"}},
-    {"kf6", 64, {"\x1b[17~"}},
-    {"kf7", 65, {"\x1b[18~"}},
-    {"kf8", 66, {"\x1b[19~"}},
-    {"kf9", 67, {"\x1b[20~"}},
-    {"kf10", 68, {"\x1b[21~"}},
-    {"kf11", 133, {"\x1b[23~"}},
-    {"kf12", 134, {"\x1b[24~"}},
+    {"kcbt", scan_codes::kShiftTab, {"\x1b[Z"}},
+    {"kcuu1", scan_codes::kUp, {"\x1b[A", "\x1bOA"}},
+    {"kcud1", scan_codes::kDown, {"\x1b[B", "\x1bOB"}},
+    {"kcub1", scan_codes::kLeft, {"\x1b[D", "\x1bOD"}},
+    {"kcuf1", scan_codes::kRight, {"\x1b[C", "\x1bOC"}},
+    {"khome", scan_codes::kHome, {"\x1b[H", "\x1bOH", "\x1b[1~", "\x1b[7~"}},
+    {"kend", scan_codes::kEnd, {"\x1b[F", "\x1bOF", "\x1b[4~", "\x1b[8~"}},
+    {"kpp", scan_codes::kPageUp, {"\x1b[5~"}},
+    {"knp", scan_codes::kPageDown, {"\x1b[6~"}},
+    {"kich1", scan_codes::kInsert, {"\x1b[2~"}},
+    {"kdch1", scan_codes::kDelete, {"\x1b[3~"}},
+    {"kf1", scan_codes::kF1, {"\x1bOP", "\x1b[11~", "\x1b[[A"}},
+    {"kf2", scan_codes::kF2, {"\x1bOQ", "\x1b[12~", "\x1b[[B"}},
+    {"kf3", scan_codes::kF3, {"\x1bOR", "\x1b[13~", "\x1b[[C"}},
+    {"kf4", scan_codes::kF4, {"\x1bOS", "\x1b[14~", "\x1b[[D"}},
+    {"kf5", scan_codes::kF5, {"\x1b[15~", "\x1b[[E"}},
+    {"kf6", scan_codes::kF6, {"\x1b[17~"}},
+    {"kf7", scan_codes::kF7, {"\x1b[18~"}},
+    {"kf8", scan_codes::kF8, {"\x1b[19~"}},
+    {"kf9", scan_codes::kF9, {"\x1b[20~"}},
+    {"kf10", scan_codes::kF10, {"\x1b[21~"}},
+    {"kf11", scan_codes::kF11, {"\x1b[23~"}},
+    {"kf12", scan_codes::kF12, {"\x1b[24~"}},
 };
 
 // The keypad in application mode (as a terminal may have been left): its

@@ -185,8 +185,4 @@ std::string_view CursorAddress(int column, int line, char* buffer) {
   return Expand(state.caps.cup_template, "\x1b[%d;%dH", line - 1, column - 1, 2, buffer);
 }
 
-char Glyph(std::uint8_t character) {
-  return Shown(static_cast<char>(character));
-}
-
 }  // namespace platform::terminal

@@ -1,6 +1,8 @@
 // Interactive screen mode: the terminal in raw mode shows the screen model in
-// its top-left 80x25 area. Before every key read only what changed since the
-// last draw is sent, in one write; after a resize all of it.
+// its top-left 80x25 area (drawn by drawing.cpp). Before every key read only
+// what changed since the last draw is sent, in one write; after a resize all
+// of it. Job control: a stop gives the terminal back, a continue takes it
+// again.
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -16,129 +18,15 @@
 #include <utility>
 
 #include "platform/io/io.h"
-#include "platform/process/signals.h"
+#include "platform/process/signals_posix.h"
 #include "platform/process/system_calls.h"
+#include "platform/terminal/drawing.h"
+#include "platform/terminal/screen_rules.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_state.h"
 
 namespace platform::terminal {
 namespace {
-
-// What the terminal shows of a cell's attribute: bold for the intensity bit,
-// dim for dark grey on black, reverse video for a background.
-enum Style : std::uint8_t { kPlain = 0, kBold = 1, kDim = 2, kReverse = 4 };
-
-std::uint8_t StyleOf(const Cell& cell) {
-  std::uint8_t attribute = cell.attribute;
-  std::uint8_t style = kPlain;
-  if ((attribute & 0x70) != 0) style |= kReverse;
-  if ((attribute & kIntensityBit) != 0) style |= (attribute & 0x77) == 0 ? kDim : kBold;
-  return style;
-}
-
-void SwitchStyle(DrawBuffer& out, std::uint8_t style) {
-  out.Append(AttributesOff());
-  if ((style & kBold) != 0) out.Append(BoldOn());
-  if ((style & kDim) != 0) out.Append(DimOn());
-  if ((style & kReverse) != 0) out.Append(ReverseOn());
-}
-
-// The few cells a short step to the right would pass over are written again
-// instead of addressing the cursor, when they need no attribute change.
-constexpr int kShortStep = 4;
-
-void MoveCursor(DrawBuffer& out, DrawnScreen& drawn, int column, int line) {
-  if (drawn.line == line && drawn.column == column) return;
-  if (drawn.line == line && drawn.column > 0) {
-    int step = column - drawn.column;
-    if (step < 0 && -step <= kShortStep) {
-      for (int i = 0; i < -step; ++i) out.Append('\b');
-      drawn.column = column;
-      return;
-    }
-    if (column == 1) {
-      out.Append('\r');
-      drawn.column = 1;
-      return;
-    }
-    if (step > 0 && step <= kShortStep) {
-      const ScreenRow& row = drawn.rows[line - 1];
-      bool same_attribute = drawn.attributes_known;
-      for (int c = drawn.column; c < column; ++c) {
-        if (StyleOf(row[c - 1]) != drawn.style || row[c - 1].attribute == 0xFF)
-          same_attribute = false;
-      }
-      if (same_attribute) {
-        for (int c = drawn.column; c < column; ++c) out.Append(Glyph(row[c - 1].character));
-        drawn.column = column;
-        return;
-      }
-    }
-  }
-  // One line down: a line feed keeps the column (there is no output
-  // translation in raw mode).
-  if (drawn.line + 1 == line && drawn.column > 0 && (column == drawn.column || column == 1)) {
-    if (column != drawn.column) out.Append('\r');
-    out.Append('\n');
-    drawn.column = column;
-    drawn.line = line;
-    return;
-  }
-  char buffer[16];
-  out.Append(CursorAddress(column, line, buffer));
-  drawn.column = column;
-  drawn.line = line;
-}
-
-void DrawCell(DrawBuffer& out, DrawnScreen& drawn, const Cell& cell, int column, int line) {
-  MoveCursor(out, drawn, column, line);
-  if (StyleOf(cell) != drawn.style || !drawn.attributes_known) {
-    // The patchers' screen switches between plain and bold alone.
-    if (drawn.attributes_known && drawn.style == kPlain && StyleOf(cell) == kBold) {
-      out.Append(BoldOn());
-    } else {
-      SwitchStyle(out, StyleOf(cell));
-    }
-    drawn.style = StyleOf(cell);
-    drawn.attributes_known = true;
-  }
-  out.Append(Glyph(cell.character));
-  drawn.rows[line - 1][column - 1] = cell;
-  // After the last column the terminal's cursor waits to wrap: its place is
-  // not known until it is addressed again.
-  drawn.column = column < kScreenColumns ? column + 1 : 0;
-}
-
-// Whether the changes from column to last_change are better made by
-// clearing to the end of the line: the model's line is blank from there on
-// (in the normal attribute), and writing the blanks would take more bytes.
-bool ClearsToLineEnd(const ScreenRow& row, int column, int last_change) {
-  if (last_change - column + 1 <= static_cast<int>(ClearLineEnd().size())) return false;
-  for (int c = column; c <= kScreenColumns; ++c) {
-    if (row[c - 1].character != ' ' || StyleOf(row[c - 1]) != kPlain) return false;
-  }
-  return true;
-}
-
-void ClearRest(DrawBuffer& out, DrawnScreen& drawn, const ScreenRow& row, int column, int line) {
-  MoveCursor(out, drawn, column, line);
-  // The line is cleared in the current attributes: normal ones.
-  if (drawn.style != kPlain || !drawn.attributes_known) {
-    out.Append(AttributesOff());
-    drawn.style = kPlain;
-    drawn.attributes_known = true;
-  }
-  out.Append(ClearLineEnd());
-  for (int c = column; c <= kScreenColumns; ++c) drawn.rows[line - 1][c - 1] = row[c - 1];
-}
-
-// Cells that match no model cell, so that everything is drawn again.
-void ForgetDrawn(DrawnScreen& drawn) {
-  for (ScreenRow& row : drawn.rows) row.fill(Cell{0, 0xFF});
-  drawn.column = 0;
-  drawn.line = 0;
-  drawn.attributes_known = false;
-}
 
 void LeaveAtExit() {
   LeaveScreenMode();
@@ -233,117 +121,6 @@ void RedrawAfterResize() {
 
 }  // namespace
 
-void ResetDrawn(DrawnScreen& drawn, const Screen& screen) {
-  ScreenRow blank;
-  blank.fill(Cell{' ', screen.normal_attribute});
-  drawn.rows.fill(blank);
-  drawn.column = 1;
-  drawn.line = 1;
-  drawn.style = kPlain;
-  drawn.attributes_known = true;
-  drawn.bells = screen.bells;
-}
-
-namespace {
-
-void AppendBells(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
-  // One bell for each the model rang (at most a few between two key reads;
-  // the buffer's end bounds a pathological burst).
-  for (unsigned long i = drawn.bells; i != screen.bells; ++i) out.Append('\a');
-  drawn.bells = screen.bells;
-}
-
-void AppendChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
-  for (int line = 1; line <= kScreenLines; ++line) {
-    const ScreenRow& row = screen.rows[line - 1];
-    ScreenRow& shown = drawn.rows[line - 1];
-    if (row == shown) continue;
-    int last_change = kScreenColumns;
-    while (row[last_change - 1] == shown[last_change - 1]) --last_change;
-    for (int column = 1; column <= last_change; ++column) {
-      if (row[column - 1] == shown[column - 1]) continue;
-      if (ClearsToLineEnd(row, column, last_change)) {
-        ClearRest(out, drawn, row, column, line);
-        break;
-      }
-      DrawCell(out, drawn, row[column - 1], column, line);
-    }
-  }
-  MoveCursor(out, drawn, screen.column, screen.line);
-  AppendBells(screen, drawn, out);
-}
-
-bool Holds(const ScreenRow& row, int from_column) {
-  for (int c = from_column; c <= kScreenColumns; ++c) {
-    if (row[c - 1].character != ' ') return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
-  out.Clear();
-  AppendChanges(screen, drawn, out);
-  return out.view();
-}
-
-std::string_view RenderWhole(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
-  out.Clear();
-  out.Append(AttributesOff());
-  out.Append(ClearAll());
-  unsigned long bells = drawn.bells;
-  Screen blank;
-  ResetScreen(blank, screen.normal_attribute);
-  ResetDrawn(drawn, blank);
-  drawn.bells = bells;
-  AppendChanges(screen, drawn, out);
-  return out.view();
-}
-
-std::string_view RenderTooSmall(int columns, int lines, DrawnScreen& drawn, DrawBuffer& out) {
-  char text[kScreenColumns + 1];
-  int length =
-      std::snprintf(text, sizeof text, "This program needs 80x25 and waits: the terminal is %dx%d",
-                    columns, lines);
-  auto written = static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1));
-  std::string_view message(text, written);
-  if (columns > 0) message = message.substr(0, static_cast<std::size_t>(columns));
-  out.Clear();
-  out.Append(AttributesOff());
-  out.Append(ClearAll());
-  out.Append(message);
-  out.Append("\r\n");
-  unsigned long bells = drawn.bells;
-  Screen blank;
-  ResetScreen(blank);
-  ResetDrawn(drawn, blank);
-  drawn.bells = bells;
-  for (std::size_t i = 0; i < message.size(); ++i)
-    drawn.rows[0][i].character = static_cast<std::uint8_t>(message[i]);
-  drawn.column = 1;
-  drawn.line = 2;
-  return out.view();
-}
-
-std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer) {
-  bool cursor_known = drawn.line >= 1 && drawn.column >= 1;
-  int last = 0;  // the last line that holds something
-  for (int line = kScreenLines; line >= 1 && last == 0; --line) {
-    if (Holds(drawn.rows[line - 1], 1)) last = line;
-  }
-  if (cursor_known) {
-    bool after_cursor = Holds(drawn.rows[drawn.line - 1], drawn.column) || last > drawn.line;
-    if (!after_cursor) return {};
-    if (last == drawn.line) return "\r\n";
-  }
-  if (last == 0) return CursorAddress(1, 1, buffer);
-  std::size_t length = CursorAddress(1, last, buffer).size();
-  buffer[length] = '\r';
-  buffer[length + 1] = '\n';
-  return {buffer, length + 2};
-}
-
 ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   columns = lines = 0;
   if (state.in_screen_mode) return ScreenModeRefusal::kNone;
@@ -427,7 +204,7 @@ int DrawChanges(const Screen& screen) {
     if (std::exchange(state.whole_redraw, false)) {
       error = Redraw(screen);
     } else if (state.too_small) {
-      // Nothing is state.drawn until the terminal is large enough; the bells ring.
+      // Nothing is drawn until the terminal is large enough; the bells ring.
       state.draw_buffer.Clear();
       AppendBells(screen, state.drawn, state.draw_buffer);
       error = state.draw_buffer.empty() ? 0 : WriteAll(state.draw_buffer.view());

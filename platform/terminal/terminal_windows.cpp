@@ -20,9 +20,10 @@
 
 #include "platform/io/io.h"
 #include "platform/io/io_windows.h"
-#include "platform/process/signals.h"
+#include "platform/process/signals_windows.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
+#include "platform/terminal/screen_rules.h"
 #include "platform/terminal/terminal.h"
 
 namespace platform::terminal {
@@ -119,14 +120,6 @@ bool WindowSize(int& columns, int& lines, CONSOLE_SCREEN_BUFFER_INFO& info) {
   columns = info.srWindow.Right - info.srWindow.Left + 1;
   lines = info.srWindow.Bottom - info.srWindow.Top + 1;
   return true;
-}
-
-// The row holds something from the column on.
-bool Holds(const ScreenRow& row, int column) {
-  for (int at = column; at <= kScreenColumns; ++at) {
-    if (row[at - 1].character != ' ') return true;
-  }
-  return false;
 }
 
 void RingBells(unsigned long bells) {
@@ -235,10 +228,6 @@ std::string_view ColumnAddress(int column, char* buffer) {
   return {buffer, static_cast<std::size_t>(length)};
 }
 
-char Glyph(std::uint8_t character) {
-  return character >= 32 && character < 127 ? static_cast<char>(character) : '?';
-}
-
 ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   columns = lines = 0;
   if (state.in_screen_mode) return ScreenModeRefusal::kNone;
@@ -288,11 +277,7 @@ int DrawChanges(const Screen& screen) {
       sys::calls.FillConsoleOutputAttribute(state.output, Attribute(false), cells, COORD{0, 0},
                                             &written);
       char text[kScreenColumns + 1];
-      int length = std::snprintf(text, sizeof text,
-                                 "This program needs 80x25 and waits: the terminal is %dx%d",
-                                 columns, lines);
-      std::string_view message(text, static_cast<std::size_t>(std::max(length, 0)));
-      if (columns > 0) message = message.substr(0, static_cast<std::size_t>(columns));
+      std::string_view message = TooSmallMessage(columns, lines, text);
       sys::calls.SetConsoleCursorPosition(state.output, origin);
       sys::calls.SetConsoleTextAttribute(state.output, Attribute(false));
       if (int error = WriteText(message); error != 0) return error;
@@ -353,11 +338,9 @@ void LeaveScreenMode() {
   if (state.drawn_once && !state.too_small_shown &&
       sys::calls.GetConsoleScreenBufferInfo(state.output, &info)) {
     const Screen& drawn = state.drawn;
-    int last = 0;
-    for (int line = kScreenLines; line >= 1 && last == 0; --line) {
-      if (Holds(drawn.rows[line - 1], 1)) last = line;
-    }
-    if (Holds(drawn.rows[drawn.line - 1], drawn.column) || last > drawn.line) {
+    LeavingLineEnd end = LineEndWhenLeaving(drawn.rows, drawn.column, drawn.line, true);
+    if (end.needed) {
+      int last = end.after_line;
       if (last != drawn.line) {
         COORD at{info.srWindow.Left, static_cast<SHORT>(info.srWindow.Top + last - 1)};
         sys::calls.SetConsoleCursorPosition(state.output, at);

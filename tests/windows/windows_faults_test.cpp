@@ -354,30 +354,26 @@ TEST_F(WindowsSave, AFileNamedAsATemporaryFileWithoutItsRandomPartDoesNotStopThe
 }
 
 // A disk so slow that the run cannot end within the handler's wait (the
-// flush of the temporary file takes 5 s, the handler waits 4): the system
-// ends the process when the handler returns, and the handler has removed the
-// unfinished temporary file before that; the earlier output stays.
+// call takes 5 s, the handler waits 4): the system ends the process when the
+// handler returns, and the handler has removed the unfinished temporary file
+// before that; the earlier output stays. Also when the close comes just
+// after the temporary file is created, before its removal is armed: the
+// handler waits until it is armed.
 TEST_F(WindowsSave, AtACloseThatTheRunCannotMeetTheHandlerRemovesTheTemporaryFile) {
   SKIP_WITHOUT_PROBE();
-  PutEarlierOutput();
-  ProcessResult result =
-      RunProbe({"--event=close,FlushFileBuffers,go", "--slow=FlushFileBuffers,5000"});
-  EXPECT_EQ(result.exit_code, kEndedBySystem) << result.err;
-  EXPECT_TRUE(Output() == earlier_) << "the earlier output is kept";
-  EXPECT_EQ(Listing(dir_.path()), kFiles) << "no temporary file is left";
-}
-
-// The same when the close comes just after the temporary file is created,
-// before its removal is armed, and the disk holds the run there for 5 s: the
-// handler waits until it is armed, and removes it.
-TEST_F(WindowsSave, AtACloseJustAfterTheTemporaryFileIsCreatedTheHandlerRemovesIt) {
-  SKIP_WITHOUT_PROBE();
-  PutEarlierOutput();
-  ProcessResult result =
-      RunProbe({"--event=close,CreateFileW,go,after", "--slow=CreateFileW,5000"});
-  EXPECT_EQ(result.exit_code, kEndedBySystem) << result.err;
-  EXPECT_TRUE(Output() == earlier_) << "the earlier output is kept";
-  EXPECT_EQ(Listing(dir_.path()), kFiles) << "no temporary file is left";
+  struct Case {
+    const char* event;
+    const char* slow;
+  };
+  for (const Case& c : {Case{"--event=close,FlushFileBuffers,go", "--slow=FlushFileBuffers,5000"},
+                        Case{"--event=close,CreateFileW,go,after", "--slow=CreateFileW,5000"}}) {
+    SCOPED_TRACE(c.event);
+    PutEarlierOutput();
+    ProcessResult result = RunProbe({c.event, c.slow});
+    EXPECT_EQ(result.exit_code, kEndedBySystem) << result.err;
+    EXPECT_TRUE(Output() == earlier_) << "the earlier output is kept";
+    EXPECT_EQ(Listing(dir_.path()), kFiles) << "no temporary file is left";
+  }
 }
 
 // A drive letter of the Wine prefix that stands for a directory, for the

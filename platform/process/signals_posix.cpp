@@ -1,5 +1,3 @@
-#include "platform/process/signals.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/process/signals_posix.h"
 #include "platform/process/system_calls.h"
 
 namespace platform::signals {
@@ -51,6 +50,9 @@ struct State {
   struct termios terminal_settings;
   char terminal_reset[64];
   std::size_t terminal_reset_length = 0;
+  // HeldBack: how many are held, and the mask before the first.
+  int held_back = 0;
+  sigset_t before_held_back;
 };
 State state;
 
@@ -255,12 +257,14 @@ void StopProcess() {
 }
 
 HeldBack::HeldBack() {
+  if (state.held_back++ > 0) return;
   MakeSets();
-  sys::calls.pthread_sigmask(SIG_BLOCK, &state.caught, &before_);
+  sys::calls.pthread_sigmask(SIG_BLOCK, &state.caught, &state.before_held_back);
 }
 
 HeldBack::~HeldBack() {
-  sys::calls.pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  if (--state.held_back > 0) return;
+  sys::calls.pthread_sigmask(SIG_SETMASK, &state.before_held_back, nullptr);
 }
 
 void SetEmergencyFile(int directory, std::string_view name) {

@@ -1,4 +1,4 @@
-#include "platform/files/names.h"
+#include "platform/files/names_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/files/files_state.h"
+#include "platform/files/refusals.h"
 #include "platform/process/system_calls.h"
 #include "platform/text/ascii.h"
 
@@ -19,13 +20,6 @@ namespace platform::files {
 namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel allows
-constexpr std::string_view kOthersFileText = "belongs to another user in a shared directory";
-constexpr std::string_view kLinkedFileText = "has more than one link in a shared directory";
-constexpr std::string_view kNoFileNameText = "no file name";
-constexpr std::string_view kDirectoryNotWritableText =
-    "the directory is not writable (a save goes through a temporary file beside the output)";
-constexpr std::string_view kTerminalOutputText =
-    "standard output is a terminal, which takes no image; redirect it or name a file";
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

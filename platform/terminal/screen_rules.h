@@ -1,0 +1,33 @@
+// What both sides of the terminal decide alike about the screen they show:
+// the text of a terminal too small for it, and where the shell's prompt may
+// begin once the program leaves it.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "platform/text/screen.h"
+
+namespace platform::terminal {
+
+// "This program needs 80x25 and waits: the terminal is 30x10", cut to the
+// terminal's width (when it is known, above 0); written into buffer.
+std::string_view TooSmallMessage(int columns, int lines, char (&buffer)[kScreenColumns + 1]);
+
+// The row holds something other than blanks from the column on.
+bool Holds(const ScreenRow& row, int from_column);
+
+// Where the line end on leaving the screen goes, so that the shell's prompt
+// overwrites nothing the program showed: none when nothing stands from the
+// cursor on; otherwise after the last line that holds something (0: none
+// does), which may be the cursor's own.
+struct LeavingLineEnd {
+  bool needed = false;
+  int after_line = 0;
+};
+// cursor_known: the cursor is at column, line; otherwise a line end is
+// needed.
+LeavingLineEnd LineEndWhenLeaving(const std::array<ScreenRow, kScreenLines>& rows, int column,
+                                  int line, bool cursor_known);
+
+}  // namespace platform::terminal
