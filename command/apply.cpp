@@ -1,8 +1,9 @@
 // parmpatch apply [--release i|e] [--bank 0|1] [--format bin|ihex|srec]
-//                 [--dry-run] [--lax] [-v] -o OUTPUT IMAGE PATCHFILE...
+//                 [--dry-run] [--lax] [-v] [-e LINE]... -o OUTPUT IMAGE [PATCHFILE]...
 //
 // Reads the firmware image IMAGE, applies the patch control files PATCHFILE
-// in the order given, and writes the patched image to OUTPUT. All names are
+// in the order given, then the lines given with -e, and writes the patched
+// image to OUTPUT. All names are
 // Linux names, used exactly as given: any length, any directory, no
 // matching of letter case, no ".bin" appended. In a shared directory (such
 // as /tmp) a file, FIFO, device or link of another user is refused, as the
@@ -16,6 +17,12 @@
 //   the value of the last line that sets it, so a common file and a node's
 //   own file build one image (parmpatch apply -o out/hill.bin fw/KX122I.BIN
 //   nodes/common.txt nodes/hill.txt).
+// - Each -e LINE is read as one line of a patch control file, after all the
+//   files, in the order given (so the last -e that sets a setting wins); a
+//   PATCHFILE is then optional. Its findings are named "-e:N", N its place
+//   among the -e lines ("parmpatch: -e:2: PA18 Frack: 99 is outside 1 to
+//   15"). A LINE that holds a carriage return, a line feed or a Ctrl-Z, which
+//   would end a line of a file, is refused as wrong usage.
 // - A setting that no line of any file sets keeps the image's own value:
 //   SSID, ZIEL and DIGI included. This is where apply differs from
 //   parmpatch-i and parmpatch-e, which write SSID 0, ZIEL4-0 and DIGI1-0
@@ -92,6 +99,8 @@ namespace exit_codes = platform::exit_codes;
 namespace files = platform::files;
 
 constexpr std::string_view kStandardOutputName = "-";
+// How the lines given with -e are named in findings: "-e:N".
+constexpr std::string_view kGivenLineName = "-e";
 
 const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
   if (options.release == "i") return &profiles::kRelease122i;
@@ -181,6 +190,56 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
   return true;
 }
 
+// The -e lines, each as a line of a patch control file, after the files.
+void ReadGivenLines(const Run& run, const ApplyOptions& options, image::Settings& settings,
+                    const profiles::FirmwareProfile& profile, dump::Output& errors,
+                    Refusals& refusals) {
+  ReportedFindings reported(run, kGivenLineName, !options.lax || options.verbose || options.dry_run,
+                            errors);
+  // The -e line that last set each setting: a setting given twice among
+  // them is a finding, as in a file; one that a file set is not.
+  std::array<unsigned, patchfile::kKeywords.size()> keyword_lines{};
+  std::array<unsigned, image::kParamCount> parameter_lines{};
+  unsigned number = 0;
+  for (const std::string& given : options.lines) {
+    ++number;
+    // A line of a file is cut to its capacity, and so is this one.
+    patchfile::Line line(std::string_view(given).substr(0, patchfile::Line::kCapacity));
+    findings::LineFindings found = findings::FindingsOfLine(line, given.size(), profile);
+    for (std::size_t i = 0; i < found.count; ++i) {
+      ++(found.items[i].refused ? refusals.refused : refusals.findings);
+      reported.Found(number, found.items[i]);
+    }
+    if (patchfile::IsSkipped(line)) continue;
+    patchfile::LineEffect effect = patchfile::ExamineLine(line, settings, profile);
+    if (effect.fault || (effect.keyword == nullptr && effect.parameter == 0)) continue;
+    unsigned& earlier =
+        effect.keyword != nullptr
+            ? keyword_lines[static_cast<std::size_t>(effect.keyword - patchfile::kKeywords.data())]
+            : parameter_lines[static_cast<std::size_t>(effect.parameter - 1)];
+    if (earlier != 0) {
+      findings::Finding again{false,
+                              findings::FindingText("set again, replacing the value of -e:")};
+      again.text.AppendDecimal(earlier);
+      again.text.Append(": ");
+      again.text.Append(findings::ShownLine(line).view());
+      ++refusals.findings;
+      reported.Found(number, again);
+    }
+    earlier = number;
+  }
+}
+
+// The place of the first -e line that a file could not hold as one line, or 0.
+unsigned FirstLineWithALineEnd(const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find_first_of("\r\n\x1a") != std::string::npos) {
+      return static_cast<unsigned>(i + 1);
+    }
+  }
+  return 0;
+}
+
 void WriteChanges(const dump::DumpText& changes, dump::Output& out) {
   for (std::size_t i = 0; i < changes.count; ++i) out.Line(changes.lines[i].view());
 }
@@ -225,6 +284,15 @@ int Apply(Run& run, const ApplyOptions& options) {
     Say(run, "apply: standard input (-) can be read only once");
     return exit_codes::kUsage;
   }
+  if (options.patch_files.empty() && options.lines.empty()) {
+    Say(run, "apply: nothing to apply: give a PATCHFILE or -e LINE");
+    return exit_codes::kUsage;
+  }
+  if (unsigned at = FirstLineWithALineEnd(options.lines); at != 0) {
+    Say(run, "apply: -e:", std::to_string(at),
+        ": holds a line end or a Ctrl-Z; give each line its own -e");
+    return exit_codes::kUsage;
+  }
   if (options.output.empty() && !options.dry_run) {
     Say(run, "apply: no output given: -o OUTPUT (or --dry-run)");
     return exit_codes::kUsage;
@@ -254,6 +322,7 @@ int Apply(Run& run, const ApplyOptions& options) {
     all_read =
         ReadPatchFile(run, name, settings, profile, options, errors, refusals, read) && all_read;
   }
+  ReadGivenLines(run, options, settings, profile, errors, refusals);
   (void)errors.Flush();
   if (!all_read) return exit_codes::kNoInput;
   if (refusals.refused > 0 || (refusals.findings > 0 && !options.lax)) {

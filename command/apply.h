@@ -20,6 +20,7 @@ struct ApplyOptions {
   std::string output;  // empty: none given
   std::string image;
   std::vector<std::string> patch_files;
+  std::vector<std::string> lines;  // -e LINE, read after the files
 };
 
 // Applies the patch control files to the image and saves it: the exit code.

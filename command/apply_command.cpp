@@ -17,7 +17,9 @@ void AddApplyCommand(CLI::App& app, Run& run) {
       "setting that no line sets keeps the image's value, SSID, ZIEL and DIGI included (the "
       "patchers write 0, ZIEL4-0 and DIGI1-0 there). Every finding of every file, as parmpatch "
       "check finds it, is reported as FILE:LINE: finding, and then nothing is written (exit 65); "
-      "so for an image of another size than 32768 bytes. --lax reads as the patchers read. IMAGE "
+      "so for an image of another size than 32768 bytes. --lax reads as the patchers read. Each -e "
+      "LINE is a line of a patch control file read after the files (a PATCHFILE is then "
+      "optional), named -e:N in findings. IMAGE "
       "may be raw binary, Intel HEX or S-records; of a 65536-byte file of two banks (a 27C512) "
       "--bank chooses the one to patch, and the whole file is written. OUTPUT is written as "
       "Intel HEX for .hex and .ihx, as S-records for .s19, .srec and .mot, else as raw binary, "
@@ -43,6 +45,11 @@ void AddApplyCommand(CLI::App& app, Run& run) {
                   "print the changes on standard error after the save; with --lax the findings "
                   "too");
   apply
+      ->add_option("-e", options->lines,
+                   "a line of a patch control file, read after the files; repeatable")
+      ->allow_extra_args(false)
+      ->type_name("LINE");
+  apply
       ->add_option("-o,--output", options->output,
                    "the image to write; - for standard output; IMAGE to replace it")
       ->type_name("OUTPUT")
@@ -53,7 +60,6 @@ void AddApplyCommand(CLI::App& app, Run& run) {
   apply
       ->add_option("PATCHFILE", options->patch_files,
                    "the patch control files, in order; - for standard input")
-      ->required()
       ->type_name("PATCHFILE");
   apply->callback(
       [&run, options] { run.action = [options](Run& run) { return Apply(run, *options); }; });

@@ -46,7 +46,8 @@ struct SubcommandMaker {
 // In the order in which `parmpatch --help` lists them.
 constexpr SubcommandMaker kSubcommands[] = {
     {"apply", AddApplyCommand}, {"dump", AddDumpCommand},   {"diff", AddDiffCommand},
-    {"show", AddShowCommand},   {"check", AddCheckCommand}, {"map", AddMapCommand},
+    {"show", AddShowCommand},   {"check", AddCheckCommand}, {"edit", AddEditCommand},
+    {"map", AddMapCommand},
 };
 
 // The one subcommand that a command line needs, when it names it as its first
@@ -158,7 +159,11 @@ std::string EmptyValue(const CLI::App& app, std::span<const char* const> argumen
     }
     std::string name(word.substr(0, word.find('=')));
     const CLI::Option* option = current->get_option_no_throw(name);
-    if (option == nullptr || option->get_type_size() == 0) continue;
+    // A LINE (apply -e) may be empty: it is a blank line of a patch control
+    // file.
+    if (option == nullptr || option->get_type_size() == 0 || option->get_type_name() == "LINE") {
+      continue;
+    }
     if (name.size() == word.size()) {
       value_of = name;
     } else if (name.size() + 1 == word.size()) {

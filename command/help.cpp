@@ -49,7 +49,9 @@ void AppendOption(std::string& into, const CLI::Option& option) {
     names += name;
     has_short = true;
   }
-  if (option.get_expected_max() != 0) names += "=" + option.get_type_name();
+  if (option.get_expected_max() != 0) {
+    names += (option.get_lnames().empty() ? " " : "=") + option.get_type_name();
+  }
   into += names;
   if (names.size() + 2 > kDescriptionColumn) {
     into += '\n';

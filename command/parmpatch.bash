@@ -5,7 +5,7 @@ _parmpatch() {
     local split
     _init_completion -s || return
 
-    local commands="apply check diff dump map show"
+    local commands="apply check diff dump edit map show"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} != -* ]]; then
@@ -48,14 +48,19 @@ _parmpatch() {
             COMPREPLY=($(compgen -W "bin ihex srec" -- "$cur"))
             return
             ;;
+        -e)
+            # a line of a patch control file: nothing to offer
+            [[ $command == apply ]] && return
+            ;;
     esac
 
     local options=""
     case $command in
-        apply) options="--release --bank --format --dry-run --lax -v --verbose -o --output" ;;
+        apply) options="--release --bank --format --dry-run --lax -v --verbose -e -o --output" ;;
         check) options="--release --image --bank --for-patchers" ;;
         diff) options="--bank" ;;
         dump) options="-o --output --password --bank" ;;
+        edit) options="--image --release -o --output" ;;
         map) options="--release --bank" ;;
         show) options="--json --password --bank" ;;
     esac

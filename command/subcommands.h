@@ -46,5 +46,6 @@ void AddDiffCommand(CLI::App& app, Run& run);
 void AddShowCommand(CLI::App& app, Run& run);
 void AddCheckCommand(CLI::App& app, Run& run);
 void AddMapCommand(CLI::App& app, Run& run);
+void AddEditCommand(CLI::App& app, Run& run);
 
 }  // namespace command

@@ -229,6 +229,9 @@ void LowIntensity() {
 void NormalIntensity() {
   SetNormalIntensity(state.screen);
 }
+void SetAttribute(std::uint8_t attribute) {
+  state.screen.attribute = attribute;
+}
 
 int Write(std::string_view text) {
   return WriteText(text);

@@ -56,6 +56,9 @@ int CurrentLine();
 void HighIntensity();
 void LowIntensity();
 void NormalIntensity();
+// Any attribute of the screen (kDimAttribute, kReverseAttribute, with or
+// without the intensity bit); NormalIntensity goes back.
+void SetAttribute(std::uint8_t attribute);
 
 [[nodiscard]] int Write(std::string_view text);
 [[nodiscard]] int WriteCharacter(char character);

@@ -71,6 +71,11 @@ void Decode(const KEY_EVENT_RECORD& key) {
     }
   }
   WCHAR character = key.uChar.UnicodeChar;
+  if (character == '\t' && (key.dwControlKeyState & SHIFT_PRESSED) != 0) {
+    Queue(0);  // Shift-Tab, as DOS gives it
+    Queue(scan_codes::kShiftTab);
+    return;
+  }
   if (character == 0) return;
   if (character >= 0xD800 && character < 0xDC00) {
     state.high_surrogate = character;

@@ -11,8 +11,23 @@
 namespace platform::terminal {
 namespace {
 
-bool IsBold(const Cell& cell) {
-  return (cell.attribute & kIntensityBit) != 0;
+// What the terminal shows of a cell's attribute: bold for the intensity bit,
+// dim for dark grey on black, reverse video for a background.
+enum Style : std::uint8_t { kPlain = 0, kBold = 1, kDim = 2, kReverse = 4 };
+
+std::uint8_t StyleOf(const Cell& cell) {
+  std::uint8_t attribute = cell.attribute;
+  std::uint8_t style = kPlain;
+  if ((attribute & 0x70) != 0) style |= kReverse;
+  if ((attribute & kIntensityBit) != 0) style |= (attribute & 0x77) == 0 ? kDim : kBold;
+  return style;
+}
+
+void SwitchStyle(DrawBuffer& out, std::uint8_t style) {
+  out.Append(AttributesOff());
+  if ((style & kBold) != 0) out.Append(BoldOn());
+  if ((style & kDim) != 0) out.Append(DimOn());
+  if ((style & kReverse) != 0) out.Append(ReverseOn());
 }
 
 // The few cells a short step to the right would pass over are written again
@@ -37,7 +52,7 @@ void MoveCursor(DrawBuffer& out, DrawnScreen& drawn, int column, int line) {
       const ScreenRow& row = drawn.rows[line - 1];
       bool same_attribute = drawn.attributes_known;
       for (int c = drawn.column; c < column; ++c) {
-        if (IsBold(row[c - 1]) != drawn.bold || row[c - 1].attribute == 0xFF)
+        if (StyleOf(row[c - 1]) != drawn.style || row[c - 1].attribute == 0xFF)
           same_attribute = false;
       }
       if (same_attribute) {
@@ -64,10 +79,14 @@ void MoveCursor(DrawBuffer& out, DrawnScreen& drawn, int column, int line) {
 
 void DrawCell(DrawBuffer& out, DrawnScreen& drawn, const Cell& cell, int column, int line) {
   MoveCursor(out, drawn, column, line);
-  if (IsBold(cell) != drawn.bold || !drawn.attributes_known) {
-    if (!IsBold(cell) || !drawn.attributes_known) out.Append(AttributesOff());
-    if (IsBold(cell)) out.Append(BoldOn());
-    drawn.bold = IsBold(cell);
+  if (StyleOf(cell) != drawn.style || !drawn.attributes_known) {
+    // The patchers' screen switches between plain and bold alone.
+    if (drawn.attributes_known && drawn.style == kPlain && StyleOf(cell) == kBold) {
+      out.Append(BoldOn());
+    } else {
+      SwitchStyle(out, StyleOf(cell));
+    }
+    drawn.style = StyleOf(cell);
     drawn.attributes_known = true;
   }
   out.Append(Glyph(cell.character));
@@ -83,7 +102,7 @@ void DrawCell(DrawBuffer& out, DrawnScreen& drawn, const Cell& cell, int column,
 bool ClearsToLineEnd(const ScreenRow& row, int column, int last_change) {
   if (last_change - column + 1 <= static_cast<int>(ClearLineEnd().size())) return false;
   for (int c = column; c <= kScreenColumns; ++c) {
-    if (row[c - 1].character != ' ' || IsBold(row[c - 1])) return false;
+    if (row[c - 1].character != ' ' || StyleOf(row[c - 1]) != kPlain) return false;
   }
   return true;
 }
@@ -91,9 +110,9 @@ bool ClearsToLineEnd(const ScreenRow& row, int column, int last_change) {
 void ClearRest(DrawBuffer& out, DrawnScreen& drawn, const ScreenRow& row, int column, int line) {
   MoveCursor(out, drawn, column, line);
   // The line is cleared in the current attributes: normal ones.
-  if (drawn.bold || !drawn.attributes_known) {
+  if (drawn.style != kPlain || !drawn.attributes_known) {
     out.Append(AttributesOff());
-    drawn.bold = false;
+    drawn.style = kPlain;
     drawn.attributes_known = true;
   }
   out.Append(ClearLineEnd());
@@ -116,7 +135,7 @@ void ResetDrawn(DrawnScreen& drawn, const Screen& screen) {
   drawn.rows.fill(blank);
   drawn.column = 1;
   drawn.line = 1;
-  drawn.bold = false;
+  drawn.style = kPlain;
   drawn.attributes_known = true;
   drawn.bells = screen.bells;
 }

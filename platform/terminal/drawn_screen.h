@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/text/fixed_text.h"
 #include "platform/text/screen.h"
@@ -11,13 +12,14 @@
 namespace platform::terminal {
 
 // What the terminal shows, as far as the program knows: the cells drawn, the
-// cursor (column 0 when unknown, as after a character in column 80), whether
-// bold is on, and how many of the model's bells have been rung.
+// cursor (column 0 when unknown, as after a character in column 80), the
+// style that is on (bold, dim, reverse: TerminalStyle), and how many of the
+// model's bells have been rung.
 struct DrawnScreen {
   std::array<ScreenRow, kScreenLines> rows{};
   int column = 0;
   int line = 0;
-  bool bold = false;
+  std::uint8_t style = 0;
   bool attributes_known = true;  // false after a failed write
   unsigned long bells = 0;
 };

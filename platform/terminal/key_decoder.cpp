@@ -19,6 +19,7 @@ struct KnownKey {
 };
 
 constexpr KnownKey kKnownKeys[] = {
+    {"kcbt", scan_codes::kShiftTab, {"\x1b[Z"}},
     {"kcuu1", scan_codes::kUp, {"\x1b[A", "\x1bOA"}},
     {"kcud1", scan_codes::kDown, {"\x1b[B", "\x1bOB"}},
     {"kcub1", scan_codes::kLeft, {"\x1b[D", "\x1bOD"}},

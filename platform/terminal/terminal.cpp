@@ -130,6 +130,8 @@ void LoadCapabilities(bool use_terminfo) {
     state.caps.from_terminfo = state.terminfo_set_up;
   }
   TakeSequence(state.caps.bold, "bold", "\x1b[1m");
+  TakeSequence(state.caps.dim, "dim", "\x1b[2m");
+  TakeSequence(state.caps.reverse, "rev", "\x1b[7m");
   TakeSequence(state.caps.attributes_off, "sgr0", "\x1b[0m");
   TakeSequence(state.caps.clear_line_end, "el", "\x1b[K");
   TakeSequence(state.caps.clear_all, "clear", "\x1b[H\x1b[2J");
@@ -151,6 +153,14 @@ int TerminfoNumber(const char* name) {
 std::string_view BoldOn() {
   EnsureLoaded();
   return state.caps.bold.view();
+}
+std::string_view DimOn() {
+  EnsureLoaded();
+  return state.caps.dim.view();
+}
+std::string_view ReverseOn() {
+  EnsureLoaded();
+  return state.caps.reverse.view();
 }
 std::string_view ClearLineEnd() {
   EnsureLoaded();

@@ -50,6 +50,10 @@ int TerminfoNumber(const char* name);
 // Escape sequences for the stream output of automatic mode.
 std::string_view BoldOn();
 std::string_view AttributesOff();
+// For the screen's other attributes: dark grey (dim) and a light background
+// (reverse video).
+std::string_view DimOn();
+std::string_view ReverseOn();
 // Moves the cursor to a column of its line; written into buffer, which must
 // hold at least 16 bytes.
 std::string_view ColumnAddress(int column, char* buffer);
@@ -76,6 +80,11 @@ enum class ScreenModeRefusal : std::uint8_t { kNone, kNoTerminal, kTooSmall };
 // terminal's size when it has one. Nothing is written when it refuses.
 ScreenModeRefusal EnterScreenMode(int& columns, int& lines);
 bool InScreenMode();
+// Ctrl-Z read as a key in screen mode (raw mode makes no signal of it): as a
+// SIGTSTP does, the terminal is given back and the process stops; when it is
+// continued, raw mode comes back and the screen is drawn again. Nothing when
+// stops were ignored at start, or where there is no job control (Windows).
+void StopAsTyped();
 // Draws what changed on the screen since the last call, as the least that
 // redraws it (changed cells, cursor position, attributes), in one write.
 // After a resize the whole screen is drawn again; while the terminal is

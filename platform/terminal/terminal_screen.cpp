@@ -269,6 +269,14 @@ int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
   }
 }
 
+void StopAsTyped() {
+  if (!state.in_screen_mode) return;
+  // The handler notes it as it notes a SIGTSTP from outside, unless the
+  // signal is ignored.
+  (void)sys::calls.raise(SIGTSTP);
+  ActOnJobControl();
+}
+
 void ActOnJobControl() {
   state.watch.in_job_control = true;
   if (signals::TakeStopRequest()) {

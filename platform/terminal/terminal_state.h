@@ -27,6 +27,8 @@ struct Capabilities {
   bool from_terminfo = false;
   // Sequences without parameters, padding removed.
   FixedText<kCapabilityLimit> bold;
+  FixedText<kCapabilityLimit> dim;
+  FixedText<kCapabilityLimit> reverse;
   FixedText<kCapabilityLimit> attributes_off;
   FixedText<kCapabilityLimit> clear_line_end;
   FixedText<kCapabilityLimit> clear_all;

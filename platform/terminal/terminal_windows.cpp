@@ -69,6 +69,23 @@ WORD Attribute(bool bold) {
               : static_cast<WORD>(state.start_attribute & ~FOREGROUND_INTENSITY);
 }
 
+// A cell's attribute in the console: the start attribute with or without
+// intensity, or dark grey on the start background (dim), or the start
+// colours swapped (reverse video).
+WORD CellAttribute(std::uint8_t attribute) {
+  bool bold = (attribute & kIntensityBit) != 0;
+  if ((attribute & 0x70) != 0) {
+    WORD foreground = state.start_attribute & 0x07;
+    WORD background = (state.start_attribute >> 4) & 0x07;
+    WORD swapped = static_cast<WORD>((foreground << 4) | background);
+    return bold ? static_cast<WORD>(swapped | FOREGROUND_INTENSITY) : swapped;
+  }
+  if (bold && (attribute & 0x07) == 0) {
+    return static_cast<WORD>((state.start_attribute & 0xF0) | FOREGROUND_INTENSITY);
+  }
+  return Attribute(bold);
+}
+
 int WriteText(std::string_view text) {
   while (!text.empty()) {
     wchar_t wide[512];
@@ -197,6 +214,12 @@ int TerminfoNumber(const char*) {
 std::string_view BoldOn() {
   return "\x1b[1m";
 }
+std::string_view DimOn() {
+  return "\x1b[2m";
+}
+std::string_view ReverseOn() {
+  return "\x1b[7m";
+}
 std::string_view AttributesOff() {
   return "\x1b[0m";
 }
@@ -237,6 +260,8 @@ bool InScreenMode() {
   return state.in_screen_mode;
 }
 
+void StopAsTyped() {}  // a console has no job control
+
 int DrawChanges(const Screen& screen) {
   if (!state.in_screen_mode) return 0;
   int columns = 0;
@@ -276,7 +301,7 @@ int DrawChanges(const Screen& screen) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const Cell& cell = screen.rows[line][column];
       cells[column].Char.UnicodeChar = static_cast<WCHAR>(Glyph(cell.character));
-      cells[column].Attributes = Attribute((cell.attribute & kIntensityBit) != 0);
+      cells[column].Attributes = CellAttribute(cell.attribute);
     }
     SHORT top = static_cast<SHORT>(origin.Y + line);
     SMALL_RECT region{origin.X, top, static_cast<SHORT>(origin.X + kScreenColumns - 1), top};

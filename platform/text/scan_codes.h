@@ -8,6 +8,7 @@
 
 namespace platform::scan_codes {
 
+inline constexpr std::uint8_t kShiftTab = 15;
 inline constexpr std::uint8_t kUp = 72;
 inline constexpr std::uint8_t kDown = 80;
 inline constexpr std::uint8_t kLeft = 75;

@@ -15,6 +15,10 @@ inline constexpr int kScreenLines = 25;
 // Text attributes are DOS attribute bytes: bit 3 is the intensity bit.
 inline constexpr std::uint8_t kNormalAttribute = 0x07;
 inline constexpr std::uint8_t kIntensityBit = 0x08;
+// Dark grey on black, and black on light grey (reverse video); a terminal
+// shows them dim and reversed.
+inline constexpr std::uint8_t kDimAttribute = 0x08;
+inline constexpr std::uint8_t kReverseAttribute = 0x70;
 
 inline constexpr std::uint8_t kBell = 7;
 inline constexpr std::uint8_t kBackspace = 8;

@@ -179,6 +179,128 @@ TEST_P(Apply, TheImagesOwnDumpPipedIntoApplyGivesTheImageBack) {
   }
 }
 
+TEST_P(Apply, LinesGivenWithEAreReadAsTheSameLinesAfterTheFiles) {
+  WriteBytes("X", WriteImage(21));
+  Write("base.txt", "PA18=9\r\nALIA=BASE\r\n");
+  const std::string password(80, 'Q');
+  struct Case {
+    const char* what;
+    bool with_base;
+    bool lax;
+    std::vector<std::string> lines;
+    int exit_code;
+    std::string told;  // a line of what is told on standard error
+  };
+  const std::string ignored = "-e:5: ignored: it begins with no keyword of release " +
+                              std::string(profile().release) + ": Myid=QX9XX\n";
+  std::vector<std::string> every_form{"MYID=QX1NOD",  "SSID=7 the node's", "PA18=$7",
+                                      "PA07=70",      "CTXT=Hello there",  "QTXT=Bye",
+                                      "CMDT=A\\B\\C", "PWRD=" + password};
+  if (release().routes) every_form.insert(every_form.end(), {"ZIEL=QX2DST-3", "DIGI=QX3"});
+  const Case cases[] = {
+      {"settings of every form", false, false, every_form, 0, ""},
+      {"the lines after the files: a setting of a file set again is no finding",
+       true,
+       false,
+       {"PA18=2", "ALIA=HILL"},
+       0,
+       ""},
+      {"comments, blank and lower-case lines: findings as in a file",
+       true,
+       false,
+       {"; a note", "", " PA18=3", "myid=QX9XX", "Myid=QX9XX", "PA19=2"},
+       65,
+       ignored},
+      {"the same, read as the patchers read",
+       true,
+       true,
+       {"; a note", "", " PA18=3", "myid=QX9XX", "Myid=QX9XX", "PA19=2"},
+       0,
+       ""},
+      {"a setting given twice among the lines",
+       false,
+       false,
+       {"PA18=2", "ALIA=HILL", "PA18=3"},
+       65,
+       "-e:3: set again, replacing the value of -e:1: PA18=3\n"},
+      {"a line of more than 100 characters is cut",
+       false,
+       false,
+       {"CMDT=" + std::string(120, 'c')},
+       65,
+       "-e:1: a line of 125 characters; only the first 100 are read\n"},
+      {"faulty lines, each told",
+       true,
+       false,
+       {"PA18=99", "MYID=QX1NOD", "PA34=1", "SSID=16", "PWRD=" + password.substr(0, 79),
+        "PA01=" + password.substr(0, 50)},
+       65,
+       "-e:1: PA18 Frack: 99 is outside 1 to 15\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file;
+    for (const std::string& line : c.lines) file += line + "\r\n";
+    Write("lines.txt", file);
+    std::vector<std::string> from_file{"-o", "A.bin", "X"};
+    std::vector<std::string> given{"-o", "E.bin", "X"};
+    if (c.lax) {
+      from_file.push_back("--lax");
+      given.push_back("--lax");
+    }
+    if (c.with_base) {
+      from_file.push_back("base.txt");
+      given.push_back("base.txt");
+    }
+    from_file.push_back("lines.txt");
+    for (const std::string& line : c.lines) {
+      given.push_back("-e");
+      given.push_back(line);
+    }
+    ProcessResult read_from_file = RunApply(from_file);
+    ProcessResult read_given = RunApply(given);
+    EXPECT_EQ(read_from_file.exit_code, c.exit_code) << read_from_file.err;
+    EXPECT_EQ(read_given.exit_code, c.exit_code);
+    std::string want = read_from_file.err;
+    for (std::size_t at; (at = want.find("lines.txt:")) != std::string::npos;) {
+      want.replace(at, 10, "-e:");
+    }
+    for (std::size_t at; (at = want.find("value of line ")) != std::string::npos;) {
+      want.replace(at, 14, "value of -e:");
+    }
+    EXPECT_EQ(read_given.err, want);
+    EXPECT_NE(read_given.err.find(c.told), std::string::npos) << read_given.err;
+    EXPECT_EQ(read_given.err.find("QQQQ"), std::string::npos) << "no password character is shown";
+    ASSERT_EQ(fs::exists(dir() / "E.bin"), c.exit_code == 0);
+    ASSERT_EQ(fs::exists(dir() / "A.bin"), c.exit_code == 0);
+    if (c.exit_code == 0) {
+      EXPECT_EQ(Read("E.bin"), Read("A.bin"));
+      EXPECT_NE(Read("E.bin"), Read("X"));
+    }
+    fs::remove(dir() / "A.bin");
+    fs::remove(dir() / "E.bin");
+  }
+
+  // Each -e is one line.
+  const std::set<std::string> before = Listing();
+  struct Refused {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Refused refused[] = {
+      {{"-o", "Y", "X", "-e", "PA18=5", "-e", "PA18=5\r\nPA19=2"},
+       "parmpatch: apply: -e:2: holds a line end or a Ctrl-Z; give each line its own -e\n"},
+      {{"-o", "Y", "X", "-e", "PA18=5\x1a"},
+       "parmpatch: apply: -e:1: holds a line end or a Ctrl-Z; give each line its own -e\n"},
+  };
+  for (const Refused& r : refused) {
+    ProcessResult result = RunApply(r.arguments);
+    EXPECT_EQ(result.exit_code, 64);
+    EXPECT_EQ(result.err, r.message);
+  }
+  EXPECT_EQ(Listing(), before);
+}
+
 TEST_P(Apply, TheReleaseIsToldByTheSignonAndCanBeRequired) {
   Bytes image = WriteImage(5);
   WriteBytes("X", image);
@@ -405,7 +527,7 @@ TEST_P(Apply, InputsThatCannotBeOpenedAndOutputsThatCannotBeCreatedAreNamed) {
        "parmpatch: nodir/x.bin: No such file or directory\n"},
       {{"-o", "adirectory", "X", "p.txt"}, 73, "parmpatch: adirectory: Is a directory\n"},
       {{"X", "p.txt"}, 64, "parmpatch: apply: no output given: -o OUTPUT (or --dry-run)\n"},
-      {{"-o", "Y", "X"}, 64, "parmpatch: PATCHFILE is required\n"},
+      {{"-o", "Y", "X"}, 64, "parmpatch: apply: nothing to apply: give a PATCHFILE or -e LINE\n"},
       {{"-o", "Y", "--bogus", "X", "p.txt"}, 64, "parmpatch: unknown option '--bogus'\n"},
   };
   const std::set<std::string> before = Listing();

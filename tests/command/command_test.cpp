@@ -35,10 +35,10 @@ class Command : public CommandTest {
 TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
   // Each command and its usage line: the operands, and an option a run needs.
   const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
-      {{}, "[OPTION]... COMMAND [ARG]..."}, {{"apply"}, "[OPTION]... -o OUTPUT IMAGE PATCHFILE..."},
+      {{}, "[OPTION]... COMMAND [ARG]..."}, {{"apply"}, "[OPTION]... -o OUTPUT IMAGE [PATCHFILE...]"},
       {{"dump"}, "[OPTION]... IMAGE"},      {{"diff"}, "[OPTION]... OLD NEW"},
       {{"show"}, "[OPTION]... IMAGE..."},   {{"check"}, "[OPTION]... FILE..."},
-      {{"map"}, "[OPTION]... [IMAGE]"}};
+      {{"map"}, "[OPTION]... [IMAGE]"},     {{"edit"}, "[OPTION]... FILE"}};
   for (const auto& [command, usage] : commands) {
     std::string name = command.empty() ? "parmpatch" : "parmpatch " + command[0];
     SCOPED_TRACE(name);

@@ -45,21 +45,22 @@ expect() {
 }
 # The options that --help lists for a command, sorted.
 help_options() {
-    "$parmpatch" "$@" --help | grep -oE '^ +(-[a-z], )?--[a-z-]+' |
+    "$parmpatch" "$@" --help | grep -oE '^ +(-[a-z](, --[a-z-]+)?|--[a-z-]+)' |
         tr -s ' ,' '\n' | grep -E '^-' | sort | tr '\n' ' ' | sed 's/ $//'
 }
 
-expect "parmpatch " "apply check diff dump map show"
+expect "parmpatch " "apply check diff dump edit map show"
 expect "parmpatch ch" "check"
 expect "parmpatch --v" "--version"
 commands=$("$parmpatch" --help | sed -n '/^Commands:/,/^$/p' | awk '/^  [^ ]/ {print $1}' | sort |
     tr '\n' ' ' | sed 's/ $//')
 expect "parmpatch " "$commands"
-for command in apply check diff dump map show; do
+for command in apply check diff dump edit map show; do
     expect "parmpatch $command -" "$(help_options "$command")"
 done
 expect "parmpatch check --release " "e i"
 expect "parmpatch apply --release=" "e i"
+expect "parmpatch apply -e " ""
 expect "parmpatch dump -o " "-dash.txt hill.txt node.bin nodes"
 expect "parmpatch diff n" "node.bin nodes"
 expect "parmpatch check --release i h" "hill.txt"

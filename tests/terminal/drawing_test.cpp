@@ -54,6 +54,18 @@ TEST(Drawing, SendsOnlyWhatChanged) {
          Put(s, "lo");
        },
        "\x1b[1mHI\x1b[0mlo"},
+      {"dim and reverse video, each after the attributes are reset", [](Screen&) {},
+       [](Screen& s) {
+         s.attribute = kDimAttribute;
+         Put(s, "dim");
+         s.attribute = kReverseAttribute;
+         Put(s, "rev");
+         s.attribute = kReverseAttribute | kIntensityBit;
+         Put(s, "both");
+         SetNormalIntensity(s);
+         Put(s, "lo");
+       },
+       "\x1b[0m\x1b[2mdim\x1b[0m\x1b[7mrev\x1b[0m\x1b[1m\x1b[7mboth\x1b[0mlo"},
       {"a short unchanged gap is written over, a long one skipped", [](Screen&) {},
        [](Screen& s) {
          Put(s, "a  b");

@@ -1,0 +1,679 @@
+#include "command/edit_screen.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+
+#include "command/dump.h"
+#include "command/run.h"
+#include "patchfile/summary.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/process/signals.h"
+#include "platform/terminal/terminal.h"
+#include "platform/text/ascii.h"
+#include "platform/text/scan_codes.h"
+#include "platform/text/screen.h"
+
+namespace command::edit {
+namespace {
+
+namespace console = platform::console;
+using platform::kScreenColumns;
+
+// The status area: the setting under the cursor (or a message), its meaning
+// (or the field, the search, the question), the keys.
+constexpr int kStatusLine = 23;
+constexpr int kFieldLine = 24;
+constexpr int kKeyLine = 25;
+
+constexpr std::string_view kKeyHelp =
+    "Arrows Tab move  / find  Enter edit  ^S save  ^Q quit  F1 ? keys";
+
+// Key codes: the keyboard's DOS codes, a key without a character of its own
+// as 0 and its scan code (kScan + the scan code here).
+constexpr int kScan = 256;
+constexpr int kUp = kScan + platform::scan_codes::kUp;
+constexpr int kDown = kScan + platform::scan_codes::kDown;
+constexpr int kLeft = kScan + platform::scan_codes::kLeft;
+constexpr int kRight = kScan + platform::scan_codes::kRight;
+constexpr int kHome = kScan + platform::scan_codes::kHome;
+constexpr int kEnd = kScan + platform::scan_codes::kEnd;
+constexpr int kPageUp = kScan + platform::scan_codes::kPageUp;
+constexpr int kPageDown = kScan + platform::scan_codes::kPageDown;
+constexpr int kDelete = kScan + platform::scan_codes::kDelete;
+constexpr int kF1 = kScan + platform::scan_codes::kF1;
+constexpr int kShiftTab = kScan + platform::scan_codes::kShiftTab;
+constexpr int kTab = 9;
+constexpr int kEnter = 13;
+constexpr int kEscape = 27;
+constexpr int kBackspace = 8;
+constexpr int kCtrlQ = 17;
+constexpr int kCtrlS = 19;
+constexpr int kCtrlU = 21;
+constexpr int kCtrlZ = 26;
+
+// The page keys move this many rows.
+constexpr int kPageRows = 5;
+
+void Guarded(int error) {
+  if (error == 0) return;
+  if (error == EINTR) {
+    // Ctrl-C ends the run as it ends a patcher's: "^C" at the cursor.
+    if (platform::signals::Pending() == platform::signals::kCtrlBreak) {
+      platform::signals::Clear();
+      platform::signals::MarkEnding();
+      (void)console::Write("^C\r\n");
+      (void)console::Flush();
+      End(255);
+    }
+    ActOnSignals();
+  }
+  throw TerminalLost{error};
+}
+
+int ReadKey() {
+  Guarded(console::Flush());
+  std::uint8_t code = 0;
+  Guarded(platform::keyboard::ReadKey(code));
+  if (code != 0) return code;
+  Guarded(platform::keyboard::ReadKey(code));
+  return kScan + code;
+}
+
+void Bell() {
+  Guarded(console::Write("\a"));
+}
+
+// One line of the screen, written from column 1 and cut at column 80.
+class LineWriter {
+ public:
+  explicit LineWriter(int line) : line_(line) {
+    console::MoveTo(1, line);
+    console::ClearLineEnd();
+  }
+  int column() const { return column_; }
+  void Put(std::string_view text, std::uint8_t attribute = platform::kNormalAttribute) {
+    console::SetAttribute(attribute);
+    // The last cell of the last line is never written: the console would
+    // scroll.
+    int last = line_ == platform::kScreenLines ? kScreenColumns - 1 : kScreenColumns;
+    for (char c : text) {
+      if (column_ > last) break;
+      // A byte of a file shows as itself only when printable.
+      char shown = platform::terminal::Glyph(static_cast<std::uint8_t>(c));
+      Guarded(console::WriteCharacter(shown));
+      ++column_;
+    }
+    console::NormalIntensity();
+    // After column 80 the console's cursor went on to the next line.
+    console::MoveTo(column_ > last ? last : column_, line_);
+  }
+
+ private:
+  int line_;
+  int column_ = 1;
+};
+
+struct Place {
+  int column = 0;
+  int line = 0;
+};
+
+class Screen {
+ public:
+  explicit Screen(EditSession& session) : session_(session), profile_(*session.profile) {
+    places_.resize(session.entries.size());
+  }
+
+  void Run();
+
+ private:
+  // The entries, and their rows for Up and Down.
+  std::size_t IndexOf(const SettingKey& key) const;
+  std::size_t IndexOfWord(std::string_view word) const;
+  std::vector<std::vector<std::size_t>> Rows() const;
+  void MoveRows(int by);
+
+  std::uint8_t AttributeOf(std::size_t index, std::uint8_t set_attribute) const;
+  void Draw();
+  void DrawSettings(const image::Settings& settings);
+  void DrawStatus();
+  void PutSetting(LineWriter& writer, std::size_t index, std::string_view label,
+                  std::string_view value, std::uint8_t value_attribute);
+  void Say(std::string_view message);
+
+  void Edit();
+  void Find();
+  bool Quit();
+  void Save();
+  void ShowKeys();
+
+  EditSession& session_;
+  const profiles::FirmwareProfile& profile_;
+  std::size_t cursor_ = 0;
+  bool unsaved_ = false;
+  std::string message_;  // stands on the status line until the next key
+  std::vector<Place> places_;
+};
+
+std::size_t Screen::IndexOf(const SettingKey& key) const {
+  for (std::size_t i = 0; i < session_.entries.size(); ++i) {
+    if (session_.entries[i].key == key) return i;
+  }
+  return 0;
+}
+
+std::size_t Screen::IndexOfWord(std::string_view word) const {
+  for (const patchfile::Keyword& keyword : patchfile::kKeywords) {
+    if (keyword.word == word) return IndexOf(SettingKey{&keyword, 0});
+  }
+  return 0;
+}
+
+std::vector<std::vector<std::size_t>> Screen::Rows() const {
+  std::vector<std::vector<std::size_t>> rows;
+  rows.push_back({IndexOfWord("ALIA"), IndexOfWord("MYID"), IndexOfWord("SSID")});
+  for (int n = 1; n <= image::kParamCount; n += 3) {
+    std::vector<std::size_t> row;
+    for (int k = n; k < n + 3 && k <= image::kParamCount; ++k) {
+      row.push_back(IndexOf(SettingKey{nullptr, k}));
+    }
+    rows.push_back(row);
+  }
+  rows.push_back({IndexOfWord("PWRD")});
+  rows.push_back({IndexOfWord("CTXT"), IndexOfWord("QTXT")});
+  rows.push_back({IndexOfWord("CMDT")});
+  if (profile_.has_ziel_digi) rows.push_back({IndexOfWord("ZIEL"), IndexOfWord("DIGI")});
+  return rows;
+}
+
+void Screen::MoveRows(int by) {
+  std::vector<std::vector<std::size_t>> rows = Rows();
+  int row = 0;
+  std::size_t at = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      if (rows[r][c] == cursor_) {
+        row = static_cast<int>(r);
+        at = c;
+      }
+    }
+  }
+  int to = row + by;
+  if (to < 0) to = 0;
+  if (to >= static_cast<int>(rows.size())) to = static_cast<int>(rows.size()) - 1;
+  const std::vector<std::size_t>& target = rows[static_cast<std::size_t>(to)];
+  cursor_ = target[at < target.size() ? at : target.size() - 1];
+}
+
+// The cursor's setting in reverse video; the image's values, which no line
+// of the file sets, dim.
+std::uint8_t Screen::AttributeOf(std::size_t index, std::uint8_t set_attribute) const {
+  std::uint8_t attribute = set_attribute;
+  if (session_.entries[index].origin == Origin::kImage && session_.image_values_dim) {
+    attribute = platform::kDimAttribute;
+  }
+  if (index == cursor_) attribute = platform::kReverseAttribute;
+  return attribute;
+}
+
+void Screen::PutSetting(LineWriter& writer, std::size_t index, std::string_view label,
+                        std::string_view value, std::uint8_t value_attribute) {
+  places_[index] = Place{writer.column(), 0};
+  std::uint8_t attribute = AttributeOf(index, value_attribute);
+  writer.Put(label, index == cursor_ ? attribute : platform::kNormalAttribute);
+  writer.Put(value, attribute);
+}
+
+std::string CallShown(const image::CallText& call, bool shown) {
+  return shown ? std::string(call.view()) : std::string();
+}
+
+// ZIEL and DIGI as the summary shows them: the call sign without its blanks
+// at the end, "-" and the SSID.
+std::string RouteShown(const image::RouteCallText& value) {
+  std::string_view text = value.view();
+  if (text.size() < image::kRouteCallCapacity) return {};
+  std::string call(dump::TrimmedRight(text.substr(0, image::kCallCapacity)));
+  return call + "-" + std::to_string(image::SsidOf(static_cast<std::uint8_t>(text[6])));
+}
+
+void Screen::DrawSettings(const image::Settings& settings) {
+  const std::vector<Entry>& entries = session_.entries;
+  auto has = [&](std::string_view word) {
+    return entries[IndexOfWord(word)].origin != Origin::kNone;
+  };
+  const image::TextSettings& texts = settings.texts;
+  constexpr std::uint8_t kHigh = platform::kNormalAttribute | platform::kIntensityBit;
+  {
+    LineWriter line(3);
+    PutSetting(line, IndexOfWord("ALIA"), "Ident: ", CallShown(texts.alia, has("ALIA")), kHigh);
+    line.Put("  ");
+    PutSetting(line, IndexOfWord("MYID"), "Call: ", CallShown(texts.myid, has("MYID")), kHigh);
+    line.Put("  ");
+    PutSetting(line, IndexOfWord("SSID"),
+               "SSID: ", has("SSID") ? std::to_string(texts.ssid) : std::string(), kHigh);
+    places_[IndexOfWord("ALIA")].line = places_[IndexOfWord("MYID")].line =
+        places_[IndexOfWord("SSID")].line = 3;
+  }
+  for (int line_number = 5; line_number <= 15; ++line_number) {
+    LineWriter line(line_number);
+    for (int k = 0; k < 3; ++k) {
+      int n = (line_number - 5) * 3 + k + 1;
+      std::size_t index = IndexOf(SettingKey{nullptr, n});
+      int column = k * 28 + 1 + (n < 10 ? 1 : 0);
+      while (line.column() < column) line.Put(" ");
+      std::string label = std::to_string(n) + "  " + std::string(image::ParamName(n).view()) + "  ";
+      std::string value =
+          entries[index].origin != Origin::kNone ? std::to_string(settings.value(n)) : "";
+      PutSetting(line, index, label, value, platform::kNormalAttribute);
+      places_[index].line = line_number;
+    }
+  }
+  {
+    std::size_t index = IndexOfWord("PWRD");
+    std::size_t length = has("PWRD") ? texts.pwrd.size() : 0;
+    std::string first(length < 40 ? length : 40, '*');
+    std::string second(length > 40 ? length - 40 : 0, '*');
+    patchfile::FlagList flags = patchfile::FlagListOf(settings.value(30));
+    std::size_t split = patchfile::FlagSplitPoint(flags);
+    LineWriter line(17);
+    PutSetting(line, index, "Pwd:  ", first, platform::kNormalAttribute);
+    line.Put("   Flags set by Parm30:");
+    line.Put(flags.view().substr(0, split));
+    places_[index].line = 17;
+    LineWriter next(18);
+    next.Put("      ");
+    next.Put(second, AttributeOf(index, platform::kNormalAttribute));
+    next.Put("   ");
+    next.Put(flags.view().substr(split));
+  }
+  int text_line = profile_.has_ziel_digi ? 19 : 20;
+  int command_line = profile_.has_ziel_digi ? 20 : 22;
+  for (int blank : {19, 20, 21, 22}) {
+    if (blank != text_line && blank != command_line && !(profile_.has_ziel_digi && blank == 21)) {
+      LineWriter empty(blank);
+    }
+  }
+  {
+    LineWriter line(text_line);
+    std::size_t ctxt = IndexOfWord("CTXT");
+    std::size_t qtxt = IndexOfWord("QTXT");
+    PutSetting(line, ctxt,
+               "CTXT: ", "'" + std::string(patchfile::ShownText(texts.ctxt.view())) + "'",
+               platform::kNormalAttribute);
+    line.Put("     ");
+    PutSetting(line, qtxt,
+               "QTXT: ", "'" + std::string(patchfile::ShownText(texts.qtxt.view())) + "'",
+               platform::kNormalAttribute);
+    places_[ctxt].line = places_[qtxt].line = text_line;
+  }
+  {
+    std::size_t index = IndexOfWord("CMDT");
+    std::string shown(dump::TrimmedRight(patchfile::ShownText(texts.cmdt.view())));
+    // A line end stands as "\", as the line writes it.
+    for (char& c : shown) {
+      if (c == '\r') c = '\\';
+    }
+    LineWriter line(command_line);
+    PutSetting(line, index, "CMDT: ", "'" + shown + "'", platform::kNormalAttribute);
+    places_[index].line = command_line;
+  }
+  if (profile_.has_ziel_digi) {
+    std::size_t ziel = IndexOfWord("ZIEL");
+    std::size_t digi = IndexOfWord("DIGI");
+    LineWriter line(21);
+    PutSetting(line, ziel, "ZIEL: ", has("ZIEL") ? RouteShown(texts.ziel) : "",
+               platform::kNormalAttribute);
+    line.Put("   ");
+    PutSetting(line, digi, "DIGI: ", has("DIGI") ? RouteShown(texts.digi) : "",
+               platform::kNormalAttribute);
+    places_[ziel].line = places_[digi].line = 21;
+  }
+}
+
+void Screen::Say(std::string_view message) {
+  message_ = message;
+}
+
+void Screen::DrawStatus() {
+  const Entry& entry = session_.entries[cursor_];
+  const SettingText& text = TextOf(entry.key);
+  {
+    LineWriter line(kStatusLine);
+    if (!message_.empty()) {
+      line.Put(message_, platform::kNormalAttribute | platform::kIntensityBit);
+    } else {
+      std::string where;
+      switch (entry.origin) {
+        case Origin::kNone:
+          where = "not set";
+          break;
+        case Origin::kImage:
+          where = "the image's value";
+          break;
+        case Origin::kFile:
+          where = "line " + std::to_string(entry.line_number);
+          break;
+        case Origin::kEdited:
+          where = "changed, not saved";
+          break;
+      }
+      line.Put(std::string(text.keyword) + " " + std::string(text.name) + ": " +
+                   LimitsOf(entry.key) + "  (" + where + ")",
+               platform::kNormalAttribute | platform::kIntensityBit);
+    }
+  }
+  {
+    LineWriter line(kFieldLine);
+    line.Put(text.meaning);
+  }
+  {
+    LineWriter line(kKeyLine);
+    line.Put(kKeyHelp);
+  }
+}
+
+void Screen::Draw() {
+  {
+    LineWriter line(1);
+    line.Put(session_.title, platform::kNormalAttribute | platform::kIntensityBit);
+  }
+  image::Settings settings = SettingsOf(session_.entries, session_.base, profile_);
+  DrawSettings(settings);
+  DrawStatus();
+  const Place& place = places_[cursor_];
+  console::MoveTo(place.column, place.line);
+}
+
+// The field on the field line: the value as it stands, the cursor in it.
+void Screen::Edit() {
+  Entry& entry = session_.entries[cursor_];
+  bool masked =
+      entry.key.keyword != nullptr && entry.key.keyword->form == patchfile::ValueForm::kPassword;
+  std::string value = entry.origin == Origin::kNone ? "" : ValueText(entry.line, entry.key);
+  std::size_t width = FieldWidth(entry.key);
+  if (value.size() > width) value.resize(width);
+  std::size_t at = value.size();
+  std::string refusal;
+  for (;;) {
+    Draw();
+    {
+      LineWriter status(kStatusLine);
+      if (!refusal.empty()) {
+        status.Put(refusal, platform::kNormalAttribute | platform::kIntensityBit);
+      } else {
+        status.Put(std::string(TextOf(entry.key).keyword) + " " +
+                       std::string(TextOf(entry.key).name) + ": " + LimitsOf(entry.key) +
+                       "; Enter takes it, Esc leaves it",
+                   platform::kNormalAttribute | platform::kIntensityBit);
+      }
+    }
+    {
+      LineWriter field(kFieldLine);
+      field.Put(masked ? std::string(value.size(), '*') : value, platform::kReverseAttribute);
+      std::size_t pad = width > value.size() ? width - value.size() : 0;
+      if (field.column() + static_cast<int>(pad) > kScreenColumns + 1) {
+        pad = static_cast<std::size_t>(kScreenColumns + 1 - field.column());
+      }
+      field.Put(std::string(pad, ' '), platform::kReverseAttribute);
+    }
+    {
+      LineWriter keys(kKeyLine);
+      keys.Put("Enter take  Esc leave  Left Right Home End  Backspace Delete  ^U clear");
+    }
+    int column = static_cast<int>(at) + 1;
+    console::MoveTo(column > kScreenColumns ? kScreenColumns : column, kFieldLine);
+    int key = ReadKey();
+    switch (key) {
+      case kEnter: {
+        refusal = RefusalOf(entry.key, value, profile_);
+        if (!refusal.empty()) {
+          Bell();
+          continue;
+        }
+        entry.line = LineFor(entry.key, value);
+        entry.origin = Origin::kEdited;
+        unsaved_ = true;
+        return;
+      }
+      case kEscape:
+        return;
+      case kLeft:
+        if (at > 0) --at;
+        continue;
+      case kRight:
+        if (at < value.size()) ++at;
+        continue;
+      case kHome:
+        at = 0;
+        continue;
+      case kEnd:
+        at = value.size();
+        continue;
+      case kBackspace:
+        if (at == 0) {
+          Bell();
+        } else {
+          value.erase(--at, 1);
+        }
+        continue;
+      case kDelete:
+        if (at == value.size()) {
+          Bell();
+        } else {
+          value.erase(at, 1);
+        }
+        continue;
+      case kCtrlU:
+        value.clear();
+        at = 0;
+        continue;
+      case kCtrlZ:
+        platform::terminal::StopAsTyped();
+        continue;
+      default:
+        break;
+    }
+    if (key >= ' ' && key < 127 && value.size() < width) {
+      value.insert(at++, 1, static_cast<char>(key));
+    } else {
+      Bell();
+    }
+  }
+}
+
+// "/", a keyword or the start of a name in any case, and Enter.
+void Screen::Find() {
+  std::string typed;
+  for (;;) {
+    Draw();
+    {
+      LineWriter field(kFieldLine);
+      field.Put("/" + typed);
+    }
+    {
+      LineWriter keys(kKeyLine);
+      keys.Put("a keyword (PA18, CTXT) or the start of a name (frack), Enter; Esc leaves");
+    }
+    console::MoveTo(static_cast<int>(typed.size()) + 2, kFieldLine);
+    int key = ReadKey();
+    if (key == kEscape) return;
+    if (key == kEnter) break;
+    if (key == kBackspace) {
+      if (typed.empty()) return;
+      typed.pop_back();
+    } else if (key == kCtrlZ) {
+      platform::terminal::StopAsTyped();
+    } else if (key > ' ' && key < 127 && typed.size() < 20) {
+      typed += static_cast<char>(key);
+    } else {
+      Bell();
+    }
+  }
+  std::string upper = typed;
+  for (char& c : upper) c = platform::UpperCase(c);
+  auto starts = [&](std::string_view name) {
+    if (upper.empty() || name.size() < upper.size()) return false;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+      if (platform::UpperCase(name[i]) != upper[i]) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < session_.entries.size(); ++i) {
+    if (TextOf(session_.entries[i].key).keyword == upper) {
+      cursor_ = i;
+      return;
+    }
+  }
+  for (std::size_t i = 0; i < session_.entries.size(); ++i) {
+    if (starts(TextOf(session_.entries[i].key).name)) {
+      cursor_ = i;
+      return;
+    }
+  }
+  Bell();
+  Say("no setting is named " + typed);
+}
+
+void Screen::Save() {
+  std::string failed = session_.save(session_.entries);
+  if (failed.empty()) {
+    unsaved_ = false;
+    Say("saved to " + session_.saved_to);
+  } else {
+    Bell();
+    Say(failed);
+  }
+}
+
+// True when the screen is to end.
+bool Screen::Quit() {
+  if (!unsaved_) return true;
+  for (;;) {
+    Draw();
+    {
+      LineWriter status(kStatusLine);
+      status.Put("Save changes? (y/n)", platform::kNormalAttribute | platform::kIntensityBit);
+    }
+    { LineWriter field(kFieldLine); }
+    {
+      LineWriter keys(kKeyLine);
+      keys.Put("y save and quit  n quit without saving  Esc back");
+    }
+    console::MoveTo(21, kStatusLine);
+    int key = ReadKey();
+    if (key == 'y' || key == 'Y') {
+      Save();
+      return !unsaved_;
+    }
+    if (key == 'n' || key == 'N') return true;
+    if (key == kEscape) return false;
+    Bell();
+  }
+}
+
+void Screen::ShowKeys() {
+  constexpr std::string_view kKeys[] = {
+      "Keys",
+      "",
+      "  Up Down Left Right        move between settings",
+      "  Tab Shift-Tab             the next, the previous setting",
+      "  Home End PgUp PgDn        the first, the last, five rows up or down",
+      "  /                         find a keyword or the start of a name, then Enter",
+      "  Enter                     edit the value under the cursor",
+      "    in the field:           Left Right Home End Backspace Delete,",
+      "                            Ctrl-U clears, Enter takes it, Esc leaves it",
+      "  Ctrl-S                    save",
+      "  Ctrl-Q                    quit (asks when there are unsaved changes)",
+      "  Ctrl-Z                    stop (fg brings the screen back)",
+      "  F1 ?                      these keys",
+      "",
+      "A value that a patcher would refuse is not taken: why stands on the status",
+      "line. Values in grey are the image's own, which no line of the file sets.",
+  };
+  console::Clear();
+  int line = 3;
+  for (std::string_view text : kKeys) {
+    LineWriter writer(line++);
+    writer.Put(text);
+  }
+  {
+    LineWriter keys(kKeyLine);
+    keys.Put("any key goes back");
+  }
+  console::MoveTo(1, kKeyLine);
+  int key = ReadKey();
+  if (key == kCtrlZ) platform::terminal::StopAsTyped();
+  console::Clear();
+}
+
+void Screen::Run() {
+  console::Clear();
+  for (;;) {
+    Draw();
+    int key = ReadKey();
+    message_.clear();
+    std::size_t last = session_.entries.size() - 1;
+    switch (key) {
+      case kRight:
+      case kTab:
+        cursor_ = cursor_ == last ? 0 : cursor_ + 1;
+        break;
+      case kLeft:
+      case kShiftTab:
+        cursor_ = cursor_ == 0 ? last : cursor_ - 1;
+        break;
+      case kUp:
+        MoveRows(-1);
+        break;
+      case kDown:
+        MoveRows(1);
+        break;
+      case kPageUp:
+        MoveRows(-kPageRows);
+        break;
+      case kPageDown:
+        MoveRows(kPageRows);
+        break;
+      case kHome:
+        cursor_ = 0;
+        break;
+      case kEnd:
+        cursor_ = last;
+        break;
+      case kEnter:
+        Edit();
+        break;
+      case '/':
+        Find();
+        break;
+      case kCtrlS:
+        Save();
+        break;
+      case kCtrlQ:
+        if (Quit()) return;
+        break;
+      case kF1:
+      case '?':
+        ShowKeys();
+        break;
+      case kCtrlZ:
+        platform::terminal::StopAsTyped();
+        break;
+      default:
+        Bell();
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void RunEditScreen(EditSession& session) {
+  Screen screen(session);
+  screen.Run();
+}
+
+}  // namespace command::edit

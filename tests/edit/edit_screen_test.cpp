@@ -1,0 +1,568 @@
+// parmpatch edit in a real terminal: the built program in a tmux pane of
+// 80x25 and of 120x40, keys sent with send-keys, the pane read back with
+// capture-pane, the saved file compared byte for byte.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/process_state.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux.h"
+#include "verification/this_profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Eventually;
+using testing_support::ReadFile;
+using testing_support::ReadText;
+using testing_support::TmuxPane;
+using testing_support::WriteFile;
+
+bool Routes() {
+  return testing_support::ThisProfile().has_ziel_digi;
+}
+std::string ImageName() {
+  return Routes() ? "KX122I.BIN" : "KX122E.BIN";
+}
+
+// parmpatch of this build, or of another build run through its runner (the
+// Windows build under Wine).
+fs::path Program() {
+  if (!testing_support::ThroughRunner()) return PARMPATCH_COMMAND_BINARY;
+  const char* suffix = std::getenv("PARMPATCH_TEST_SUFFIX");
+  return fs::path(std::getenv("PARMPATCH_TEST_PROGRAMS")) /
+         (std::string("parmpatch") + (suffix != nullptr ? suffix : ""));
+}
+
+struct Size {
+  int width;
+  int height;
+};
+constexpr Size kSizes[] = {{80, 25}, {120, 40}};
+
+class EditPane : public TmuxPane {
+ public:
+  EditPane(const fs::path& directory, const std::string& arguments, Size size = {80, 25})
+      : TmuxPane(directory, Program(), "edit " + arguments, size.width, size.height) {}
+
+  // The run line given (job control: "set -m; ...; fg").
+  EditPane(const fs::path& directory, const testing_support::RunLine& run_line)
+      : TmuxPane(directory, Program(), run_line) {}
+  static std::string Command(const std::string& arguments) {
+    return testing_support::CommandFor(Program()) + " edit " + arguments;
+  }
+
+  // Goes to the setting with "/", opens its field, clears it, types the
+  // value and Enter.
+  void SetValue(const std::string& find, const std::string& value) const {
+    Type("/" + find);
+    Key("Enter");
+    Key("Enter");
+    Key("C-u");
+    Type(value);
+    Key("Enter");
+  }
+
+  // Waits until line n holds the text; a failure with the screen otherwise.
+  bool Shows(int n, const std::string& text) const {
+    bool seen =
+        static_cast<bool>(Eventually([&] { return Line(n).find(text) != std::string::npos; }));
+    if (!seen) ADD_FAILURE() << "line " << n << " never showed \"" << text << "\"\n" << Dump();
+    return seen;
+  }
+  // The whole pane with its escape sequences.
+  std::string Escaped() const { return Tmux("capture-pane -p -e -t run").out; }
+};
+
+class EditScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing_support::TmuxAvailable()) << "tmux is needed for the screen tests";
+  }
+  // A directory of its own for each pane (the pane's shell notes the exit
+  // code and the terminal's settings there), with the image.
+  const fs::path& NextDirectory() {
+    work_ = dir_ / std::to_string(++panes_);
+    fs::create_directory(work_);
+    fs::copy_file(fs::path(PARMPATCH_EXAMPLES_DIR) / ImageName(), work_ / ImageName());
+    return work_;
+  }
+  std::string Read(const std::string& name) const { return ReadText(work_ / name); }
+  testing_support::TempDir dir_;
+  fs::path work_;
+  int panes_ = 0;
+};
+
+// The parameter entry as the screen shows it: "18  Frack        9".
+std::string ParamShown(int n, const std::string& name, const std::string& value) {
+  std::string label = std::to_string(n) + "  " + name;
+  label.resize(std::to_string(n).size() + 2 + 11, ' ');
+  return label + "  " + value;
+}
+
+// The attributes (SGR numbers: 1 bold, 2 dim, 7 reverse) of each visible
+// character of a line as capture-pane -e gives it.
+std::vector<std::set<int>> Styles(const std::string& escaped) {
+  std::vector<std::set<int>> styles;
+  std::set<int> now;
+  for (std::size_t i = 0; i < escaped.size();) {
+    if (escaped.compare(i, 2, "\x1b[") == 0) {
+      std::size_t end = escaped.find('m', i);
+      std::string params = escaped.substr(i + 2, end - i - 2);
+      std::size_t start = 0;
+      for (;;) {
+        std::size_t semicolon = params.find(';', start);
+        int number = std::atoi(params.substr(start, semicolon - start).c_str());
+        if (number == 0) {
+          now.clear();
+        } else if (number < 30) {
+          now.insert(number);
+        }
+        if (semicolon == std::string::npos) break;
+        start = semicolon + 1;
+      }
+      i = end + 1;
+      continue;
+    }
+    styles.push_back(now);
+    ++i;
+  }
+  return styles;
+}
+
+// Going to a setting with "/", changing it, saving; a new setting appended;
+// the file keeps its comments, order, blank lines, line ends and the
+// comment after a value, and its mode.
+TEST_F(EditScreen, ASettingFoundChangedAndSavedKeepsWhatTheFileHolds) {
+  struct Case {
+    Size size;
+    std::string line_end;
+  };
+  const Case cases[] = {
+      {kSizes[0], "\r\n"}, {kSizes[0], "\n"}, {kSizes[0], "\r"}, {kSizes[1], "\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height) + " " +
+                 (c.line_end == "\r\n" ? "CR LF"
+                  : c.line_end == "\n" ? "LF"
+                                       : "CR"));
+    const std::string& e = c.line_end;
+    std::string before = "; the hill node" + e + e + "MYID=QX1NOD ; the call" + e +
+                         "PA18=5 Frack 1..15" + e + "CTXT=Hello" + e + "; end" + e;
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", before);
+    ASSERT_EQ(::chmod((dir / "p.txt").c_str(), 0640), 0);
+    {
+      EditPane pane(dir, "p.txt --image " + ImageName(), c.size);
+      ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+      pane.Type("/frack");
+      pane.Key("Enter");
+      ASSERT_TRUE(pane.Shows(23, "PA18 Frack: 1 to 15  (line 4)"));
+      EXPECT_TRUE(pane.Shows(
+          24, "time to wait for an acknowledgement before a frame is sent again (AX.25's T1)"));
+      pane.Key("Enter");
+      pane.Key("BSpace");
+      pane.Type("9");
+      pane.Key("Enter");
+      ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
+      pane.Type("/PA19");
+      pane.Key("Enter");
+      ASSERT_TRUE(pane.Shows(23, "PA19 Maxframe: 1 to 7  (the image's value)"));
+      pane.Key("Enter");
+      pane.Key("C-u");
+      pane.Type("3");
+      pane.Key("Enter");
+      ASSERT_TRUE(pane.Shows(23, "PA19 Maxframe: 1 to 7  (changed, not saved)"));
+      EXPECT_EQ(Read("p.txt"), before) << "nothing is written before Ctrl-S";
+      pane.Key("C-s");
+      ASSERT_TRUE(pane.Shows(23, "saved to p.txt"));
+      pane.Key("C-q");
+      EXPECT_EQ(pane.ExitCode(), 0);
+      pane.ExpectTerminalAsBefore();
+    }
+    std::string after = "; the hill node" + e + e + "MYID=QX1NOD ; the call" + e +
+                        "PA18=9 Frack 1..15" + e + "CTXT=Hello" + e + "; end" + e + "PA19=3" + e;
+    EXPECT_EQ(Read("p.txt"), after);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "p.txt").c_str(), &info), 0);
+    // Windows has no Unix permissions: the file takes what its directory gives.
+    if (!testing_support::ThroughRunner()) {
+      EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(ReadFile(dir / ImageName()), ReadFile(fs::path(PARMPATCH_EXAMPLES_DIR) / ImageName()))
+        << "the image is not written";
+  }
+}
+
+// A value that a patcher would refuse is not taken: the reason with the
+// limits stands on the status line, the field keeps it, Esc leaves the
+// value as it was, and the file is not touched.
+TEST_F(EditScreen, ARefusedValueLeavesTheFileAndTheScreensValue) {
+  const std::string before = "PA18=5\r\nSSID=3\r\n";
+  for (const Size& size : kSizes) {
+    SCOPED_TRACE(std::to_string(size.width));
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", before);
+    EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), size);
+    ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+    struct Refused {
+      std::string find;
+      std::string typed;
+      std::string reason;
+    };
+    const Refused refused[] = {
+        {"pa18", "99", "PA18 Frack: 99 is outside 1 to 15"},
+        {"pa18", "x", "PA18 Frack: \"x\" is no number; it takes a number from 1 to 15"},
+        {"ssid", "16", "SSID: 16 is outside 0 to 15"},
+        {"ssid", "1 2", "SSID: a blank would end the value; it takes 0 to 15"},
+    };
+    for (const Refused& r : refused) {
+      SCOPED_TRACE(r.typed);
+      pane.SetValue(r.find, r.typed);
+      ASSERT_TRUE(pane.Shows(23, r.reason));
+      EXPECT_EQ(pane.Line(24).substr(0, r.typed.size()), r.typed) << "the field stays";
+      pane.Key("Escape");
+      ASSERT_TRUE(pane.Shows(25, "Arrows Tab move"));
+    }
+    EXPECT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+    EXPECT_TRUE(pane.Shows(3, "SSID: 3"));
+    // Nothing changed: Ctrl-Q quits without a question.
+    pane.Key("C-q");
+    EXPECT_EQ(pane.ExitCode(), 0);
+    pane.ExpectTerminalAsBefore();
+    EXPECT_EQ(Read("p.txt"), before);
+  }
+}
+
+// Quitting with unsaved changes asks; Esc goes back, n leaves the file as
+// it was, y saves.
+TEST_F(EditScreen, QuittingWithUnsavedChangesAsks) {
+  const std::string before = "; mine\r\nPA18=5\r\n";
+  for (const std::string answer : {"n", "y"}) {
+    SCOPED_TRACE(answer);
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", before);
+    EditPane pane(dir, "p.txt");
+    ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+    pane.SetValue("Frack", "7");
+    ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "7")));
+    pane.Key("C-q");
+    ASSERT_TRUE(pane.Shows(23, "Save changes? (y/n)"));
+    pane.Key("Escape");
+    ASSERT_TRUE(pane.Shows(25, "Arrows Tab move"));
+    EXPECT_EQ(pane.ExitCodeWithin(std::chrono::milliseconds(0)), -1) << "Esc goes back";
+    pane.Key("C-q");
+    ASSERT_TRUE(pane.Shows(23, "Save changes? (y/n)"));
+    pane.Type(answer);
+    EXPECT_EQ(pane.ExitCode(), 0);
+    pane.ExpectTerminalAsBefore();
+    EXPECT_EQ(Read("p.txt"), answer == "n" ? before : "; mine\r\nPA18=7\r\n");
+  }
+}
+
+// Editing an image writes OUTPUT only, the bytes that apply writes for the
+// same lines.
+TEST_F(EditScreen, EditingAnImageWritesTheOutputOnly) {
+  for (const Size& size : kSizes) {
+    SCOPED_TRACE(std::to_string(size.width));
+    const fs::path& dir = NextDirectory();
+    {
+      EditPane pane(dir, ImageName() + " -o out.bin", size);
+      ASSERT_TRUE(pane.Shows(1, "parmpatch edit " + ImageName() + " -o out.bin"));
+      pane.Type("/call");
+      pane.Key("Enter");
+      ASSERT_TRUE(pane.Shows(23, "MYID Call: up to 6 characters"));
+      pane.Key("Enter");
+      pane.Key("C-u");
+      pane.Type("QX7NEW");
+      pane.Key("Enter");
+      pane.SetValue("PA18", "$9");
+      ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
+      EXPECT_TRUE(pane.Shows(3, "Call: QX7NEW"));
+      EXPECT_FALSE(fs::exists(dir / "out.bin")) << "nothing is written before Ctrl-S";
+      pane.Key("C-s");
+      ASSERT_TRUE(pane.Shows(23, "saved to out.bin"));
+      pane.Key("C-q");
+      EXPECT_EQ(pane.ExitCode(), 0);
+      pane.ExpectTerminalAsBefore();
+    }
+    testing_support::CommandResult applied =
+        testing_support::Shell("cd " + testing_support::ShellQuote(dir.string()) + " && " +
+                               testing_support::ShellQuote(PARMPATCH_COMMAND_BINARY) +
+                               " apply -o ref.bin " + ImageName() + " -e MYID=QX7NEW -e 'PA18=$9'");
+    ASSERT_EQ(applied.status, 0) << applied.out;
+    EXPECT_EQ(ReadFile(dir / "out.bin"), ReadFile(dir / "ref.bin"));
+    EXPECT_EQ(ReadFile(dir / ImageName()),
+              ReadFile(fs::path(PARMPATCH_EXAMPLES_DIR) / ImageName()));
+  }
+}
+
+// The password is never on the screen in clear: not as the file holds it,
+// not in the field, not as it is typed, not in a refusal.
+TEST_F(EditScreen, ThePasswordIsNeverShownInClear) {
+  std::string old_password;
+  std::string new_password;
+  for (int i = 0; i < 40; ++i) old_password += "x7";
+  for (int i = 0; i < 40; ++i) new_password += "k9";
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PWRD=" + old_password + "\r\n");
+  EditPane pane(dir, "p.txt");
+  auto nowhere = [&](const std::string& what) {
+    std::string screen = pane.Escaped();
+    EXPECT_EQ(screen.find("x7x7"), std::string::npos) << what << "\n" << screen;
+    EXPECT_EQ(screen.find("k9k9"), std::string::npos) << what << "\n" << screen;
+  };
+  ASSERT_TRUE(pane.Shows(17, "Pwd:  " + std::string(40, '*')));
+  EXPECT_TRUE(pane.Shows(18, "      " + std::string(40, '*')));
+  nowhere("the summary");
+  pane.Type("/pwrd");
+  pane.Key("Enter");
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(23, "PWRD Password: exactly 80 characters"));
+  EXPECT_EQ(pane.Line(24), std::string(80, '*'));
+  nowhere("the field");
+  pane.Key("C-u");
+  pane.Type(new_password.substr(0, 50));
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(23, "PWRD: 50 characters from column 6; it takes exactly 80"));
+  EXPECT_EQ(pane.Line(24), std::string(50, '*'));
+  nowhere("the refusal");
+  pane.Type(new_password.substr(50));
+  pane.Key("Enter");
+  ASSERT_TRUE(
+      pane.Shows(23, "PWRD Password: exactly 80 characters, none of them a blank  (changed"));
+  nowhere("after the change");
+  pane.Key("C-s");
+  ASSERT_TRUE(pane.Shows(23, "saved to p.txt"));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  EXPECT_EQ(Read("p.txt"), "PWRD=" + new_password + "\r\n");
+}
+
+// With an image, the values that no line of the file sets are the image's,
+// shown dim; those of the file in the normal attributes; the cursor's
+// setting reversed.
+TEST_F(EditScreen, TheImagesValuesAreDimAndTheCursorsSettingReversed) {
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA02=7\r\n");
+  EditPane pane(dir, "p.txt --image " + ImageName());
+  ASSERT_TRUE(pane.Shows(5, ParamShown(2, "min-Quality", "7")));
+  std::vector<std::string> escaped = testing_support::SplitLines(pane.Escaped());
+  ASSERT_GE(escaped.size(), 5u);
+  std::vector<std::set<int>> params = Styles(escaped[4]);
+  std::vector<std::set<int>> identity = Styles(escaped[2]);
+  // PA01's value (column 18) the image's, PA02's (column 46) the file's.
+  ASSERT_GE(params.size(), 46u);
+  EXPECT_EQ(params[17], std::set<int>{2}) << escaped[4];
+  EXPECT_EQ(params[45], std::set<int>{}) << escaped[4];
+  // The cursor starts on ALIA, its label and value reversed.
+  ASSERT_GE(identity.size(), 13u);
+  EXPECT_EQ(identity[0], std::set<int>{7}) << escaped[2];
+  EXPECT_EQ(identity[12], std::set<int>{7}) << escaped[2];
+  pane.Key("Tab");
+  ASSERT_TRUE(Eventually([&] {
+    std::vector<std::set<int>> now = Styles(testing_support::SplitLines(pane.Escaped())[2]);
+    return now.size() > 16 && now[0].empty() && now[16] == std::set<int>{7};
+  })) << pane.Dump();
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+}
+
+// A file with a line that a patcher would refuse is not opened: each such
+// line is named as apply names it, and the screen never starts.
+TEST_F(EditScreen, AFileWithARefusedLineIsNotOpened) {
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=99\r\n; fine\r\nPA09=4\r\n");
+  EditPane pane(dir, "p.txt");
+  EXPECT_EQ(pane.ExitCode(), 65);
+  EXPECT_EQ(pane.Line(1), "parmpatch: p.txt:1: PA18 Frack: 99 is outside 1 to 15");
+  EXPECT_EQ(pane.Line(2), "parmpatch: p.txt:3: PA09 T-Timeout: 4 is outside 5 to 600");
+  pane.ExpectTerminalAsBefore();
+}
+
+// A terminal smaller than 80x25 is refused as the patchers refuse it; a
+// window made smaller while the screen runs shows a line saying so, and made
+// large again shows the whole screen.
+TEST_F(EditScreen, ASmallTerminalIsRefusedAndAResizeRedraws) {
+  {
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", "PA18=5\r\n");
+    EditPane pane(dir, "p.txt", Size{79, 25});
+    EXPECT_EQ(pane.ExitCode(), 64);
+    std::string shown;
+    for (const std::string& line : pane.Lines()) shown += line;
+    EXPECT_NE(shown.find("parmpatch: edit: the settings screen needs a terminal of at least 80 "
+                         "columns and 25 lines; this one has 79 columns and 25 lines"),
+              std::string::npos)
+        << pane.Dump();
+    pane.ExpectTerminalAsBefore();
+    EXPECT_EQ(Read("p.txt"), "PA18=5\r\n");
+  }
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\n");
+  EditPane pane(dir, "p.txt");
+  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+  pane.Resize(70, 20);
+  ASSERT_TRUE(Eventually([&] {
+    return pane.Line(1).find("80") != std::string::npos && pane.Line(10).empty();
+  })) << pane.Dump();
+  pane.Resize(80, 25);
+  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+  EXPECT_TRUE(pane.Shows(25, "Arrows Tab move"));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
+// Ctrl-C ends the screen as it ends a patcher ("^C", 255), a signal with
+// 128 + the signal; unsaved changes are not saved, the terminal is restored.
+TEST_F(EditScreen, CtrlCAndSignalsEndItWithoutSavingAndRestoreTheTerminal) {
+  struct Ending {
+    std::string what;
+    int signal_number;  // 0: Ctrl-C typed
+    int exit_code;
+  };
+  const Ending endings[] = {{"Ctrl-C", 0, 255}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", "PA18=5\r\n");
+    EditPane pane(dir, "p.txt");
+    ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+    pane.SetValue("pa18", "7");
+    ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "7")));
+    if (ending.signal_number == 0) {
+      pane.Key("C-c");
+    } else {
+      pid_t pid = pane.ProgramPid();
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(::kill(pid, ending.signal_number), 0);
+    }
+    EXPECT_EQ(pane.ExitCode(), ending.exit_code);
+    pane.ExpectTerminalAsBefore();
+    if (ending.signal_number == 0) {
+      bool caret = false;
+      for (const std::string& line : pane.Lines())
+        caret = caret || line.find("^C") != std::string::npos;
+      EXPECT_TRUE(caret) << pane.Dump();
+    }
+    EXPECT_EQ(Read("p.txt"), "PA18=5\r\n");
+  }
+}
+
+// Ctrl-Z gives the terminal back and stops; fg brings back raw mode and the
+// whole screen, and the edit goes on.
+TEST_F(EditScreen, CtrlZStopsAndFgBringsTheScreenBack) {
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\n");
+  EditPane pane(
+      dir, testing_support::RunLine{"set -m; " + EditPane::Command("p.txt") +
+                                    "; code=$?; if [ $code = 148 ]; then stty -a > stty.stopped; "
+                                    "echo 'the shell was here'; fg; code=$?; fi"});
+  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+  pane.Key("C-z");
+  fs::path stopped = dir / "stty.stopped";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(stopped) && !ReadText(stopped).empty(); }))
+      << "the program did not stop\n"
+      << pane.Dump();
+  EXPECT_EQ(ReadText(stopped), ReadText(dir / "stty.before"));
+  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+  ASSERT_TRUE(pane.Shows(25, "Arrows Tab move"));
+  pane.SetValue("pa18", "8");
+  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "8")));
+  pane.Key("C-s");
+  ASSERT_TRUE(pane.Shows(23, "saved to p.txt"));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+  EXPECT_EQ(Read("p.txt"), "PA18=8\r\n");
+}
+
+// The keys that move between the settings, each from where the one before
+// left the cursor; F1 and ? show the keys, any key goes back.
+TEST_F(EditScreen, TheKeysMoveBetweenTheSettings) {
+  for (const Size& size : kSizes) {
+    SCOPED_TRACE(std::to_string(size.width));
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", "PA18=5\r\n");
+    EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), size);
+    ASSERT_TRUE(pane.Shows(23, "ALIA Ident:"));
+    struct Move {
+      std::string keys;  // tmux's names
+      std::string keyword;
+    };
+    const std::string last = Routes() ? "DIGI" : "CMDT";
+    const Move moves[] = {
+        {"Right", "MYID"},  {"Tab", "SSID"},   {"Down", "PA03"},     {"Down", "PA06"},
+        {"Left", "PA05"},   {"BTab", "PA04"},  {"Up", "PA01"},       {"Up", "ALIA"},
+        {"Left", last},     {"Right", "ALIA"}, {"PageDown", "PA13"}, {"PageDown", "PA28"},
+        {"PageUp", "PA13"}, {"End", last},     {"Home", "ALIA"},     {"Up", "ALIA"},
+    };
+    for (const Move& move : moves) {
+      SCOPED_TRACE(move.keys);
+      pane.Key(move.keys);
+      ASSERT_TRUE(pane.Shows(23, move.keyword + " ")) << pane.Dump();
+    }
+    for (const std::string key : {"F1", "?"}) {
+      pane.Key(key == "?" ? "'?'" : key);
+      ASSERT_TRUE(pane.Shows(3, "Keys")) << key;
+      EXPECT_TRUE(pane.Shows(9, "Enter                     edit the value under the cursor"));
+      pane.Key("x");
+      ASSERT_TRUE(pane.Shows(3, "Ident: ")) << key;
+    }
+    EXPECT_TRUE(pane.Shows(23, "ALIA Ident:"));
+    pane.Key("C-q");
+    EXPECT_EQ(pane.ExitCode(), 0);
+    pane.ExpectTerminalAsBefore();
+  }
+}
+
+// Without the screen: what edit refuses before it starts, run as a process
+// without a terminal.
+TEST_F(EditScreen, WhatIsRefusedBeforeTheScreenStarts) {
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\n");
+  WriteFile(dir / "bad.txt", "PA18=0\r\n");
+  struct Refused {
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string message;
+  };
+  const Refused refused[] = {
+      {{"edit", "p.txt"},
+       64,
+       "parmpatch: edit: the settings screen needs a terminal on standard input; without one, "
+       "use parmpatch apply -e LINE\n"},
+      {{"edit", "-"},
+       64,
+       "parmpatch: edit: standard input (-) is the screen's keyboard; name a file\n"},
+      {{"edit", ImageName(), "-o", "out.bin", "--image", ImageName()},
+       64,
+       "parmpatch: edit: --image names the image of a patch control file; with -o, FILE is the "
+       "image\n"},
+      {{"edit", "bad.txt"}, 65, "parmpatch: bad.txt:1: PA18 Frack: 0 is outside 1 to 15\n"},
+      {{"edit", "none.bin", "-o", "out.bin"},
+       66,
+       "parmpatch: none.bin: No such file or directory\n"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.arguments[1]);
+    testing_support::ProcessResult result =
+        testing_support::RunProcessWithin(std::chrono::seconds(20), Program(), r.arguments, dir);
+    EXPECT_EQ(result.exit_code, r.exit_code);
+    EXPECT_EQ(result.err, r.message);
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.bin"));
+  EXPECT_EQ(Read("p.txt"), "PA18=5\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+# parmpatch edit: the saving of a patch control file, in-process.
+add_executable(edit-file-tests ${CMAKE_CURRENT_LIST_DIR}/edit_file_test.cpp)
+target_link_libraries(edit-file-tests PRIVATE parmpatch_command GTest::gtest_main)
+target_include_directories(edit-file-tests PRIVATE ${PROJECT_SOURCE_DIR})
+gtest_discover_tests(edit-file-tests TEST_PREFIX "edit." DISCOVERY_TIMEOUT 60)
+
+# The settings screen in a real terminal (tmux), for each release.
+foreach(release i e)
+  add_executable(edit-screen-${release} ${CMAKE_CURRENT_LIST_DIR}/edit_screen_test.cpp
+    ${PROJECT_SOURCE_DIR}/verification/profile_122${release}.cpp)
+  target_link_libraries(edit-screen-${release} PRIVATE parmpatch_test_support GTest::gtest_main)
+  target_compile_definitions(edit-screen-${release} PRIVATE
+    PARMPATCH_COMMAND_BINARY="$<TARGET_FILE:parmpatch>"
+    PARMPATCH_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+  add_dependencies(edit-screen-${release} parmpatch)
+  gtest_discover_tests(edit-screen-${release} TEST_PREFIX "edit.${release}." DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120)
+endforeach()
