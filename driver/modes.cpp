@@ -12,6 +12,7 @@
 #include "patchfile/summary.h"
 #include "platform/console/console.h"
 #include "platform/files/files.h"
+#include "platform/text/quoted_name.h"
 
 namespace driver {
 namespace {
@@ -25,13 +26,33 @@ std::string_view Argument(const ProgramState& state, std::size_t number) {
   return state.Arguments[number - 1];
 }
 
+// The console as a text that a quoted name is appended to; the first failed
+// write is kept.
+struct ConsoleText {
+  int error = 0;
+  void Append(std::string_view text) {
+    if (error == 0) error = console::Write(text);
+  }
+  void Append(char character) { Append(std::string_view(&character, 1)); }
+};
+
+// A file name as every message shows it: a name from the command line may
+// hold a control character (which a DOS command line never passes: it ends
+// the word), and such a name is shown quoted, $'a\nb', so that it cannot
+// ring, move the cursor or forge a line of a log. Typed names never need it.
+[[nodiscard]] int WriteName(std::string_view name) {
+  ConsoleText console_text;
+  platform::AppendQuotedName(console_text, name);
+  return console_text.error;
+}
+
 // One line naming a file that could not be opened and the reason (the
 // system's, or the file layer's own); then the end of the program. An open
 // that a signal interrupted ends the program as that signal does.
 [[noreturn]] void RefuseFile(std::string_view what, std::string_view name, int error, int exit) {
   if (error == EINTR) ActOnSignals();
   Unguarded(console::Write(what));
-  Unguarded(console::Write(name));
+  Unguarded(WriteName(name));
   Unguarded(console::Write(": "));
   Unguarded(console::Write(files::ErrorText(error)));
   Unguarded(console::EndLine());
@@ -46,7 +67,7 @@ void RefuseLongArguments(const ProgramState& state, std::string_view program_nam
     std::string_view argument = Argument(state, number);
     if (argument.size() <= kFileNameCapacity) continue;
     Unguarded(console::Write("file name longer than 13 characters: "));
-    Unguarded(console::Write(argument));
+    Unguarded(WriteName(argument));
     Unguarded(console::EndLine());
     Unguarded(console::Write(kUsageStart));
     Unguarded(console::Write(program_name));
@@ -66,7 +87,7 @@ void RefuseLongArguments(const ProgramState& state, std::string_view program_nam
 void ShowProgress(const ProgramState& state, std::string_view what, Location location) {
   ClearStatusLines(state);
   Guard(console::Write(what), location);
-  Guard(console::Write(state.CurrentFileName.view()), location);
+  Guard(WriteName(state.CurrentFileName.view()), location);
   Guard(console::EndLine(), location);
   Guard(console::Flush(), location);
 }

@@ -209,6 +209,29 @@ TEST_P(AutomaticRun, FilesThatCannotBeOpenedOrCreatedAreNamedWithTheReason) {
   }
 }
 
+TEST_P(AutomaticRun, NamesWithControlCharactersAreShownQuotedInEveryLine) {
+  // A DOS command line ends a word at a control character; a Linux one
+  // passes it, and it must not ring, move the cursor or forge a log line.
+  WriteImage(9);
+  Write("p\nq", "MYID=QX1AAA\r\n");
+  auto saved = Run({"p\nq", "o\au"});
+  EXPECT_EQ(saved.exit_code, 0) << saved.err;
+  EXPECT_TRUE(saved.err.ends_with("reading: $'p\\nq'\nsaving: $'o\\au.bin'\n")) << saved.err;
+  EXPECT_EQ(Word(Read("o\au.bin"), expected::kMyid, 6), "QX1AAA");
+  auto missing = Run({"x\rdone", "OUT"});
+  EXPECT_EQ(missing.exit_code, 66);
+  EXPECT_TRUE(missing.err.ends_with("\ncannot open $'x\\rdone': No such file or directory\n"))
+      << missing.err;
+  auto long_one = Run({"p\nq", "OUTPUTFILE\x1b]2;X"});
+  EXPECT_EQ(long_one.exit_code, 64);
+  EXPECT_NE(long_one.err.find("file name longer than 13 characters: $'OUTPUTFILE\\033]2;X'\n"),
+            std::string::npos)
+      << long_one.err;
+  for (const auto* result : {&saved, &missing, &long_one}) {
+    EXPECT_EQ(result->err.find_first_of("\a\r\x1b"), std::string::npos) << result->err;
+  }
+}
+
 TEST_P(AutomaticRun, AnArgumentOver13CharactersIsRefusedBeforeAnythingIsDone) {
   const std::vector<std::vector<std::string>> cases = {
       {"PATCHFILE1.TXT", "OUT"},
