@@ -5,7 +5,10 @@
 #include "patchfile/reader.h"
 #include "profiles/releases.h"
 
-namespace dump {
+namespace check {
+
+using dump::TextLine;
+using output::Output;
 
 void WriteFinding(Output& out, std::string_view name, unsigned line_number,
                   std::string_view finding) {
@@ -94,4 +97,4 @@ const profiles::FirmwareProfile* ReleaseOfDump(std::string_view first_line) {
   return nullptr;
 }
 
-}  // namespace dump
+}  // namespace check

@@ -11,8 +11,8 @@
 #include "command/operations.h"
 #include "command/output.h"
 #include "command/subcommands.h"
-#include "platform/process/exit_codes.h"
 #include "platform/io/io.h"
+#include "platform/process/exit_codes.h"
 #include "profiles/releases.h"
 
 namespace command {
@@ -24,7 +24,7 @@ namespace {
 
 // The findings of one file: its exit code.
 int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* release,
-             bool for_patchers, dump::Output& out) {
+             bool for_patchers, output::Output& out) {
   std::string shown = ShownName(run, name);
   const profiles::FirmwareProfile* image_release = nullptr;
   int error = run.parmdump_rules ? OpenInput(run, name, run.input)
@@ -34,13 +34,13 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
     return exit_codes::kNoInput;
   }
   if (image_release != nullptr) {
-    dump::WriteFinding(out, shown, 0, findings::ImageGivenAsPatchFile(*image_release).view());
+    check::WriteFinding(out, shown, 0, findings::ImageGivenAsPatchFile(*image_release).view());
     return exit_codes::kFindings;
   }
   // A record file is an image, never read as lines.
   if (int peek_error = 0; IsRecordFile(run.input, peek_error)) {
     files::Release(run.input);
-    dump::WriteFinding(out, shown, 0, kRecordFileNoPatchFile);
+    check::WriteFinding(out, shown, 0, kRecordFileNoPatchFile);
     return exit_codes::kDataError;
   }
   if (release == nullptr) {
@@ -53,15 +53,15 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
       SayRefused(run, shown, error, FileStep::kRead);
       return exit_codes::kNoInput;
     }
-    release = dump::ReleaseOfDump(first.view());
+    release = check::ReleaseOfDump(first.view());
     if (release == nullptr) release = &profiles::kRelease122i;
   }
-  dump::CheckFindings findings = dump::CheckPatchFile(run.input,
-                                                      {.profile = *release,
-                                                       .name = shown,
-                                                       .for_patchers = for_patchers,
-                                                       .file_findings = !run.parmdump_rules},
-                                                      out);
+  check::CheckFindings findings = check::CheckPatchFile(run.input,
+                                                        {.profile = *release,
+                                                         .name = shown,
+                                                         .for_patchers = for_patchers,
+                                                         .file_findings = !run.parmdump_rules},
+                                                        out);
   files::Release(run.input);
   if (findings.io_error != 0) {
     out.Flush();
@@ -89,7 +89,7 @@ int CheckFiles(Run& run, std::span<const std::string> names,
     Say(run, "standard input can be checked only once");
     return exit_codes::kUsage;
   }
-  dump::Output out(platform::io::kStandardOutput);
+  output::Output out(platform::io::kStandardOutput);
   int exit_code = exit_codes::kSuccess;
   for (const std::string& name : names) {
     exit_code = std::max(exit_code, CheckOne(run, name, release, for_patchers, out));

@@ -8,8 +8,8 @@
 #include "command/operations.h"
 #include "command/output.h"
 #include "command/subcommands.h"
-#include "platform/process/exit_codes.h"
 #include "platform/io/io.h"
+#include "platform/process/exit_codes.h"
 
 namespace command {
 
@@ -31,9 +31,9 @@ int DiffImages(Run& run, std::string_view old_name, std::string_view new_name, b
         ": their settings lie at other offsets");
     End(exit_codes::kDataError);
   }
-  dump::DumpText diff = dump::DiffSettings({old_image.image, *old_image.profile},
+  dump::DumpText diff = diff::DiffSettings({old_image.image, *old_image.profile},
                                            {new_image.image, *new_image.profile});
-  dump::Output out(platform::io::kStandardOutput);
+  output::Output out(platform::io::kStandardOutput);
   for (std::size_t i = 0; i < diff.count; ++i) out.Line(diff.lines[i].view());
   return Finish(run, out.Flush(), diff.count == 0 ? exit_codes::kSuccess : exit_codes::kFindings);
 }

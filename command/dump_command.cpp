@@ -8,8 +8,8 @@
 #include "command/operations.h"
 #include "command/output.h"
 #include "command/subcommands.h"
-#include "platform/process/exit_codes.h"
 #include "platform/io/io.h"
+#include "platform/process/exit_codes.h"
 
 namespace command {
 
@@ -28,7 +28,7 @@ struct DumpOptions {
 // The dump as a terminal shows it: every byte outside printable ASCII as
 // "?", and a note that says so and where the exact form is to be had.
 int ShowDump(Run& run, int descriptor, const dump::DumpText& text, bool with_password) {
-  dump::Output out(descriptor);
+  output::Output out(descriptor);
   for (std::size_t i = 0; i < text.count; ++i) out.Line(text.lines[i].view(), dump::kPatchLineEnd);
   if (std::size_t shown = out.ShownAsQuestionMarks(); shown > 0) {
     // What the terminal shows is not what the image holds: the comment says

@@ -9,7 +9,7 @@
 #include "platform/process/signals.h"
 #include "platform/terminal/terminal.h"
 
-namespace dump {
+namespace output {
 
 Output::Output(int descriptor)
     : descriptor_(descriptor), to_terminal_(platform::terminal::IsTerminal(descriptor)) {}
@@ -47,4 +47,4 @@ int Output::Flush() {
   return error_;
 }
 
-}  // namespace dump
+}  // namespace output
