@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "command/check.h"
 #include "command/dump.h"
 #include "command/edit_file.h"
 #include "command/edit_screen.h"
