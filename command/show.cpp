@@ -94,7 +94,8 @@ void AddImages(Run& run, const std::string& name, int bank, std::vector<Shown>& 
     one.name = one.file;
     if (file->banks() == 2) {
       one.bank = b;
-      one.name += ":" + std::to_string(b);
+      one.name += ':';
+      one.name += std::to_string(b);
     }
     if (file->banks() == 2 && bank == kNoBank) {
       BankImage(*file, b, one.loaded.image);
