@@ -12,7 +12,7 @@
 namespace output {
 
 Output::Output(int descriptor)
-    : descriptor_(descriptor), to_terminal_(platform::terminal::IsTerminal(descriptor)) {}
+    : descriptor_(descriptor), to_terminal_(platform::io::IsTerminal(descriptor)) {}
 
 void Output::Write(std::string_view bytes) {
   if (!to_terminal_) {
