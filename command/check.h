@@ -40,8 +40,4 @@ void WriteFinding(output::Output& out, std::string_view name, unsigned line_numb
 CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckRequest& request,
                              output::Output& out);
 
-// The release that a dump names in its first line ("; NAME: settings of
-// firmware release 1.22e, to be applied with parmpatch-e"), or null.
-const profiles::FirmwareProfile* ReleaseOfDump(std::string_view first_line);
-
 }  // namespace check

@@ -35,7 +35,6 @@
 #include <string>
 #include <vector>
 
-#include "command/check.h"
 #include "command/dump.h"
 #include "command/edit_file.h"
 #include "command/edit_screen.h"
@@ -200,7 +199,7 @@ int EditPatchFile(Run& run, const EditOptions& options) {
   std::string original = ReadWhole(run, options.file, true);
   if (profile == nullptr) {
     std::vector<patchfile::Line> lines = edit::LinesOf(original);
-    if (!lines.empty()) profile = check::ReleaseOfDump(lines.front().view());
+    if (!lines.empty()) profile = dump::ReleaseOfDump(lines.front().view());
   }
   if (profile == nullptr) profile = &profiles::kRelease122i;
 

@@ -110,7 +110,7 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
       SayRefused(run, shown, error, FileStep::kRead);
       return exit_codes::kNoInput;
     }
-    release = check::ReleaseOfDump(first.view());
+    release = dump::ReleaseOfDump(first.view());
     if (release == nullptr) release = &profiles::kRelease122i;
   }
   check::CheckFindings findings = check::CheckPatchFile(run.input,
