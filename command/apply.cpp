@@ -113,7 +113,7 @@ const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
 class ReportedFindings final : public findings::FindingSink {
  public:
   ReportedFindings(const Run& run, std::string_view name, bool shown_when_not_refused,
-                   dump::Output& errors)
+                   output::Output& errors)
       : run_(run), name_(name), shown_when_not_refused_(shown_when_not_refused), errors_(errors) {}
   void Found(unsigned line_number, const findings::Finding& finding) override {
     if (!finding.refused && !shown_when_not_refused_) return;
@@ -135,7 +135,7 @@ class ReportedFindings final : public findings::FindingSink {
   const Run& run_;
   std::string_view name_;
   bool shown_when_not_refused_;
-  dump::Output& errors_;
+  output::Output& errors_;
 };
 
 struct Refusals {
@@ -149,7 +149,7 @@ struct Refusals {
 // every finding of every file is told at once.
 bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
                    const profiles::FirmwareProfile& profile, const ApplyOptions& options,
-                   dump::Output& errors, Refusals& refusals, std::vector<NamedInput>& read) {
+                   output::Output& errors, Refusals& refusals, std::vector<NamedInput>& read) {
   std::string shown = ShownName(run, name);
   auto refuse = [&](int error) {
     if (error == EINTR) ActOnSignals();
@@ -192,7 +192,7 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
 
 // The -e lines, each as a line of a patch control file, after the files.
 void ReadGivenLines(const Run& run, const ApplyOptions& options, image::Settings& settings,
-                    const profiles::FirmwareProfile& profile, dump::Output& errors,
+                    const profiles::FirmwareProfile& profile, output::Output& errors,
                     Refusals& refusals) {
   ReportedFindings reported(run, kGivenLineName, !options.lax || options.verbose || options.dry_run,
                             errors);
@@ -240,7 +240,7 @@ unsigned FirstLineWithALineEnd(const std::vector<std::string>& lines) {
   return 0;
 }
 
-void WriteChanges(const dump::DumpText& changes, dump::Output& out) {
+void WriteChanges(const dump::DumpText& changes, output::Output& out) {
   for (std::size_t i = 0; i < changes.count; ++i) out.Line(changes.lines[i].view());
 }
 
@@ -314,7 +314,7 @@ int Apply(Run& run, const ApplyOptions& options) {
   // Every file is read, and every faulty line of each reported, before
   // anything is written.
   image::Settings settings = image::ImageSettings(loaded.image, profile);
-  dump::Output errors(platform::io::kStandardError);
+  output::Output errors(platform::io::kStandardError);
   Refusals refusals;
   bool all_read = true;
   std::vector<NamedInput> read;  // the image may be replaced; they may not
@@ -331,9 +331,9 @@ int Apply(Run& run, const ApplyOptions& options) {
 
   image::FirmwareImage patched = loaded.image;
   image::ApplySettings(settings, profile, patched);
-  dump::DumpText changes = dump::DiffSettings({loaded.image, profile}, {patched, profile});
+  dump::DumpText changes = diff::DiffSettings({loaded.image, profile}, {patched, profile});
   if (options.dry_run) {
-    dump::Output out(platform::io::kStandardOutput);
+    output::Output out(platform::io::kStandardOutput);
     WriteChanges(changes, out);
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }

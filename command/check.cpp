@@ -3,9 +3,11 @@
 #include "command/dump.h"
 #include "command/findings.h"
 #include "patchfile/reader.h"
-#include "profiles/releases.h"
 
-namespace dump {
+namespace check {
+
+using dump::TextLine;
+using output::Output;
 
 void WriteFinding(Output& out, std::string_view name, unsigned line_number,
                   std::string_view finding) {
@@ -78,20 +80,4 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckReques
   return result;
 }
 
-const profiles::FirmwareProfile* ReleaseOfDump(std::string_view first_line) {
-  constexpr std::string_view kBefore = ": settings of firmware release ";
-  constexpr std::string_view kAfter = ", to be applied with ";
-  if (!first_line.starts_with("; ")) return nullptr;
-  std::size_t at = first_line.rfind(kBefore);
-  if (at == std::string_view::npos) return nullptr;
-  std::string_view rest = first_line.substr(at + kBefore.size());
-  for (const profiles::FirmwareProfile* profile : profiles::kReleases) {
-    if (rest.starts_with(profile->release) &&
-        rest.substr(profile->release.size()).starts_with(kAfter)) {
-      return profile;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace dump
+}  // namespace check

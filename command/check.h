@@ -10,7 +10,7 @@
 #include "platform/files/files.h"
 #include "profiles/firmware_profile.h"
 
-namespace dump {
+namespace check {
 
 struct CheckFindings {
   int refused = 0;   // lines the patcher would refuse
@@ -31,17 +31,13 @@ struct CheckRequest {
 };
 
 // "NAME:LINE: finding", or "NAME: finding" (line 0) for the file as a whole.
-void WriteFinding(Output& out, std::string_view name, unsigned line_number,
+void WriteFinding(output::Output& out, std::string_view name, unsigned line_number,
                   std::string_view finding);
 
 // Reads the open file once, as the release's patcher reads it, and writes one
 // line "NAME:LINE: finding" (or "NAME: finding" for the whole file) for each
 // finding.
 CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckRequest& request,
-                             Output& out);
+                             output::Output& out);
 
-// The release that a dump names in its first line ("; NAME: settings of
-// firmware release 1.22e, to be applied with parmpatch-e"), or null.
-const profiles::FirmwareProfile* ReleaseOfDump(std::string_view first_line);
-
-}  // namespace dump
+}  // namespace check

@@ -1,77 +1,20 @@
 // parmpatch check [--release i|e | --image IMAGE] [--for-patchers] FILE...: the findings of
 // patch control files before a flash.
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <memory>
 #include <string>
 
-#include "command/check.h"
-#include "command/findings.h"
 #include "command/inputs.h"
 #include "command/operations.h"
-#include "command/output.h"
 #include "command/subcommands.h"
 #include "platform/process/exit_codes.h"
-#include "platform/io/io.h"
 #include "profiles/releases.h"
 
 namespace command {
 
 namespace exit_codes = platform::exit_codes;
-namespace files = platform::files;
 
 namespace {
-
-// The findings of one file: its exit code.
-int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* release,
-             bool for_patchers, dump::Output& out) {
-  std::string shown = ShownName(run, name);
-  const profiles::FirmwareProfile* image_release = nullptr;
-  int error = run.parmdump_rules ? OpenInput(run, name, run.input)
-                                 : OpenPatchFile(run, name, image_release);
-  if (error != 0) {
-    SayRefused(run, shown, error, FileStep::kOpen);
-    return exit_codes::kNoInput;
-  }
-  if (image_release != nullptr) {
-    dump::WriteFinding(out, shown, 0, findings::ImageGivenAsPatchFile(*image_release).view());
-    return exit_codes::kFindings;
-  }
-  // A record file is an image, never read as lines.
-  if (int peek_error = 0; IsRecordFile(run.input, peek_error)) {
-    files::Release(run.input);
-    dump::WriteFinding(out, shown, 0, kRecordFileNoPatchFile);
-    return exit_codes::kDataError;
-  }
-  if (release == nullptr) {
-    // The file is read once (a FIFO, a pipe): its first line is looked at
-    // without being taken.
-    platform::FixedText<files::kLineCapacity> first;
-    if (int error = files::PeekLine(run.input, first); error != 0) {
-      files::Release(run.input);
-      out.Flush();
-      SayRefused(run, shown, error, FileStep::kRead);
-      return exit_codes::kNoInput;
-    }
-    release = dump::ReleaseOfDump(first.view());
-    if (release == nullptr) release = &profiles::kRelease122i;
-  }
-  dump::CheckFindings findings = dump::CheckPatchFile(run.input,
-                                                      {.profile = *release,
-                                                       .name = shown,
-                                                       .for_patchers = for_patchers,
-                                                       .file_findings = !run.parmdump_rules},
-                                                      out);
-  files::Release(run.input);
-  if (findings.io_error != 0) {
-    out.Flush();
-    SayRefused(run, shown, findings.io_error, FileStep::kRead);
-    return exit_codes::kNoInput;
-  }
-  return findings.refused > 0    ? exit_codes::kDataError
-         : findings.mistyped > 0 ? exit_codes::kFindings
-                                 : exit_codes::kSuccess;
-}
 
 struct CheckOptions {
   std::vector<std::string> files;
@@ -82,20 +25,6 @@ struct CheckOptions {
 };
 
 }  // namespace
-
-int CheckFiles(Run& run, std::span<const std::string> names,
-               const profiles::FirmwareProfile* release, bool for_patchers) {
-  if (std::count(names.begin(), names.end(), kStandardInputName) > 1 && !run.parmdump_rules) {
-    Say(run, "standard input can be checked only once");
-    return exit_codes::kUsage;
-  }
-  dump::Output out(platform::io::kStandardOutput);
-  int exit_code = exit_codes::kSuccess;
-  for (const std::string& name : names) {
-    exit_code = std::max(exit_code, CheckOne(run, name, release, for_patchers, out));
-  }
-  return Finish(run, out.Flush(), exit_code);
-}
 
 void AddCheckCommand(CLI::App& app, Run& run) {
   auto options = std::make_shared<CheckOptions>();

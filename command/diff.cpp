@@ -5,8 +5,13 @@
 #include "patchfile/reader.h"
 #include "patchfile/summary.h"
 
-namespace dump {
+namespace diff {
 namespace {
+
+using dump::DumpText;
+using dump::FieldBytes;
+using dump::TextLine;
+using dump::TrimmedRight;
 
 using patchfile::Keyword;
 using patchfile::ValueForm;
@@ -144,4 +149,4 @@ DumpText DiffSettings(const ImageOfRelease& old_image, const ImageOfRelease& new
   return diff;
 }
 
-}  // namespace dump
+}  // namespace diff

@@ -6,13 +6,13 @@
 
 #include "command/dump.h"
 
-namespace dump {
+namespace diff {
 
 struct ImageOfRelease {
   const image::FirmwareImage& image;
   const profiles::FirmwareProfile& profile;
 };
 
-DumpText DiffSettings(const ImageOfRelease& old_image, const ImageOfRelease& new_image);
+dump::DumpText DiffSettings(const ImageOfRelease& old_image, const ImageOfRelease& new_image);
 
-}  // namespace dump
+}  // namespace diff

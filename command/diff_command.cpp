@@ -3,40 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
-#include "command/diff.h"
 #include "command/inputs.h"
 #include "command/operations.h"
-#include "command/output.h"
 #include "command/subcommands.h"
-#include "platform/process/exit_codes.h"
-#include "platform/io/io.h"
 
 namespace command {
-
-namespace exit_codes = platform::exit_codes;
-
-int DiffImages(Run& run, std::string_view old_name, std::string_view new_name, bool across_releases,
-               int bank) {
-  if (old_name == kStandardInputName && new_name == kStandardInputName && !run.parmdump_rules) {
-    Say(run, "standard input can be only one of the two images");
-    End(exit_codes::kUsage);
-  }
-  LoadedImage old_image;
-  LoadedImage new_image;
-  LoadImage(run, old_name, old_image, bank);
-  LoadImage(run, new_name, new_image, bank);
-  if (old_image.profile != new_image.profile && !across_releases) {
-    Say(run, ShownName(run, old_name), " is release ", old_image.profile->release, ", ",
-        ShownName(run, new_name), " is release ", new_image.profile->release,
-        ": their settings lie at other offsets");
-    End(exit_codes::kDataError);
-  }
-  dump::DumpText diff = dump::DiffSettings({old_image.image, *old_image.profile},
-                                           {new_image.image, *new_image.profile});
-  dump::Output out(platform::io::kStandardOutput);
-  for (std::size_t i = 0; i < diff.count; ++i) out.Line(diff.lines[i].view());
-  return Finish(run, out.Flush(), diff.count == 0 ? exit_codes::kSuccess : exit_codes::kFindings);
-}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "command/findings.h"
 #include "patchfile/reader.h"
 #include "platform/text/ascii.h"
+#include "profiles/releases.h"
 
 namespace dump {
 namespace {
@@ -284,6 +285,22 @@ image::Settings SettingsAfterOwnDump(const image::FirmwareImage& image,
     if (!patchfile::IsSkipped(line)) (void)patchfile::ExamineLine(line, settings, profile);
   }
   return settings;
+}
+
+const profiles::FirmwareProfile* ReleaseOfDump(std::string_view first_line) {
+  constexpr std::string_view kBefore = ": settings of firmware release ";
+  constexpr std::string_view kAfter = ", to be applied with ";
+  if (!first_line.starts_with("; ")) return nullptr;
+  std::size_t at = first_line.rfind(kBefore);
+  if (at == std::string_view::npos) return nullptr;
+  std::string_view rest = first_line.substr(at + kBefore.size());
+  for (const profiles::FirmwareProfile* profile : profiles::kReleases) {
+    if (rest.starts_with(profile->release) &&
+        rest.substr(profile->release.size()).starts_with(kAfter)) {
+      return profile;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace dump

@@ -53,4 +53,8 @@ std::string_view TrimmedRight(std::string_view bytes);
 std::string_view FieldBytes(const image::FirmwareImage& image, std::size_t offset,
                             std::size_t width);
 
+// The release that a dump names in its first line ("; NAME: settings of
+// firmware release 1.22e, to be applied with parmpatch-e"), or null.
+const profiles::FirmwareProfile* ReleaseOfDump(std::string_view first_line);
+
 }  // namespace dump

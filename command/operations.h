@@ -1,6 +1,7 @@
 // What the reading subcommands do, for parmpatch's subcommands and for
 // parmdump's command line alike. Each returns the exit code, or ends the run
-// (End, RefuseFile) after saying why.
+// (End, RefuseFile) after saying why. ShowImage is show.cpp's, beside the
+// summary that it draws; the others are operations.cpp's.
 #pragma once
 
 #include <span>

@@ -9,10 +9,10 @@
 #include "platform/process/signals.h"
 #include "platform/terminal/terminal.h"
 
-namespace dump {
+namespace output {
 
 Output::Output(int descriptor)
-    : descriptor_(descriptor), to_terminal_(platform::terminal::IsTerminal(descriptor)) {}
+    : descriptor_(descriptor), to_terminal_(platform::io::IsTerminal(descriptor)) {}
 
 void Output::Write(std::string_view bytes) {
   if (!to_terminal_) {
@@ -47,4 +47,4 @@ int Output::Flush() {
   return error_;
 }
 
-}  // namespace dump
+}  // namespace output

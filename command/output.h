@@ -14,7 +14,7 @@
 
 #include "platform/text/fixed_text.h"
 
-namespace dump {
+namespace output {
 
 class Output {
  public:
@@ -45,4 +45,4 @@ class Output {
   int error_ = 0;
 };
 
-}  // namespace dump
+}  // namespace output

@@ -37,7 +37,7 @@ std::string MessageLine(const Run& run, std::initializer_list<std::string_view> 
   for (std::string_view part : parts) line += part;
   // On a terminal as printable ASCII besides: not even a UTF-8 character
   // that the terminal would draw in a way of its own.
-  if (platform::terminal::IsTerminal(platform::io::kStandardError)) {
+  if (platform::io::IsTerminal(platform::io::kStandardError)) {
     for (char& c : line) c = platform::terminal::Glyph(static_cast<std::uint8_t>(c));
   }
   line += '\n';

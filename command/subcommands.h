@@ -9,12 +9,15 @@
 //         frob->callback([&run, options] {
 //           run.action = [options](Run& run) { return Frob(run, *options); };
 //         });
-//     Frob does the work and returns the exit code (platform/process/exit_codes.h),
+//     Frob (command/frob.cpp, declared with its options' struct in
+//     command/frob.h, so that the file of the options holds nothing else)
+//     does the work and returns the exit code (platform/process/exit_codes.h),
 //     or ends the run with End or RefuseFile; errors go to standard error
 //     with Say, as "parmpatch: FILE: reason".
 //  2. Declare AddFrobCommand below and call it in AddSubcommands
 //     (command/entry.cpp), in the order `parmpatch --help` lists them.
-//  3. Add the file to parmpatch_command in CMakeLists.txt, the subcommand's
+//  3. Add the files to parmpatch_command in CMakeLists.txt (frob_command.cpp
+//     also to the unity group of the option readers), the subcommand's
 //     words to the bash completion (command/parmpatch.bash), a section to
 //     man/parmpatch.1.scd and a row to the README.
 // Names of files are Linux names, used exactly as given; "-" is standard

@@ -175,7 +175,7 @@ int WriteText(std::string_view text) {
 void Prepare(Output chosen, int plain_fd, int stream_fd) {
   state.output = chosen;
   state.plain_descriptor = plain_fd;
-  state.plain_is_terminal = terminal::IsTerminal(plain_fd);
+  state.plain_is_terminal = io::IsTerminal(plain_fd);
   state.stream_descriptor = stream_fd;
   signals::ClearEnding();
   ResetScreen(state.screen);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/console/console.h"
+#include "platform/console/keyboard_sides.h"
 #include "platform/process/signals.h"
 #include "platform/process/system_calls.h"
 #include "platform/terminal/key_decoder.h"
@@ -17,7 +18,7 @@ namespace platform::keyboard {
 namespace {
 
 // The keyboard: the terminal's key table and its decoder, the codes of a key
-// not yet handed out (the scan code after its 0), and where keys come from.
+// not yet handed out (the scan code after its 0).
 struct Keyboard {
   KeyTable keys;
   bool keys_built = false;
@@ -25,12 +26,13 @@ struct Keyboard {
   std::array<std::uint8_t, 2> queued{};
   std::size_t queued_next = 0;
   std::size_t queued_count = 0;
-  int script = -1;  // the descriptor keys come from instead, or -1
 };
 Keyboard state;
 
+}  // namespace
+
 // Keys from the terminal, decoded with its key table.
-int ReadTerminalKey(std::uint8_t& code) {
+int ReadDeviceKey(std::uint8_t& code) {
   if (!state.keys_built) {
     BuildKeyTable(state.keys, terminal::EraseCharacter(), terminal::Utf8Input(),
                   terminal::TerminfoString);
@@ -64,26 +66,11 @@ int ReadTerminalKey(std::uint8_t& code) {
   }
 }
 
-}  // namespace
-
-void UseTerminal() {
-  state.script = -1;
-}
-
-void UseScript(int descriptor) {
-  state.script = descriptor;
-}
-
-int ReadKey(std::uint8_t& code) {
-  if (signals::Pending() != 0) return EINTR;
-  if (int error = console::Flush(); error != 0) return error;
-  if (state.script >= 0) {
-    ssize_t count = sys::calls.read(state.script, &code, 1);
-    if (count < 0) return errno;
-    // No key will come, as from a terminal that hung up.
-    return count == 0 ? EIO : 0;
-  }
-  return ReadTerminalKey(code);
+int ReadScriptByte(int descriptor, std::uint8_t& byte, std::size_t& got) {
+  ssize_t count = sys::calls.read(descriptor, &byte, 1);
+  if (count < 0) return errno;
+  got = static_cast<std::size_t>(count);
+  return 0;
 }
 
 }  // namespace platform::keyboard

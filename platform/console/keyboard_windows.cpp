@@ -11,6 +11,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
+#include "platform/console/keyboard_sides.h"
 #include "platform/io/io.h"
 #include "platform/process/signals_windows.h"
 #include "platform/process/system_calls_windows.h"
@@ -22,7 +23,6 @@
 namespace platform::keyboard {
 namespace {
 
-constexpr std::uint8_t kCtrlC = 3;
 constexpr std::uint8_t kEscapeCode = 27;
 // How often a wait for a key looks at the window's size: a console reports
 // a change of its buffer, not always one of its window.
@@ -47,7 +47,6 @@ constexpr ScanKey kScanKeys[] = {
 };
 
 struct State {
-  int script = -1;
   std::uint8_t queued[8] = {};
   int queued_count = 0;
   int queued_next = 0;
@@ -105,7 +104,9 @@ void DrawForWindowSize() {
   (void)console::Flush();
 }
 
-int ReadConsoleKey(std::uint8_t& code) {
+}  // namespace
+
+int ReadDeviceKey(std::uint8_t& code) {
   HANDLE input = terminal::InputHandle();
   if (input == INVALID_HANDLE_VALUE || input == nullptr) return EIO;
   for (;;) {
@@ -146,26 +147,8 @@ int ReadConsoleKey(std::uint8_t& code) {
   }
 }
 
-}  // namespace
-
-void UseTerminal() {
-  state.script = -1;
-}
-
-void UseScript(int descriptor) {
-  state.script = descriptor;
-}
-
-int ReadKey(std::uint8_t& code) {
-  if (signals::Pending() != 0) return EINTR;
-  if (int error = console::Flush(); error != 0) return error;
-  if (state.script >= 0) {
-    std::size_t got = 0;
-    if (int error = io::ReadSome(state.script, &code, 1, got); error != 0) return error;
-    // No key will come, as from a console that went away.
-    return got == 0 ? EIO : 0;
-  }
-  return ReadConsoleKey(code);
+int ReadScriptByte(int descriptor, std::uint8_t& byte, std::size_t& got) {
+  return io::ReadSome(descriptor, &byte, 1, got);
 }
 
 }  // namespace platform::keyboard

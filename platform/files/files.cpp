@@ -15,6 +15,7 @@
 #include "platform/files/files_state.h"
 #include "platform/files/names_posix.h"
 #include "platform/files/refusals.h"
+#include "platform/files/temporary_name.h"
 #include "platform/process/signals_posix.h"
 #include "platform/process/system_calls.h"
 
@@ -26,27 +27,20 @@ namespace {
 
 constexpr int kTemporaryAttempts = 100;
 
-// ".NAME.XXXXXX" with six random letters and digits, the name cut so that
-// the whole fits.
+// ".NAME.XXXXXX" (temporary_name.h), the name cut so that the whole fits.
 Name TemporaryName(const Name& name) {
-  static constexpr std::string_view kLetters =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::uint8_t random[6];
+  TemporaryRandom random;
   if (sys::calls.getrandom(random, sizeof random, GRND_NONBLOCK) !=
       static_cast<ssize_t>(sizeof random)) {
     timespec now{};
     sys::calls.clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned long mixed = static_cast<unsigned long>(now.tv_nsec) ^
-                          (static_cast<unsigned long>(sys::calls.getpid()) << 20);
-    for (std::uint8_t& byte : random) {
-      mixed = mixed * 6364136223846793005UL + 1442695040888963407UL;
-      byte = static_cast<std::uint8_t>(mixed >> 56);
-    }
+    FillFromSeed(static_cast<std::uint64_t>(now.tv_nsec) ^
+                     (static_cast<std::uint64_t>(sys::calls.getpid()) << 20),
+                 random);
   }
-  Name temporary(".");
-  temporary.Append(name.view().substr(0, Name::kCapacity - 8));
-  temporary.Append('.');
-  for (std::uint8_t byte : random) temporary.Append(kLetters[byte % kLetters.size()]);
+  Name temporary;
+  AppendTemporaryPart(temporary, name.view().substr(0, Name::kCapacity - kTemporaryNameExtra),
+                      random);
   return temporary;
 }
 

@@ -20,10 +20,6 @@
 // file layer's own refusals (names.h); ErrorText tells either.
 #pragma once
 
-#if !defined(_WIN32)
-#include <sys/types.h>
-#endif
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -31,7 +27,6 @@
 
 #include "platform/files/names.h"
 #include "platform/io/io.h"
-#include "platform/terminal/terminal.h"
 #include "platform/text/fixed_text.h"
 
 namespace platform::files {
@@ -113,48 +108,16 @@ void Release(InputFile& file);
 // An output that goes unfinished (not closed) is abandoned when it goes, on
 // every way out: its temporary file is removed, and the output name keeps
 // its earlier content.
-#if defined(_WIN32)
-// Windows: the names go to the system as they are typed; its file system
-// matches them without regard to case.
-struct OutputFile {
+struct OutputFile : OutputFileSide {
   OutputFile() = default;
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   io::Descriptor descriptor;  // the temporary file, or the output when written in place
-  Path name;                  // the output: its last part as spelled on disk when it exists
-  Path temporary;             // beside it; empty when the output is written in place
-  Path left;                  // a temporary file that could not be removed
-  // The file that the output replaces, when one exists: its volume and index.
-  bool exists = false;
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
+  Path left;                  // a temporary file that could not be removed, as the user finds it
+  bool exists = false;        // the output replaces a file, or is written into one
 };
-#else
-struct OutputFile {
-  OutputFile() = default;
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  io::Descriptor descriptor;  // the temporary file, or the output when written in place
-  io::Descriptor directory;   // the output's directory
-  bool directory_can_sync = false;
-  Name name;             // the output's name in that directory
-  Name temporary;        // empty when the output is written in place
-  Path given_directory;  // the directory part of the name as given ("out/"), for messages
-  Path left;             // a temporary file that could not be removed, as the user finds it
-  bool replaces_existing = false;
-  mode_t mode = 0600;  // given to the file at the close
-  uid_t owner = 0;
-  gid_t group = 0;
-  // The file that the output replaces or is written into, when one exists.
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool exists = false;
-};
-#endif
 
 // Which file an open input or an output is, to tell when an output would be
 // one of the run's inputs (by its name, a link, a hard link or /proc/self/fd):
@@ -194,7 +157,7 @@ bool IsOpen(const OutputFile& file);
 // The output is a terminal, written in place (/dev/tty, /dev/stdout on one):
 // the program decides what it gets.
 inline bool IsTerminal(const OutputFile& file) {
-  return file.descriptor.valid() && terminal::IsTerminal(file.descriptor.get());
+  return file.descriptor.valid() && io::IsTerminal(file.descriptor.get());
 }
 // Writes all bytes. A write that stores fewer bytes than given fails with
 // ENOSPC.
@@ -224,12 +187,5 @@ void Abandon(OutputFile& file);
 inline std::string_view LeftTemporary(const OutputFile& file) {
   return file.left.view();
 }
-
-// The line end of a text file by the platform's convention.
-#if defined(_WIN32)
-inline constexpr std::string_view kTextLineEnd = "\r\n";
-#else
-inline constexpr std::string_view kTextLineEnd = "\n";
-#endif
 
 }  // namespace platform::files

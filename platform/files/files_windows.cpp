@@ -18,6 +18,7 @@
 #include "platform/files/files.h"
 #include "platform/files/files_state.h"
 #include "platform/files/refusals.h"
+#include "platform/files/temporary_name.h"
 #include "platform/process/signals_windows.h"
 #include "platform/process/system_calls_windows.h"
 #include "platform/process/windows_support.h"
@@ -97,33 +98,27 @@ void TakeSpellingOnDisk(const windows::WideName& wide, Path& name) {
 
 // "DIR\.NAME.XXXXXX" beside the output, with six random letters and digits.
 Path TemporaryName(const Path& name, unsigned attempt) {
-  static constexpr std::string_view kLetters =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   LARGE_INTEGER now{};
   sys::calls.QueryPerformanceCounter(&now);
-  unsigned long long mixed =
-      static_cast<unsigned long long>(now.QuadPart) ^
-      (static_cast<unsigned long long>(sys::calls.GetCurrentProcessId()) << 32) ^ attempt;
+  TemporaryRandom random;
+  FillFromSeed(static_cast<std::uint64_t>(now.QuadPart) ^
+                   (static_cast<std::uint64_t>(sys::calls.GetCurrentProcessId()) << 32) ^ attempt,
+               random);
   std::string_view view = name.view();
   std::size_t start = LastPartStart(view);
   Path temporary(view.substr(0, start));
-  temporary.Append('.');
   // The last part is cut so that ".NAME.XXXXXX" stays within the 255 UTF-16
   // units a part may have, as on Linux: a UTF-8 byte never stands for fewer
   // units than one, and the cut falls between two characters.
   std::string_view last = view.substr(start);
-  std::size_t room = std::min(Path::kCapacity - temporary.size() - 8, kNameCapacity - 8);
+  std::size_t room = std::min(Path::kCapacity - temporary.size() - 1 - kTemporaryNameExtra,
+                              kNameCapacity - kTemporaryNameExtra);
   if (last.size() > room) {
     std::size_t cut = room;
     while (cut > 0 && (static_cast<unsigned char>(last[cut]) & 0xc0) == 0x80) --cut;
     last = last.substr(0, cut);
   }
-  temporary.Append(last);
-  temporary.Append('.');
-  for (int i = 0; i < 6; ++i) {
-    mixed = mixed * 6364136223846793005ULL + 1442695040888963407ULL;
-    temporary.Append(kLetters[(mixed >> 56) % kLetters.size()]);
-  }
+  AppendTemporaryPart(temporary, last, random);
   return temporary;
 }
 

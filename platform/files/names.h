@@ -36,30 +36,22 @@
 // same.
 #pragma once
 
-#if defined(_WIN32)
-#include <cstddef>
-#else
-#include <limits.h>
-#endif
-
 #include <cstdint>
 #include <string_view>
 
 #include "platform/io/io.h"
 #include "platform/text/fixed_text.h"
 
-namespace platform::files {
-
+// Each side's own part of the files: the room of a path and of one part of
+// it (Path, Name), what an output keeps (OutputFileSide, for OutputFile in
+// files.h) and the line end of a text file (kTextLineEnd).
 #if defined(_WIN32)
-// A name as typed (UTF-8): room for what Windows takes without the long-path
-// prefix.
-inline constexpr std::size_t kNameCapacity = 255;
-using Path = FixedText<4 * 260>;
-using Name = FixedText<kNameCapacity>;
+#include "platform/files/files_types_windows.h"
 #else
-using Path = FixedText<PATH_MAX>;
-using Name = FixedText<NAME_MAX>;
+#include "platform/files/files_types_posix.h"
 #endif
+
+namespace platform::files {
 
 // The file layer's own reasons for refusing a name, beside the errno values.
 inline constexpr int kErrorSeveralMatch = 0x1001;  // "several files match: ..."

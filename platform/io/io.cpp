@@ -198,6 +198,10 @@ void WatchInput(Watch& watch, int descriptor) {
   waits.watch->typed_count = waits.watch->typed_next = 0;
 }
 
+bool IsTerminal(int descriptor) {
+  return sys::calls.isatty(descriptor) == 1;
+}
+
 bool TakeTypedAhead(Watch& watch, std::uint8_t& byte) {
   if (watch.typed_next == watch.typed_count) return false;
   byte = watch.typed[watch.typed_next++];

@@ -106,6 +106,10 @@ struct Watch {
 int Read(int descriptor, void* buffer, std::size_t size, std::size_t& got);
 int WriteAll(int descriptor, std::string_view bytes);
 
+// Whether a descriptor of the process leads to a terminal (standard output
+// not redirected to a file or a pipe).
+bool IsTerminal(int descriptor);
+
 // Interactive mode: the terminal's input descriptor, watched during every
 // wait (-1: none). A Ctrl-C read there ends the wait as Ctrl-Break; other
 // bytes are kept, in order, for TakeTypedAhead.

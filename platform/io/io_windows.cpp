@@ -242,6 +242,13 @@ void WatchInput(Watch& watch, int descriptor) {
   watch.watched = descriptor;
 }
 
+bool IsTerminal(int descriptor) {
+  DWORD mode = 0;
+  HANDLE handle = windows::HandleOf(descriptor);
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+         sys::calls.GetConsoleMode(handle, &mode);
+}
+
 bool TakeTypedAhead(Watch&, std::uint8_t&) {
   return false;
 }

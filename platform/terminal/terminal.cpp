@@ -95,10 +95,6 @@ int Descriptor() {
   return state.descriptor;
 }
 
-bool IsTerminal(int descriptor_of_process) {
-  return sys::calls.isatty(descriptor_of_process) == 1;
-}
-
 void Close() {
   LeaveScreenMode();
   if (state.descriptor >= 0) sys::calls.close(state.descriptor);

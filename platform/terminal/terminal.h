@@ -20,10 +20,6 @@ bool IsOpen();
 int Descriptor();
 // Closes it again (restoring it first if screen mode was entered).
 void Close();
-// Whether a descriptor of the process leads to a terminal (standard output
-// not redirected to a file or a pipe).
-bool IsTerminal(int descriptor);
-
 // Writes all bytes to the terminal: 0 or the error number.
 int WriteAll(std::string_view bytes);
 

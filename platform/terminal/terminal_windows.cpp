@@ -164,13 +164,6 @@ void Close() {
   state.output = INVALID_HANDLE_VALUE;
 }
 
-bool IsTerminal(int descriptor) {
-  DWORD mode = 0;
-  HANDLE handle = windows::HandleOf(descriptor);
-  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
-         sys::calls.GetConsoleMode(handle, &mode);
-}
-
 // The Windows console does not show a Ctrl-C typed at it: the program writes
 // the "^C". Wine's console in a Unix terminal shows it, as the terminal does
 // on Linux, before Wine gives the program the console's event. Wine is known by what its ntdll has
@@ -234,7 +227,7 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   // Keys come from the console, but only when standard input is the
   // console, as on Linux: a script that gives the program a file or NUL
   // there must not leave it waiting for keys.
-  if (!IsTerminal(io::kStandardInput)) return ScreenModeRefusal::kNoTerminal;
+  if (!io::IsTerminal(io::kStandardInput)) return ScreenModeRefusal::kNoTerminal;
   state.input = OpenConsole(L"CONIN$");
   if (state.input == INVALID_HANDLE_VALUE || !Open()) return ScreenModeRefusal::kNoTerminal;
   CONSOLE_SCREEN_BUFFER_INFO info;

@@ -97,6 +97,18 @@ fs::path ParmpatchProgram() {
          ("parmpatch" + Setting("PARMPATCH_TEST_SUFFIX"));
 }
 
+// The event that wakes a wait for a key is set by a noted signal and unset
+// again when the signal is cleared and when a run starts: else each later
+// wait for a key returns at once, and the key read fails.
+TEST(WindowsSignals, TheWakeEventIsUnsetAfterClearAndAtInstall) {
+  SKIP_WITHOUT_PROBE();
+  testing_support::WorkDirectory dir;
+  ProcessResult result =
+      testing_support::RunProcessWithin(kLimit, ProbeProgram(), {"--wake-event"}, dir.path());
+  EXPECT_EQ(result.out, "after Clear: unset\r\nat Install: unset\r\n");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+}
+
 // Output names of 248 to 255 characters, whose temporary file's name would
 // grow past 255 without its cut, and a name longer than MAX_PATH (taken with
 // the long-path prefix): each is saved whole, read back, and no temporary

@@ -34,6 +34,13 @@
 //
 // --deadline: a run still going MS milliseconds after the event is delivered
 // has not ended by itself in time: the probe ends it with kTooLate (124).
+//
+//   windows-probe.exe --wake-event
+//
+// --wake-event: no run; whether the event that wakes a wait for a key is
+// unset again once a noted Ctrl-Break is cleared (Clear) and when a run
+// starts (Install): one line each, "unset" or "set"; exit 0 when both are
+// unset. A set event would make every later wait for a key return at once.
 #include <windows.h>
 
 #include <cstdio>
@@ -45,6 +52,7 @@
 
 #include "driver/entry.h"
 #include "platform/process/signals.h"
+#include "platform/process/signals_windows.h"
 #include "platform/process/system_calls_windows.h"
 #include "profiles/release_122e.h"
 #include "profiles/release_122i.h"
@@ -332,6 +340,24 @@ wchar_t** ProbeWideArguments(int* count) {
   return words;
 }
 
+int CheckWakeEvent() {
+  namespace signals = platform::signals;
+  auto unset = [] {
+    return WaitForSingleObject(static_cast<HANDLE>(signals::WakeEvent()), 0) == WAIT_TIMEOUT;
+  };
+  signals::Install();
+  signals::Raise(signals::kCtrlBreak);
+  signals::Clear();
+  bool unset_after_clear = unset();
+  signals::Raise(signals::kCtrlBreak);
+  signals::Install();
+  bool unset_at_install = unset();
+  signals::Clear();
+  std::printf("after Clear: %s\n", unset_after_clear ? "unset" : "set");
+  std::printf("at Install: %s\n", unset_at_install ? "unset" : "set");
+  return unset_after_clear && unset_at_install ? 0 : 1;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: windows-probe.exe [--fail=CALL,CODE[,temporary][,N]] "
@@ -343,6 +369,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--wake-event") return CheckWakeEvent();
   int next = 1;
   for (; next < argc && std::string_view(argv[next]).starts_with("--"); ++next) {
     std::string_view option = argv[next];
