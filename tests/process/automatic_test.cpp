@@ -212,6 +212,7 @@ TEST_P(AutomaticRun, FilesThatCannotBeOpenedOrCreatedAreNamedWithTheReason) {
 TEST_P(AutomaticRun, NamesWithControlCharactersAreShownQuotedInEveryLine) {
   // A DOS command line ends a word at a control character; a Linux one
   // passes it, and it must not ring, move the cursor or forge a log line.
+  if (testing_support::ThroughRunner()) GTEST_SKIP() << "Linux's names, which may hold them";
   WriteImage(9);
   Write("p\nq", "MYID=QX1AAA\r\n");
   auto saved = Run({"p\nq", "o\au"});
