@@ -406,11 +406,16 @@ FileFindings FindInPatchFile(platform::files::InputFile& file, image::Settings& 
           report(walked.number, false,
                  WithShownLine("holds a NUL byte, which a text never does", line).view());
         }
-        LineFindings of_line = parmdump_words
-                                   ? ParmdumpFindingsOfLine(line, profile)
-                                   : FindingsOfLine(line, file.seen.line_length, profile);
-        for (std::size_t i = 0; i < of_line.count; ++i) {
-          report(walked.number, of_line.items[i].refused, of_line.items[i].text.view());
+        // Most lines of a long file are comments: the findings of one are
+        // only its look of a setting, told without building a list.
+        bool plain_comment = patchfile::IsSkipped(line) && SkippedSetting(line, profile).empty();
+        if (!plain_comment) {
+          LineFindings of_line = parmdump_words
+                                     ? ParmdumpFindingsOfLine(line, profile)
+                                     : FindingsOfLine(line, file.seen.line_length, profile);
+          for (std::size_t i = 0; i < of_line.count; ++i) {
+            report(walked.number, of_line.items[i].refused, of_line.items[i].text.view());
+          }
         }
         const patchfile::LineEffect& effect = walked.effect;
         if (!walked.skipped && (effect.keyword != nullptr || effect.parameter != 0)) {
