@@ -11,8 +11,8 @@
 #include "command/operations.h"
 #include "command/output.h"
 #include "command/subcommands.h"
-#include "platform/process/exit_codes.h"
 #include "platform/io/io.h"
+#include "platform/process/exit_codes.h"
 #include "profiles/releases.h"
 
 namespace command {
@@ -34,6 +34,7 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
     return exit_codes::kNoInput;
   }
   if (image_release != nullptr) {
+    files::Release(run.input);
     dump::WriteFinding(out, shown, 0, findings::ImageGivenAsPatchFile(*image_release).view());
     return exit_codes::kFindings;
   }

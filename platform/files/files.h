@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -104,6 +105,10 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line);
 // is read on into the buffer until it holds the line's end (or the buffer is
 // full, or the file ends).
 int PeekLine(InputFile& file, FixedText<kLineCapacity>& line);
+// The next bytes of the file, up to size of them (at most kInputBufferSize),
+// without taking them: the file is read on into the buffer until it holds
+// them or ends. bytes views them in the buffer, until the next read.
+int PeekBytes(InputFile& file, std::size_t size, std::span<const std::uint8_t>& bytes);
 // True when no character is left or the next one is a Ctrl-Z.
 int AtEndOfFile(InputFile& file, bool& at_end);
 int Close(InputFile& file);
