@@ -67,6 +67,11 @@ struct InputFile {
   bool text_end = false;   // a Ctrl-Z has been reached (text reading only)
   bool line_read = false;  // a text line has been read: no byte-order mark comes now
   bool regular = false;    // a regular file: it never makes a read wait
+#if !defined(_WIN32)
+  // Which file the descriptor is, as its open found it.
+  dev_t device = 0;
+  ino_t inode = 0;
+#endif
   // The line ends ReadLine has passed: a carriage return (alone or before a
   // line feed), a line feed (alone or after a carriage return).
   bool carriage_return_passed = false;
