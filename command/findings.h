@@ -44,6 +44,10 @@ struct LineFindings {
 // lines set does not count here (see FindInPatchFile).
 LineFindings FindingsOfLine(const patchfile::Line& line, std::size_t length_in_file,
                             const profiles::FirmwareProfile& profile);
+// The same of a line already examined, its effect given.
+LineFindings FindingsOfLine(const patchfile::Line& line, std::size_t length_in_file,
+                            const patchfile::LineEffect& effect,
+                            const profiles::FirmwareProfile& profile);
 
 // The finding of a firmware image given where a patch control file belongs.
 FindingText ImageGivenAsPatchFile(const profiles::FirmwareProfile& release_of_image);
