@@ -30,7 +30,13 @@ struct Finding {
 inline constexpr std::size_t kLineFindingCapacity = 6;
 
 struct LineFindings {
-  std::array<Finding, kLineFindingCapacity> items;
+  // The items beyond count are left unmade: most lines have no finding, and
+  // clearing six texts of 320 characters for each would cost more than the
+  // line's examination.
+  LineFindings() {}  // NOLINT: a user-provided constructor leaves the items unmade
+  union {
+    std::array<Finding, kLineFindingCapacity> items;
+  };
   std::size_t count = 0;
 
   void Add(bool refused, std::string_view text) {
