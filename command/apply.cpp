@@ -163,9 +163,11 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
   if (image_release != nullptr) {
     ++refusals.findings;
     reported.Found(0, {false, findings::ImageGivenAsPatchFile(*image_release)});
-    if (!options.lax) return true;
+    if (!options.lax) {
+      files::Release(run.input);
+      return true;
+    }
     // The patchers read it all the same, as lines.
-    if (int error = OpenInput(run, name, run.input); error != 0) return refuse(error);
   }
   // A record file is an image, never read as lines.
   int peek_error = 0;

@@ -334,6 +334,16 @@ FindingText IgnoredLine(const Line& line, const profiles::FirmwareProfile& profi
 
 LineFindings FindingsOfLine(const Line& line, std::size_t length_in_file,
                             const profiles::FirmwareProfile& profile) {
+  image::Settings scratch;  // what the line sets is not kept
+  return FindingsOfLine(line, length_in_file,
+                        patchfile::IsSkipped(line) ? patchfile::LineEffect{}
+                                                   : patchfile::ExamineLine(line, scratch, profile),
+                        profile);
+}
+
+LineFindings FindingsOfLine(const Line& line, std::size_t length_in_file,
+                            const patchfile::LineEffect& effect,
+                            const profiles::FirmwareProfile& profile) {
   LineFindings found;
   if (patchfile::IsSkipped(line)) {
     if (std::string_view why = SkippedSetting(line, profile); !why.empty()) {
@@ -348,8 +358,6 @@ LineFindings FindingsOfLine(const Line& line, std::size_t length_in_file,
     text.Append(" characters; only the first 100 are read");
     found.Add(false, text.view());
   }
-  image::Settings scratch;  // what the line sets is not kept
-  patchfile::LineEffect effect = patchfile::ExamineLine(line, scratch, profile);
   if (effect.fault) {
     found.Add(true, patchfile::FaultReason(line, *effect.fault, profile).view());
     return found;
@@ -406,11 +414,16 @@ FileFindings FindInPatchFile(platform::files::InputFile& file, image::Settings& 
           report(walked.number, false,
                  WithShownLine("holds a NUL byte, which a text never does", line).view());
         }
-        LineFindings of_line = parmdump_words
-                                   ? ParmdumpFindingsOfLine(line, profile)
-                                   : FindingsOfLine(line, file.seen.line_length, profile);
-        for (std::size_t i = 0; i < of_line.count; ++i) {
-          report(walked.number, of_line.items[i].refused, of_line.items[i].text.view());
+        // Most lines of a long file are comments: the findings of one are
+        // only its look of a setting, told without building a list.
+        bool plain_comment = patchfile::IsSkipped(line) && SkippedSetting(line, profile).empty();
+        if (!plain_comment) {
+          LineFindings of_line =
+              parmdump_words ? ParmdumpFindingsOfLine(line, profile)
+                             : FindingsOfLine(line, file.seen.line_length, walked.effect, profile);
+          for (std::size_t i = 0; i < of_line.count; ++i) {
+            report(walked.number, of_line.items[i].refused, of_line.items[i].text.view());
+          }
         }
         const patchfile::LineEffect& effect = walked.effect;
         if (!walked.skipped && (effect.keyword != nullptr || effect.parameter != 0)) {

@@ -30,7 +30,13 @@ struct Finding {
 inline constexpr std::size_t kLineFindingCapacity = 6;
 
 struct LineFindings {
-  std::array<Finding, kLineFindingCapacity> items;
+  // The items beyond count are left unmade: most lines have no finding, and
+  // clearing six texts of 320 characters for each would cost more than the
+  // line's examination.
+  LineFindings() {}  // NOLINT: a user-provided constructor leaves the items unmade
+  union {
+    std::array<Finding, kLineFindingCapacity> items;
+  };
   std::size_t count = 0;
 
   void Add(bool refused, std::string_view text) {
@@ -43,6 +49,10 @@ struct LineFindings {
 // length_in_file is its length in the file, beyond the 100 too. What other
 // lines set does not count here (see FindInPatchFile).
 LineFindings FindingsOfLine(const patchfile::Line& line, std::size_t length_in_file,
+                            const profiles::FirmwareProfile& profile);
+// The same of a line already examined, its effect given.
+LineFindings FindingsOfLine(const patchfile::Line& line, std::size_t length_in_file,
+                            const patchfile::LineEffect& effect,
                             const profiles::FirmwareProfile& profile);
 
 // The finding of a firmware image given where a patch control file belongs.

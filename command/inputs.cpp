@@ -240,16 +240,21 @@ int OpenPatchFile(Run& run, std::string_view name,
       error != 0 || !run.input.regular || name == kStandardInputName) {
     return error;
   }
-  // A regular file is looked into and opened again: an image can be told.
-  // (Standard input is read where it stands, once.)
-  LoadedImage loaded;
-  if (int error = ReadImageFile(run.input, loaded); error != 0) {
+  // A regular file is looked into where it starts, in the bytes its reading
+  // takes in any case: an image can be told. (Standard input is not looked
+  // into.)
+  std::span<const std::uint8_t> start;
+  if (int error = files::PeekBytes(run.input, image::kImageSize, start); error != 0) {
     files::Release(run.input);
     return error;
   }
+  image::FirmwareImage as_image;
+  std::copy(start.begin(), start.end(), as_image.begin());
+  std::fill(as_image.begin() + static_cast<long>(start.size()), as_image.end(),
+            image::kPastEndByte);
   bool both_releases = false;
-  image_release = ReleaseOfSignon(loaded.image, both_releases);
-  return image_release != nullptr ? 0 : OpenInput(run, name, run.input);
+  image_release = ReleaseOfSignon(as_image, both_releases);
+  return 0;
 }
 
 void RefuseAnInputAsOutput(Run& run, std::string_view output, std::span<const NamedInput> inputs) {

@@ -104,8 +104,8 @@ std::size_t NotGivenInBank(const LoadedFile& file, int bank);
 
 // Opens a patch control file through run.input, as OpenInput does: 0 or the
 // error number. A regular file that holds a firmware image is told by
-// image_release, and is then left closed; standard input, a pipe or a FIFO
-// is opened once and not looked into.
+// image_release; the file is left open at its start either way. Standard
+// input, a pipe or a FIFO is not looked into.
 int OpenPatchFile(Run& run, std::string_view name, const profiles::FirmwareProfile*& image_release);
 
 // True when an open patch control file is a record file (Intel HEX,

@@ -91,6 +91,7 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
     return exit_codes::kNoInput;
   }
   if (image_release != nullptr) {
+    files::Release(run.input);
     check::WriteFinding(out, shown, 0, findings::ImageGivenAsPatchFile(*image_release).view());
     return exit_codes::kFindings;
   }

@@ -1,6 +1,7 @@
 #include "image/firmware_image.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace image {
 
@@ -21,9 +22,17 @@ bool HasSignon(const FirmwareImage& image, std::string_view signon) {
 }
 
 std::size_t SignonOffset(const FirmwareImage& image, std::string_view signon) {
+  if (signon.empty()) return kSignonFirstOffset;
+  // Where the signon's first character stands, then the rest compared: the
+  // window is 6000 starts, looked at for every file that might be an image.
+  const std::uint8_t* bytes = image.data();
   for (std::size_t start = kSignonFirstOffset; start <= kSignonLastOffset; ++start) {
-    if (std::equal(signon.begin(), signon.end(), image.begin() + static_cast<long>(start),
-                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+    const void* first = std::memchr(bytes + start, static_cast<unsigned char>(signon.front()),
+                                    kSignonLastOffset - start + 1);
+    if (first == nullptr) return 0;
+    start = static_cast<std::size_t>(static_cast<const std::uint8_t*>(first) - bytes);
+    if (start + signon.size() <= image.size() &&
+        std::memcmp(bytes + start, signon.data(), signon.size()) == 0) {
       return start;
     }
   }

@@ -173,6 +173,8 @@ namespace {
 int TakeForReading(io::Descriptor opened, const struct stat& info, InputFile& file) {
   if (S_ISDIR(info.st_mode)) return EISDIR;
   file.Start(std::move(opened), S_ISREG(info.st_mode));
+  file.device = info.st_dev;
+  file.inode = info.st_ino;
   return 0;
 }
 
@@ -299,9 +301,8 @@ int CreateStandardOutput(OutputFile& file) {
 }
 
 FileIdentity IdentityOf(const InputFile& file) {
-  struct stat info;
-  if (!file.descriptor.valid() || sys::calls.fstat(file.descriptor.get(), &info) != 0) return {};
-  return {true, info.st_dev, info.st_ino};
+  if (!file.descriptor.valid()) return {};
+  return {true, file.device, file.inode};
 }
 
 FileIdentity IdentityOf(const OutputFile& file) {

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -61,6 +62,11 @@ struct InputFile {
   bool text_end = false;   // a Ctrl-Z has been reached (text reading only)
   bool line_read = false;  // a text line has been read: no byte-order mark comes now
   bool regular = false;    // a regular file: it never makes a read wait
+#if !defined(_WIN32)
+  // Which file the descriptor is, as its open found it.
+  dev_t device = 0;
+  ino_t inode = 0;
+#endif
   // The line ends ReadLine has passed: a carriage return (alone or before a
   // line feed), a line feed (alone or after a carriage return).
   bool carriage_return_passed = false;
@@ -99,6 +105,10 @@ int ReadLine(InputFile& file, FixedText<kLineCapacity>& line);
 // is read on into the buffer until it holds the line's end (or the buffer is
 // full, or the file ends).
 int PeekLine(InputFile& file, FixedText<kLineCapacity>& line);
+// The next bytes of the file, up to size of them (at most kInputBufferSize),
+// without taking them: the file is read on into the buffer until it holds
+// them or ends. bytes views them in the buffer, until the next read.
+int PeekBytes(InputFile& file, std::size_t size, std::span<const std::uint8_t>& bytes);
 // True when no character is left or the next one is a Ctrl-Z.
 int AtEndOfFile(InputFile& file, bool& at_end);
 int Close(InputFile& file);

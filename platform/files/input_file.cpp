@@ -178,6 +178,21 @@ int PeekLine(InputFile& file, FixedText<kLineCapacity>& line) {
   }
 }
 
+int PeekBytes(InputFile& file, std::size_t size, std::span<const std::uint8_t>& bytes) {
+  if (size > sizeof file.buffer) size = sizeof file.buffer;
+  if (file.end - file.next < size && file.next + size > sizeof file.buffer) {
+    std::memmove(file.buffer, file.buffer + file.next, file.end - file.next);
+    file.end -= file.next;
+    file.next = 0;
+  }
+  while (file.end - file.next < size && !file.physical_end) {
+    if (int error = ReadMore(file); error != 0) return error;
+  }
+  std::size_t have = file.end - file.next;
+  bytes = {file.buffer + file.next, have < size ? have : size};
+  return 0;
+}
+
 int AtEndOfFile(InputFile& file, bool& at_end) {
   at_end = true;
   if (file.text_end) return 0;

@@ -29,6 +29,7 @@ TEST(Loading, SignonIsSearchedOnlyInsideItsWindowAndCaseSensitive) {
     std::size_t offset;
     bool flip_case;
     int exit_code;
+    bool first_letter_before = false;  // a start that fails just before the signon
   };
   const Case cases[] = {
       {"first offset of the window", 19001, false, 0},
@@ -36,12 +37,14 @@ TEST(Loading, SignonIsSearchedOnlyInsideItsWindowAndCaseSensitive) {
       {"one before the window", 19000, false, 65},
       {"one after the window", 25001, false, 65},
       {"letter case differs", 21000, true, 65},
+      {"its first letter also just before it", 21000, false, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WorkDir dir;
     examples::ImageBytes bytes = MakeImage(7, c.offset);
     if (c.flip_case) bytes[c.offset] = 'k';  // "korvix"
+    if (c.first_letter_before) bytes[c.offset - 1] = 'K';
     WriteFile(dir / ThisRelease().image_name, AsVector(bytes));
     WriteFile(dir / "p.txt", "");
     auto result = RunInProcess({"p.txt", "OUT"});
