@@ -98,7 +98,6 @@ namespace {
 namespace exit_codes = platform::exit_codes;
 namespace files = platform::files;
 
-constexpr std::string_view kStandardOutputName = "-";
 // How the lines given with -e are named in findings: "-e:N".
 constexpr std::string_view kGivenLineName = "-e";
 
@@ -249,15 +248,7 @@ void WriteChanges(const dump::DumpText& changes, dump::Output& out) {
 void Save(Run& run, std::string_view name, std::span<const std::uint8_t> bytes,
           image::RecordFormat format, std::string_view header,
           std::span<const NamedInput> patch_files) {
-  int error = name == kStandardOutputName
-                  ? files::CreateStandardOutput(run.output)
-                  : files::Create(name, run.output, files::NameRules::kLinux);
-  // A terminal named as the output takes no image, as standard output on one
-  // takes none.
-  if (error == 0 && files::IsTerminal(run.output)) {
-    files::Abandon(run.output);
-    error = files::kErrorTerminalNamed;
-  }
+  int error = CreateImageOutput(run, name);
   if (error != 0) RefuseFile(run, QuotedName(name), error, exit_codes::kCannotCreate);
   RefuseAnInputAsOutput(run, name, patch_files);
   error = WriteInFormat(run.output, bytes, format, header);
@@ -274,6 +265,19 @@ void Save(Run& run, std::string_view name, std::span<const std::uint8_t> bytes,
 }
 
 }  // namespace
+
+int CreateImageOutput(Run& run, std::string_view name) {
+  int error = name == kStandardOutputName
+                  ? files::CreateStandardOutput(run.output)
+                  : files::Create(name, run.output, files::NameRules::kLinux);
+  // A terminal named as the output takes no image, as standard output on one
+  // takes none.
+  if (error == 0 && files::IsTerminal(run.output)) {
+    files::Abandon(run.output);
+    error = files::kErrorTerminalNamed;
+  }
+  return error;
+}
 
 int Apply(Run& run, const ApplyOptions& options) {
   int standard_inputs = options.image == kStandardInputName ? 1 : 0;

@@ -270,39 +270,85 @@ TEST_F(EditScreen, QuittingWithUnsavedChangesAsks) {
 
 // Editing an image writes OUTPUT only, the bytes that apply writes for the
 // same lines.
+// Sets MYID to QX7NEW and PA18 to $9 on the screen of an image's edit,
+// saves with Ctrl-S and quits; kSameByApply are the lines of apply -e that
+// do the same.
+void EditImageAndSave(const EditPane& pane, const std::string& title, const fs::path& out) {
+  ASSERT_TRUE(pane.Shows(1, title));
+  pane.Type("/call");
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(23, "MYID Call: up to 6 characters"));
+  pane.Key("Enter");
+  pane.Key("C-u");
+  pane.Type("QX7NEW");
+  pane.Key("Enter");
+  pane.SetValue("PA18", "$9");
+  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
+  EXPECT_TRUE(pane.Shows(3, "Call: QX7NEW"));
+  EXPECT_FALSE(fs::exists(out)) << "nothing is written before Ctrl-S";
+  pane.Key("C-s");
+  ASSERT_TRUE(pane.Shows(23, "saved to " + out.filename().string()));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+constexpr const char* kSameByApply = " -e MYID=QX7NEW -e 'PA18=$9'";
+
+// A command of the shell in the directory; its output on a failure.
+void InDirectory(const fs::path& dir, const std::string& command) {
+  testing_support::CommandResult done =
+      testing_support::Shell("cd " + testing_support::ShellQuote(dir.string()) + " && " + command);
+  ASSERT_EQ(done.status, 0) << command << "\n" << done.out;
+}
+std::string Parmpatch() {
+  return testing_support::ShellQuote(PARMPATCH_COMMAND_BINARY);
+}
+
 TEST_F(EditScreen, EditingAnImageWritesTheOutputOnly) {
   for (const Size& size : kSizes) {
     SCOPED_TRACE(std::to_string(size.width));
     const fs::path& dir = NextDirectory();
     {
       EditPane pane(dir, ImageName() + " -o out.bin", size);
-      ASSERT_TRUE(pane.Shows(1, "parmpatch edit " + ImageName() + " -o out.bin"));
-      pane.Type("/call");
-      pane.Key("Enter");
-      ASSERT_TRUE(pane.Shows(23, "MYID Call: up to 6 characters"));
-      pane.Key("Enter");
-      pane.Key("C-u");
-      pane.Type("QX7NEW");
-      pane.Key("Enter");
-      pane.SetValue("PA18", "$9");
-      ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
-      EXPECT_TRUE(pane.Shows(3, "Call: QX7NEW"));
-      EXPECT_FALSE(fs::exists(dir / "out.bin")) << "nothing is written before Ctrl-S";
-      pane.Key("C-s");
-      ASSERT_TRUE(pane.Shows(23, "saved to out.bin"));
-      pane.Key("C-q");
-      EXPECT_EQ(pane.ExitCode(), 0);
-      pane.ExpectTerminalAsBefore();
+      EditImageAndSave(pane, "parmpatch edit " + ImageName() + " -o out.bin", dir / "out.bin");
     }
-    testing_support::CommandResult applied =
-        testing_support::Shell("cd " + testing_support::ShellQuote(dir.string()) + " && " +
-                               testing_support::ShellQuote(PARMPATCH_COMMAND_BINARY) +
-                               " apply -o ref.bin " + ImageName() + " -e MYID=QX7NEW -e 'PA18=$9'");
-    ASSERT_EQ(applied.status, 0) << applied.out;
+    InDirectory(dir, Parmpatch() + " apply -o ref.bin " + ImageName() + kSameByApply);
     EXPECT_EQ(ReadFile(dir / "out.bin"), ReadFile(dir / "ref.bin"));
     EXPECT_EQ(ReadFile(dir / ImageName()),
               ReadFile(fs::path(PARMPATCH_EXAMPLES_DIR) / ImageName()));
   }
+}
+
+// An image is written as apply writes it: Intel HEX to a .hex output, which
+// srec_cat reads back to the bytes apply gives.
+TEST_F(EditScreen, AnImageIsWrittenInTheFormatOfItsOutputsExtension) {
+  const fs::path& dir = NextDirectory();
+  InDirectory(dir, "srec_cat " + ImageName() + " -binary -o in.hex -intel");
+  {
+    EditPane pane(dir, "in.hex -o out.hex");
+    EditImageAndSave(pane, "parmpatch edit in.hex -o out.hex", dir / "out.hex");
+  }
+  EXPECT_EQ(Read("out.hex").substr(0, 1), ":");
+  InDirectory(dir, Parmpatch() + " apply -o ref.bin in.hex" + kSameByApply);
+  InDirectory(dir, "srec_cat out.hex -intel -o back.bin -binary");
+  EXPECT_EQ(ReadFile(dir / "back.bin"), ReadFile(dir / "ref.bin"));
+}
+
+// Of a file of two images, --bank 1 edits the second; the file is written
+// whole, the first bank as it was.
+TEST_F(EditScreen, OneBankOfAFileOfTwoIsEdited) {
+  const fs::path& dir = NextDirectory();
+  InDirectory(dir, "cat " + ImageName() + " " + ImageName() + " > two.bin");
+  {
+    EditPane pane(dir, "--bank 1 two.bin -o out.bin");
+    EditImageAndSave(pane, "parmpatch edit two.bin -o out.bin", dir / "out.bin");
+  }
+  InDirectory(dir, Parmpatch() + " apply -o ref.bin " + ImageName() + kSameByApply);
+  std::string written = Read("out.bin");
+  std::string image = Read(ImageName());
+  ASSERT_EQ(written.size(), 2 * image.size());
+  EXPECT_EQ(written.substr(0, image.size()), image);
+  EXPECT_EQ(written.substr(image.size()), Read("ref.bin"));
 }
 
 // The password is never on the screen in clear: not as the file holds it,
@@ -531,6 +577,7 @@ TEST_F(EditScreen, WhatIsRefusedBeforeTheScreenStarts) {
   const fs::path& dir = NextDirectory();
   WriteFile(dir / "p.txt", "PA18=5\r\n");
   WriteFile(dir / "bad.txt", "PA18=0\r\n");
+  WriteFile(dir / "two.bin", Read(ImageName()) + Read(ImageName()));
   struct Refused {
     std::vector<std::string> arguments;
     int exit_code;
@@ -549,6 +596,16 @@ TEST_F(EditScreen, WhatIsRefusedBeforeTheScreenStarts) {
        "parmpatch: edit: --image names the image of a patch control file; with -o, FILE is the "
        "image\n"},
       {{"edit", "bad.txt"}, 65, "parmpatch: bad.txt:1: PA18 Frack: 0 is outside 1 to 15\n"},
+      {{"edit", "two.bin", "-o", "out.bin"},
+       64,
+       "parmpatch: two.bin: holds two images (a 27C512 of 65536 bytes): choose one with --bank 0 "
+       "(0000-7FFF) or --bank 1 (8000-FFFF)\n"},
+      {{"edit", "--bank", "1", "p.txt"},
+       64,
+       "parmpatch: edit: --bank chooses the bank of an image: of IMAGE with -o, or of --image\n"},
+      {{"edit", ImageName(), "-o", "-"},
+       64,
+       "parmpatch: edit: standard output (-) is the screen; name a file as OUTPUT\n"},
       {{"edit", "none.bin", "-o", "out.bin"},
        66,
        "parmpatch: none.bin: No such file or directory\n"},
