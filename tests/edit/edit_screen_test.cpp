@@ -3,6 +3,7 @@
 // capture-pane, the saved file compared byte for byte.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "tests/support/process.h"
 #include "tests/support/process_state.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmpfs_mount.h"
 #include "tests/support/tmux.h"
 #include "verification/this_profile.h"
 
@@ -349,6 +351,57 @@ TEST_F(EditScreen, OneBankOfAFileOfTwoIsEdited) {
   ASSERT_EQ(written.size(), 2 * image.size());
   EXPECT_EQ(written.substr(0, image.size()), image);
   EXPECT_EQ(written.substr(image.size()), Read("ref.bin"));
+}
+
+// A save that the file system refuses (a disk turned read-only) says why on
+// the status line and keeps the edits and the file as they were: the next
+// Ctrl-S, the disk writable again, saves them.
+TEST_F(EditScreen, AFailedSaveSaysWhyAndKeepsTheEditsAndTheFile) {
+  struct Case {
+    std::string arguments;
+    std::string written;  // on the disk; "" when it held nothing before
+    std::string before;
+  };
+  const Case cases[] = {
+      {"disk/p.txt", "p.txt", "; node\r\nPA18=5 frack\r\n"},
+      {ImageName() + " -o disk/out.bin", "out.bin", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const fs::path& dir = NextDirectory();
+    testing_support::TmpfsMount disk(dir / "disk", "256k");
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (" << disk.reason() << ")";
+    if (!c.before.empty()) WriteFile(dir / "disk" / c.written, c.before);
+    EditPane pane(dir, c.arguments);
+    ASSERT_TRUE(pane.Shows(1, "parmpatch edit " + c.arguments));
+    pane.SetValue("PA18", "9");
+    ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
+    ASSERT_TRUE(disk.MakeReadOnly());
+    pane.Key("C-s");
+    EXPECT_TRUE(pane.Shows(23, "disk/" + c.written + ": Read-only file system; nothing saved"));
+    EXPECT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
+    if (c.before.empty()) {
+      EXPECT_TRUE(fs::is_empty(dir / "disk"));
+    } else {
+      EXPECT_EQ(Read("disk/" + c.written), c.before);
+    }
+    ASSERT_EQ(::mount(nullptr, (dir / "disk").c_str(), nullptr, MS_REMOUNT, nullptr), 0);
+    // The message stands until the next key; away and back.
+    pane.Key("Right");
+    pane.Key("Left");
+    ASSERT_TRUE(pane.Shows(23, "changed, not saved"));
+    pane.Key("C-s");
+    ASSERT_TRUE(pane.Shows(23, "saved to disk/" + c.written));
+    pane.Key("C-q");
+    EXPECT_EQ(pane.ExitCode(), 0);
+    pane.ExpectTerminalAsBefore();
+    if (c.before.empty()) {
+      InDirectory(dir, Parmpatch() + " apply -o ref.bin " + ImageName() + " -e PA18=9");
+      EXPECT_EQ(ReadFile(dir / "disk" / c.written), ReadFile(dir / "ref.bin"));
+    } else {
+      EXPECT_EQ(Read("disk/" + c.written), "; node\r\nPA18=9 frack\r\n");
+    }
+  }
 }
 
 // The password is never on the screen in clear: not as the file holds it,
