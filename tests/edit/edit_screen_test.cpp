@@ -1,10 +1,15 @@
 // parmpatch edit in a real terminal: the built program in a tmux pane of
 // 80x25 and of 120x40, keys sent with send-keys, the pane read back with
 // capture-pane, the saved file compared byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -402,6 +407,60 @@ TEST_F(EditScreen, AFailedSaveSaysWhyAndKeepsTheEditsAndTheFile) {
       EXPECT_EQ(Read("disk/" + c.written), "; node\r\nPA18=9 frack\r\n");
     }
   }
+}
+
+// A terminal that goes away without a SIGHUP (the program ignores it, as
+// under nohup, and the pty is closed): the run ends with 74, saying so, and
+// nothing is saved.
+TEST_F(EditScreen, ATerminalLostWithoutAHangupSignalEndsTheRunSavingNothing) {
+  if (testing_support::ThroughRunner()) GTEST_SKIP() << "a pty of Linux";
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\n");
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  // The program must not hold the pty open itself.
+  ASSERT_EQ(::fcntl(master, F_SETFD, FD_CLOEXEC), 0);
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+  std::string slave = ::ptsname(master);
+  int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(err, 0);
+  // The shell, a session leader, opens the pty as its controlling terminal
+  // and ignores SIGHUP; edit keeps an ignored signal ignored.
+  pid_t child = testing_support::StartProcess(
+      "/bin/sh",
+      {"-c", "trap '' HUP; exec 0<>\"$1\" 1>&0; TERM=xterm exec \"$2\" edit p.txt", "sh", slave,
+       Program().string()},
+      dir, err, err);
+  ::close(err);
+  std::string shown;
+  auto shows = [&](const std::string& text) {
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+      char buffer[4096];
+      ssize_t got = ::read(master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    return shown.find(text) != std::string::npos;
+  };
+  auto send = [&](const std::string& keys) {
+    ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  };
+  ASSERT_TRUE(Eventually([&] { return shows("parmpatch edit p.txt"); })) << shown;
+  send(
+      "/PA18\r\r\x15"
+      "9\r");
+  ASSERT_TRUE(Eventually([&] { return shows("changed, not saved"); })) << shown;
+  ::close(master);
+  EXPECT_EQ(testing_support::WaitWithin(child, std::chrono::seconds(20)), 74);
+  EXPECT_EQ(Read("err"),
+            "parmpatch: edit: the terminal: Input/output error; nothing more was saved\n");
+  EXPECT_EQ(Read("p.txt"), "PA18=5\r\n");
 }
 
 // The password is never on the screen in clear: not as the file holds it,
