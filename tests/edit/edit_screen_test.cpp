@@ -463,6 +463,42 @@ TEST_F(EditScreen, ATerminalLostWithoutAHangupSignalEndsTheRunSavingNothing) {
   EXPECT_EQ(Read("p.txt"), "PA18=5\r\n");
 }
 
+// A command text of more than 72 characters does not fit its line: it goes
+// on on the next one, as the summary wraps it, and the lines after it keep
+// within the settings' lines.
+TEST_F(EditScreen, ALongCommandTextIsShownWholeOnTwoLines) {
+  std::string text;
+  for (int i = 0; text.size() < 80; ++i) text += static_cast<char>('A' + i % 26);
+  struct Case {
+    std::size_t length;
+    std::vector<std::string> lines;  // from the command text's first line on
+  };
+  auto part = [&](std::size_t from, std::size_t to) { return text.substr(from, to - from); };
+  const Case cases[] = {
+      {72, {"CMDT: '" + part(0, 72) + "'"}},
+      {73, {"CMDT: '" + part(0, 73), "'"}},
+      {80, {"CMDT: '" + part(0, 73), part(73, 80) + "'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", "CMDT=" + text.substr(0, c.length) + "\r\nZIEL=QX2DST-3\r\n");
+    std::vector<std::string> want = c.lines;
+    int first = Routes() ? 20 : 23 - static_cast<int>(want.size());
+    if (Routes()) want.push_back("ZIEL: QX2DST-3   DIGI:");
+    EditPane pane(dir, std::string("--release ") + (Routes() ? "i" : "e") + " p.txt");
+    ASSERT_TRUE(pane.Shows(1, "parmpatch edit p.txt"));
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      int n = first + static_cast<int>(i);
+      EXPECT_TRUE(Eventually([&] { return pane.Line(n).starts_with(want[i]); }))
+          << "line " << n << " is not \"" << want[i] << "\"\n"
+          << pane.Dump();
+    }
+    pane.Key("C-q");
+    EXPECT_EQ(pane.ExitCode(), 0);
+  }
+}
+
 // The password is never on the screen in clear: not as the file holds it,
 // not in the field, not as it is typed, not in a refusal.
 TEST_F(EditScreen, ThePasswordIsNeverShownInClear) {
