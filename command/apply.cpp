@@ -101,12 +101,6 @@ namespace files = platform::files;
 // How the lines given with -e are named in findings: "-e:N".
 constexpr std::string_view kGivenLineName = "-e";
 
-const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
-  if (options.release == "i") return &profiles::kRelease122i;
-  if (options.release == "e") return &profiles::kRelease122e;
-  return nullptr;
-}
-
 // "parmpatch: FILE:LINE: finding" on standard error, each refused line and,
 // unless the run is lax, each other finding; every one is counted.
 class ReportedFindings final : public findings::FindingSink {
@@ -308,10 +302,7 @@ int Apply(Run& run, const ApplyOptions& options) {
   TakeImage(run, options.image, *file, options.bank, loaded,
             options.lax ? OtherSize::kTake : OtherSize::kRefuse);
   const profiles::FirmwareProfile& profile = *loaded.profile;
-  if (const profiles::FirmwareProfile* asked = ReleaseAskedFor(options);
-      asked != nullptr && asked != &profile) {
-    Say(run, ShownName(run, options.image), ": release ", profile.release, ", not ", asked->release,
-        " as --release asks");
+  if (!IsOfReleaseAsked(run, options.image, loaded, ReleaseOfLetter(options.release))) {
     return exit_codes::kDataError;
   }
 

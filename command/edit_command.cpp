@@ -110,12 +110,6 @@ std::string SaveBytes(Run& run, std::string_view name, std::string_view bytes) {
   return {};
 }
 
-const profiles::FirmwareProfile* ReleaseNamed(std::string_view letter) {
-  if (letter == "i") return &profiles::kRelease122i;
-  if (letter == "e") return &profiles::kRelease122e;
-  return nullptr;
-}
-
 // The file's lines into the entries: the last line that sets a setting
 // gives its value. Each faulty line is reported; false when there was one.
 bool TakeFileLines(const Run& run, std::string_view name, std::string_view bytes,
@@ -192,14 +186,10 @@ void RunScreen(const Run& run, edit::EditSession& session) {
 
 int EditPatchFile(Run& run, const EditOptions& options) {
   LoadedImage loaded;
-  const profiles::FirmwareProfile* profile = ReleaseNamed(options.release);
+  const profiles::FirmwareProfile* profile = ReleaseOfLetter(options.release);
   if (!options.image.empty()) {
     LoadImage(run, options.image, loaded, options.bank);
-    if (profile != nullptr && profile != loaded.profile) {
-      Say(run, ShownName(run, options.image), ": release ", loaded.profile->release, ", not ",
-          profile->release, " as --release asks");
-      return exit_codes::kDataError;
-    }
+    if (!IsOfReleaseAsked(run, options.image, loaded, profile)) return exit_codes::kDataError;
     profile = loaded.profile;
   }
   std::string original = ReadWhole(run, options.file, true);
@@ -270,10 +260,7 @@ int EditImage(Run& run, const EditOptions& options) {
   LoadFile(run, options.file, *file);
   LoadedImage loaded;
   TakeImage(run, options.file, *file, options.bank, loaded, OtherSize::kRefuse);
-  const profiles::FirmwareProfile* asked = ReleaseNamed(options.release);
-  if (asked != nullptr && asked != loaded.profile) {
-    Say(run, ShownName(run, options.file), ": release ", loaded.profile->release, ", not ",
-        asked->release, " as --release asks");
+  if (!IsOfReleaseAsked(run, options.file, loaded, ReleaseOfLetter(options.release))) {
     return exit_codes::kDataError;
   }
   const profiles::FirmwareProfile& profile = *loaded.profile;
