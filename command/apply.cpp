@@ -98,15 +98,8 @@ namespace {
 namespace exit_codes = platform::exit_codes;
 namespace files = platform::files;
 
-constexpr std::string_view kStandardOutputName = "-";
 // How the lines given with -e are named in findings: "-e:N".
 constexpr std::string_view kGivenLineName = "-e";
-
-const profiles::FirmwareProfile* ReleaseAskedFor(const ApplyOptions& options) {
-  if (options.release == "i") return &profiles::kRelease122i;
-  if (options.release == "e") return &profiles::kRelease122e;
-  return nullptr;
-}
 
 // "parmpatch: FILE:LINE: finding" on standard error, each refused line and,
 // unless the run is lax, each other finding; every one is counted.
@@ -251,15 +244,7 @@ void WriteChanges(const dump::DumpText& changes, output::Output& out) {
 void Save(Run& run, std::string_view name, std::span<const std::uint8_t> bytes,
           image::RecordFormat format, std::string_view header,
           std::span<const NamedInput> patch_files) {
-  int error = name == kStandardOutputName
-                  ? files::CreateStandardOutput(run.output)
-                  : files::Create(name, run.output, files::NameRules::kLinux);
-  // A terminal named as the output takes no image, as standard output on one
-  // takes none.
-  if (error == 0 && files::IsTerminal(run.output)) {
-    files::Abandon(run.output);
-    error = files::kErrorTerminalNamed;
-  }
+  int error = CreateImageOutput(run, name);
   if (error != 0) RefuseFile(run, QuotedName(name), error, exit_codes::kCannotCreate);
   RefuseAnInputAsOutput(run, name, patch_files);
   error = WriteInFormat(run.output, bytes, format, header);
@@ -276,6 +261,19 @@ void Save(Run& run, std::string_view name, std::span<const std::uint8_t> bytes,
 }
 
 }  // namespace
+
+int CreateImageOutput(Run& run, std::string_view name) {
+  int error = name == kStandardOutputName
+                  ? files::CreateStandardOutput(run.output)
+                  : files::Create(name, run.output, files::NameRules::kLinux);
+  // A terminal named as the output takes no image, as standard output on one
+  // takes none.
+  if (error == 0 && files::IsTerminal(run.output)) {
+    files::Abandon(run.output);
+    error = files::kErrorTerminalNamed;
+  }
+  return error;
+}
 
 int Apply(Run& run, const ApplyOptions& options) {
   int standard_inputs = options.image == kStandardInputName ? 1 : 0;
@@ -306,10 +304,7 @@ int Apply(Run& run, const ApplyOptions& options) {
   TakeImage(run, options.image, *file, options.bank, loaded,
             options.lax ? OtherSize::kTake : OtherSize::kRefuse);
   const profiles::FirmwareProfile& profile = *loaded.profile;
-  if (const profiles::FirmwareProfile* asked = ReleaseAskedFor(options);
-      asked != nullptr && asked != &profile) {
-    Say(run, ShownName(run, options.image), ": release ", profile.release, ", not ", asked->release,
-        " as --release asks");
+  if (!IsOfReleaseAsked(run, options.image, loaded, ReleaseOfLetter(options.release))) {
     return exit_codes::kDataError;
   }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command/inputs.h"
@@ -22,6 +23,14 @@ struct ApplyOptions {
   std::vector<std::string> patch_files;
   std::vector<std::string> lines;  // -e LINE, read after the files
 };
+
+// "-" as an output: standard output.
+inline constexpr std::string_view kStandardOutputName = "-";
+
+// Creates the output an image is written to, by the name ("-" standard
+// output) into run.output: 0 or the error number. A terminal is refused
+// (files::kErrorTerminalNamed): it takes no image.
+int CreateImageOutput(Run& run, std::string_view name);
 
 // Applies the patch control files to the image and saves it: the exit code.
 int Apply(Run& run, const ApplyOptions& options);

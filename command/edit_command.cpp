@@ -1,5 +1,5 @@
-// parmpatch edit FILE [--image IMAGE] [--release i|e]
-// parmpatch edit IMAGE -o OUTPUT
+// parmpatch edit FILE [--image IMAGE [--bank 0|1]] [--release i|e]
+// parmpatch edit [--bank 0|1] IMAGE -o OUTPUT
 //
 // The settings screen: every setting in the layout of the patchers' settings
 // summary, each with its keyword, name, limits and a few words of what it
@@ -15,7 +15,10 @@
 //   save is the safe save (a temporary file beside it, synced, renamed), the
 //   file's mode kept.
 // - edit IMAGE -o OUTPUT edits the image's settings and saves them into
-//   OUTPUT as apply writes them (-o IMAGE replaces the image).
+//   OUTPUT as apply writes them (-o IMAGE replaces the image): IMAGE raw
+//   binary, Intel HEX or S-records, one bank of a file of two chosen with
+//   --bank and the whole file written; OUTPUT in the format of its extension,
+//   a terminal refused at the save.
 // - Nothing is written but by Ctrl-S, or by y at "Save changes? (y/n)" when
 //   quitting with unsaved changes.
 // - A file with a line that a patcher would refuse is not opened: its faults
@@ -35,10 +38,12 @@
 #include <string>
 #include <vector>
 
+#include "command/apply.h"
 #include "command/dump.h"
 #include "command/edit_file.h"
 #include "command/edit_screen.h"
 #include "command/edit_settings.h"
+#include "command/formats.h"
 #include "command/inputs.h"
 #include "command/subcommands.h"
 #include "image/firmware_image.h"
@@ -62,6 +67,7 @@ struct EditOptions {
   std::string image;
   std::string release;
   std::string output;
+  int bank = kNoBank;
 };
 
 // The whole of an input, or the run ends saying why (66). A patch control
@@ -102,12 +108,6 @@ std::string SaveBytes(Run& run, std::string_view name, std::string_view bytes) {
   }
   if (int error = files::Close(run.output); error != 0) return failed(error);
   return {};
-}
-
-const profiles::FirmwareProfile* ReleaseNamed(std::string_view letter) {
-  if (letter == "i") return &profiles::kRelease122i;
-  if (letter == "e") return &profiles::kRelease122e;
-  return nullptr;
 }
 
 // The file's lines into the entries: the last line that sets a setting
@@ -186,14 +186,10 @@ void RunScreen(const Run& run, edit::EditSession& session) {
 
 int EditPatchFile(Run& run, const EditOptions& options) {
   LoadedImage loaded;
-  const profiles::FirmwareProfile* profile = ReleaseNamed(options.release);
+  const profiles::FirmwareProfile* profile = ReleaseOfLetter(options.release);
   if (!options.image.empty()) {
-    LoadImage(run, options.image, loaded);
-    if (profile != nullptr && profile != loaded.profile) {
-      Say(run, ShownName(run, options.image), ": release ", loaded.profile->release, ", not ",
-          profile->release, " as --release asks");
-      return exit_codes::kDataError;
-    }
+    LoadImage(run, options.image, loaded, options.bank);
+    if (!IsOfReleaseAsked(run, options.image, loaded, profile)) return exit_codes::kDataError;
     profile = loaded.profile;
   }
   std::string original = ReadWhole(run, options.file, true);
@@ -254,12 +250,17 @@ int EditImage(Run& run, const EditOptions& options) {
     Say(run, "edit: --image names the image of a patch control file; with -o, FILE is the image");
     return exit_codes::kUsage;
   }
+  if (options.output == kStandardOutputName) {
+    Say(run, "edit: standard output (-) is the screen; name a file as OUTPUT");
+    return exit_codes::kUsage;
+  }
+  // As apply reads an image: raw binary or records, one bank of a file of
+  // two, an image of another size refused.
+  auto file = std::make_unique<LoadedFile>();
+  LoadFile(run, options.file, *file);
   LoadedImage loaded;
-  LoadImage(run, options.file, loaded);
-  const profiles::FirmwareProfile* asked = ReleaseNamed(options.release);
-  if (asked != nullptr && asked != loaded.profile) {
-    Say(run, ShownName(run, options.file), ": release ", loaded.profile->release, ", not ",
-        asked->release, " as --release asks");
+  TakeImage(run, options.file, *file, options.bank, loaded, OtherSize::kRefuse);
+  if (!IsOfReleaseAsked(run, options.file, loaded, ReleaseOfLetter(options.release))) {
     return exit_codes::kDataError;
   }
   const profiles::FirmwareProfile& profile = *loaded.profile;
@@ -271,14 +272,23 @@ int EditImage(Run& run, const EditOptions& options) {
   session.title = "parmpatch edit " + options.file + " -o " + options.output + "  (release " +
                   std::string(profile.release) + ")";
   session.saved_to = options.output;
-  session.save = [&run, &options, &loaded, &session](std::vector<Entry>& entries) {
+  // Written as apply writes it: in the format of OUTPUT's extension, a file
+  // of two banks whole with only the edited bank changed.
+  session.save = [&run, &options, &loaded, &session, &file](std::vector<Entry>& entries) {
     image::Settings settings = edit::SettingsOf(entries, session.base, *session.profile);
     image::FirmwareImage patched = loaded.image;
     image::ApplySettings(settings, *session.profile, patched);
-    std::string failed =
-        SaveBytes(run, options.output,
-                  std::string_view(reinterpret_cast<const char*>(patched.data()), patched.size()));
-    return failed;
+    auto written = std::make_unique<LoadedFile>(*file);
+    PutBank(patched, options.bank, *written);
+    int error = CreateImageOutput(run, options.output);
+    if (error == 0) {
+      error = WriteInFormat(run.output, written->view(), OutputFormat("", options.output),
+                            LastPart(options.output));
+      if (error == 0) error = files::Close(run.output);
+      if (error != 0) files::Abandon(run.output);
+    }
+    if (error == 0) return std::string();
+    return options.output + ": " + std::string(files::ErrorText(error)) + "; nothing saved";
   };
   RunScreen(run, session);
   return exit_codes::kSuccess;
@@ -295,12 +305,16 @@ void AddEditCommand(CLI::App& app, Run& run) {
       "is taken only when a patcher would take it. Ctrl-S saves FILE keeping its comments, order "
       "and line ends; Ctrl-Q quits. With --image the image gives the release and shows, dim, the "
       "values that FILE does not set. With -o, FILE is an image whose settings are edited and "
-      "saved into OUTPUT (-o FILE replaces it). Needs a terminal of at least 80x25.");
+      "saved into OUTPUT as apply writes it: by its extension (.hex .ihx Intel HEX, .s19 .srec "
+      ".mot "
+      "S-records, else binary), of a 65536-byte file of two banks the one --bank chooses, the "
+      "file written whole (-o FILE replaces it). Needs a terminal of at least 80x25.");
   edit->add_option("--image", options->image, "the image whose release and values go with FILE")
       ->type_name("IMAGE");
   edit->add_option("--release", options->release, "the release of FILE without --image")
       ->check(CLI::IsMember({"i", "e"}).description(""))
       ->type_name("i|e");
+  AddBankOption(*edit, options->bank);
   edit->add_option("-o,--output", options->output,
                    "FILE is an image; its edited settings are saved here")
       ->type_name("OUTPUT");
@@ -312,6 +326,10 @@ void AddEditCommand(CLI::App& app, Run& run) {
       // Standard input is the keyboard of the screen.
       if (options->file == kStandardInputName || options->image == kStandardInputName) {
         Say(run, "edit: standard input (-) is the screen's keyboard; name a file");
+        return exit_codes::kUsage;
+      }
+      if (options->bank != kNoBank && options->output.empty() && options->image.empty()) {
+        Say(run, "edit: --bank chooses the bank of an image: of IMAGE with -o, or of --image");
         return exit_codes::kUsage;
       }
       return options->output.empty() ? EditPatchFile(run, *options) : EditImage(run, *options);

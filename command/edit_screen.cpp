@@ -289,10 +289,26 @@ void Screen::DrawSettings(const image::Settings& settings) {
     next.Put("   ");
     next.Put(flags.view().substr(split));
   }
-  int text_line = profile_.has_ziel_digi ? 19 : 20;
-  int command_line = profile_.has_ziel_digi ? 20 : 22;
-  for (int blank : {19, 20, 21, 22}) {
-    if (blank != text_line && blank != command_line && !(profile_.has_ziel_digi && blank == 21)) {
+  // A command text too long for its line goes on on the next one, as the
+  // summary wraps it: 1.22i's ZIEL and DIGI move down into the empty line 22,
+  // 1.22e's command text up into its empty line 21.
+  std::size_t cmdt = IndexOfWord("CMDT");
+  std::string shown(dump::TrimmedRight(patchfile::ShownText(texts.cmdt.view())));
+  // A line end stands as "\", as the line writes it.
+  for (char& c : shown) {
+    if (c == '\r') c = '\\';
+  }
+  constexpr std::string_view kCommandLabel = "CMDT: ";
+  const std::string command = "'" + shown + "'";
+  const std::size_t first_part = kScreenColumns - kCommandLabel.size();
+  const bool wraps = command.size() > first_part;
+  const int text_line = profile_.has_ziel_digi ? 19 : 20;
+  const int command_line = profile_.has_ziel_digi ? 20 : (wraps ? 21 : 22);
+  const int command_end = command_line + (wraps ? 1 : 0);
+  const int route_line = profile_.has_ziel_digi ? command_end + 1 : 0;
+  for (int blank = 19; blank <= 22; ++blank) {
+    if (blank != text_line && (blank < command_line || blank > command_end) &&
+        blank != route_line) {
       LineWriter empty(blank);
     }
   }
@@ -310,26 +326,26 @@ void Screen::DrawSettings(const image::Settings& settings) {
     places_[ctxt].line = places_[qtxt].line = text_line;
   }
   {
-    std::size_t index = IndexOfWord("CMDT");
-    std::string shown(dump::TrimmedRight(patchfile::ShownText(texts.cmdt.view())));
-    // A line end stands as "\", as the line writes it.
-    for (char& c : shown) {
-      if (c == '\r') c = '\\';
-    }
     LineWriter line(command_line);
-    PutSetting(line, index, "CMDT: ", "'" + shown + "'", platform::kNormalAttribute);
-    places_[index].line = command_line;
+    PutSetting(line, cmdt, kCommandLabel, std::string_view(command).substr(0, first_part),
+               platform::kNormalAttribute);
+    places_[cmdt].line = command_line;
+    if (wraps) {
+      LineWriter rest(command_end);
+      rest.Put(std::string_view(command).substr(first_part),
+               AttributeOf(cmdt, platform::kNormalAttribute));
+    }
   }
   if (profile_.has_ziel_digi) {
     std::size_t ziel = IndexOfWord("ZIEL");
     std::size_t digi = IndexOfWord("DIGI");
-    LineWriter line(21);
+    LineWriter line(route_line);
     PutSetting(line, ziel, "ZIEL: ", has("ZIEL") ? RouteShown(texts.ziel) : "",
                platform::kNormalAttribute);
     line.Put("   ");
     PutSetting(line, digi, "DIGI: ", has("DIGI") ? RouteShown(texts.digi) : "",
                platform::kNormalAttribute);
-    places_[ziel].line = places_[digi].line = 21;
+    places_[ziel].line = places_[digi].line = route_line;
   }
 }
 

@@ -257,6 +257,20 @@ int OpenPatchFile(Run& run, std::string_view name,
   return 0;
 }
 
+const profiles::FirmwareProfile* ReleaseOfLetter(std::string_view letter) {
+  if (letter == "i") return &profiles::kRelease122i;
+  if (letter == "e") return &profiles::kRelease122e;
+  return nullptr;
+}
+
+bool IsOfReleaseAsked(const Run& run, std::string_view name, const LoadedImage& loaded,
+                      const profiles::FirmwareProfile* asked) {
+  if (asked == nullptr || asked == loaded.profile) return true;
+  Say(run, ShownName(run, name), ": release ", loaded.profile->release, ", not ", asked->release,
+      " as --release asks");
+  return false;
+}
+
 void RefuseAnInputAsOutput(Run& run, std::string_view output, std::span<const NamedInput> inputs) {
   files::FileIdentity written = files::IdentityOf(run.output);
   for (const NamedInput& input : inputs) {

@@ -91,6 +91,12 @@ void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank
 // an image as the patchers do: the first 32768 bytes of any file.
 void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank = kNoBank,
                OtherSize other_size = OtherSize::kNote);
+// The release that --release names ("i" or "e"); null when none is.
+const profiles::FirmwareProfile* ReleaseOfLetter(std::string_view letter);
+// True when no release is asked for or the image is of it; else says so
+// ("IMAGE: release 1.22i, not 1.22e as --release asks").
+bool IsOfReleaseAsked(const Run& run, std::string_view name, const LoadedImage& loaded,
+                      const profiles::FirmwareProfile* asked);
 // The one release whose signon the image holds; null when none, and
 // both_releases set when there are two.
 const profiles::FirmwareProfile* ReleaseOfSignon(const image::FirmwareImage& image,

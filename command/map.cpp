@@ -51,18 +51,12 @@ std::vector<MapRow> MapRows(const profiles::FirmwareProfile& profile) {
 }  // namespace
 
 int Map(Run& run, const MapOptions& options) {
-  const profiles::FirmwareProfile* profile = nullptr;
-  if (options.release == "i") profile = &profiles::kRelease122i;
-  if (options.release == "e") profile = &profiles::kRelease122e;
+  const profiles::FirmwareProfile* profile = ReleaseOfLetter(options.release);
   LoadedImage loaded;
   bool with_image = !options.image.empty();
   if (with_image) {
     LoadImage(run, options.image, loaded, options.bank);
-    if (profile != nullptr && profile != loaded.profile) {
-      Say(run, ShownName(run, options.image), ": release ", loaded.profile->release, ", not ",
-          profile->release, " as --release asks");
-      return exit_codes::kDataError;
-    }
+    if (!IsOfReleaseAsked(run, options.image, loaded, profile)) return exit_codes::kDataError;
     profile = loaded.profile;
   } else if (options.bank != kNoBank) {
     Say(run, "map: --bank goes with an IMAGE");

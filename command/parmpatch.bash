@@ -60,7 +60,7 @@ _parmpatch() {
         check) options="--release --image --bank --for-patchers" ;;
         diff) options="--bank" ;;
         dump) options="-o --output --password --bank" ;;
-        edit) options="--image --release -o --output" ;;
+        edit) options="--image --release --bank -o --output" ;;
         map) options="--release --bank" ;;
         show) options="--json --password --bank" ;;
     esac

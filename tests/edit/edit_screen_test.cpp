@@ -1,9 +1,15 @@
 // parmpatch edit in a real terminal: the built program in a tmux pane of
 // 80x25 and of 120x40, keys sent with send-keys, the pane read back with
 // capture-pane, the saved file compared byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +21,7 @@
 #include "tests/support/process.h"
 #include "tests/support/process_state.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmpfs_mount.h"
 #include "tests/support/tmux.h"
 #include "verification/this_profile.h"
 
@@ -270,38 +277,225 @@ TEST_F(EditScreen, QuittingWithUnsavedChangesAsks) {
 
 // Editing an image writes OUTPUT only, the bytes that apply writes for the
 // same lines.
+// Sets MYID to QX7NEW and PA18 to $9 on the screen of an image's edit,
+// saves with Ctrl-S and quits; kSameByApply are the lines of apply -e that
+// do the same.
+void EditImageAndSave(const EditPane& pane, const std::string& title, const fs::path& out) {
+  ASSERT_TRUE(pane.Shows(1, title));
+  pane.Type("/call");
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(23, "MYID Call: up to 6 characters"));
+  pane.Key("Enter");
+  pane.Key("C-u");
+  pane.Type("QX7NEW");
+  pane.Key("Enter");
+  pane.SetValue("PA18", "$9");
+  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
+  EXPECT_TRUE(pane.Shows(3, "Call: QX7NEW"));
+  EXPECT_FALSE(fs::exists(out)) << "nothing is written before Ctrl-S";
+  pane.Key("C-s");
+  ASSERT_TRUE(pane.Shows(23, "saved to " + out.filename().string()));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+constexpr const char* kSameByApply = " -e MYID=QX7NEW -e 'PA18=$9'";
+
+// A command of the shell in the directory; its output on a failure.
+void InDirectory(const fs::path& dir, const std::string& command) {
+  testing_support::CommandResult done =
+      testing_support::Shell("cd " + testing_support::ShellQuote(dir.string()) + " && " + command);
+  ASSERT_EQ(done.status, 0) << command << "\n" << done.out;
+}
+std::string Parmpatch() {
+  return testing_support::ShellQuote(PARMPATCH_COMMAND_BINARY);
+}
+
 TEST_F(EditScreen, EditingAnImageWritesTheOutputOnly) {
   for (const Size& size : kSizes) {
     SCOPED_TRACE(std::to_string(size.width));
     const fs::path& dir = NextDirectory();
     {
       EditPane pane(dir, ImageName() + " -o out.bin", size);
-      ASSERT_TRUE(pane.Shows(1, "parmpatch edit " + ImageName() + " -o out.bin"));
-      pane.Type("/call");
-      pane.Key("Enter");
-      ASSERT_TRUE(pane.Shows(23, "MYID Call: up to 6 characters"));
-      pane.Key("Enter");
-      pane.Key("C-u");
-      pane.Type("QX7NEW");
-      pane.Key("Enter");
-      pane.SetValue("PA18", "$9");
-      ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
-      EXPECT_TRUE(pane.Shows(3, "Call: QX7NEW"));
-      EXPECT_FALSE(fs::exists(dir / "out.bin")) << "nothing is written before Ctrl-S";
-      pane.Key("C-s");
-      ASSERT_TRUE(pane.Shows(23, "saved to out.bin"));
-      pane.Key("C-q");
-      EXPECT_EQ(pane.ExitCode(), 0);
-      pane.ExpectTerminalAsBefore();
+      EditImageAndSave(pane, "parmpatch edit " + ImageName() + " -o out.bin", dir / "out.bin");
     }
-    testing_support::CommandResult applied =
-        testing_support::Shell("cd " + testing_support::ShellQuote(dir.string()) + " && " +
-                               testing_support::ShellQuote(PARMPATCH_COMMAND_BINARY) +
-                               " apply -o ref.bin " + ImageName() + " -e MYID=QX7NEW -e 'PA18=$9'");
-    ASSERT_EQ(applied.status, 0) << applied.out;
+    InDirectory(dir, Parmpatch() + " apply -o ref.bin " + ImageName() + kSameByApply);
     EXPECT_EQ(ReadFile(dir / "out.bin"), ReadFile(dir / "ref.bin"));
     EXPECT_EQ(ReadFile(dir / ImageName()),
               ReadFile(fs::path(PARMPATCH_EXAMPLES_DIR) / ImageName()));
+  }
+}
+
+// An image is written as apply writes it: Intel HEX to a .hex output, which
+// srec_cat reads back to the bytes apply gives.
+TEST_F(EditScreen, AnImageIsWrittenInTheFormatOfItsOutputsExtension) {
+  const fs::path& dir = NextDirectory();
+  InDirectory(dir, "srec_cat " + ImageName() + " -binary -o in.hex -intel");
+  {
+    EditPane pane(dir, "in.hex -o out.hex");
+    EditImageAndSave(pane, "parmpatch edit in.hex -o out.hex", dir / "out.hex");
+  }
+  EXPECT_EQ(Read("out.hex").substr(0, 1), ":");
+  InDirectory(dir, Parmpatch() + " apply -o ref.bin in.hex" + kSameByApply);
+  InDirectory(dir, "srec_cat out.hex -intel -o back.bin -binary");
+  EXPECT_EQ(ReadFile(dir / "back.bin"), ReadFile(dir / "ref.bin"));
+}
+
+// Of a file of two images, --bank 1 edits the second; the file is written
+// whole, the first bank as it was.
+TEST_F(EditScreen, OneBankOfAFileOfTwoIsEdited) {
+  const fs::path& dir = NextDirectory();
+  InDirectory(dir, "cat " + ImageName() + " " + ImageName() + " > two.bin");
+  {
+    EditPane pane(dir, "--bank 1 two.bin -o out.bin");
+    EditImageAndSave(pane, "parmpatch edit two.bin -o out.bin", dir / "out.bin");
+  }
+  InDirectory(dir, Parmpatch() + " apply -o ref.bin " + ImageName() + kSameByApply);
+  std::string written = Read("out.bin");
+  std::string image = Read(ImageName());
+  ASSERT_EQ(written.size(), 2 * image.size());
+  EXPECT_EQ(written.substr(0, image.size()), image);
+  EXPECT_EQ(written.substr(image.size()), Read("ref.bin"));
+}
+
+// A save that the file system refuses (a disk turned read-only) says why on
+// the status line and keeps the edits and the file as they were: the next
+// Ctrl-S, the disk writable again, saves them.
+TEST_F(EditScreen, AFailedSaveSaysWhyAndKeepsTheEditsAndTheFile) {
+  struct Case {
+    std::string arguments;
+    std::string written;  // on the disk; "" when it held nothing before
+    std::string before;
+  };
+  const Case cases[] = {
+      {"disk/p.txt", "p.txt", "; node\r\nPA18=5 frack\r\n"},
+      {ImageName() + " -o disk/out.bin", "out.bin", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const fs::path& dir = NextDirectory();
+    testing_support::TmpfsMount disk(dir / "disk", "256k");
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (" << disk.reason() << ")";
+    if (!c.before.empty()) WriteFile(dir / "disk" / c.written, c.before);
+    EditPane pane(dir, c.arguments);
+    ASSERT_TRUE(pane.Shows(1, "parmpatch edit " + c.arguments));
+    pane.SetValue("PA18", "9");
+    ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
+    ASSERT_TRUE(disk.MakeReadOnly());
+    pane.Key("C-s");
+    EXPECT_TRUE(pane.Shows(23, "disk/" + c.written + ": Read-only file system; nothing saved"));
+    EXPECT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
+    if (c.before.empty()) {
+      EXPECT_TRUE(fs::is_empty(dir / "disk"));
+    } else {
+      EXPECT_EQ(Read("disk/" + c.written), c.before);
+    }
+    ASSERT_EQ(::mount(nullptr, (dir / "disk").c_str(), nullptr, MS_REMOUNT, nullptr), 0);
+    // The message stands until the next key; away and back.
+    pane.Key("Right");
+    pane.Key("Left");
+    ASSERT_TRUE(pane.Shows(23, "changed, not saved"));
+    pane.Key("C-s");
+    ASSERT_TRUE(pane.Shows(23, "saved to disk/" + c.written));
+    pane.Key("C-q");
+    EXPECT_EQ(pane.ExitCode(), 0);
+    pane.ExpectTerminalAsBefore();
+    if (c.before.empty()) {
+      InDirectory(dir, Parmpatch() + " apply -o ref.bin " + ImageName() + " -e PA18=9");
+      EXPECT_EQ(ReadFile(dir / "disk" / c.written), ReadFile(dir / "ref.bin"));
+    } else {
+      EXPECT_EQ(Read("disk/" + c.written), "; node\r\nPA18=9 frack\r\n");
+    }
+  }
+}
+
+// A terminal that goes away without a SIGHUP (the program ignores it, as
+// under nohup, and the pty is closed): the run ends with 74, saying so, and
+// nothing is saved.
+TEST_F(EditScreen, ATerminalLostWithoutAHangupSignalEndsTheRunSavingNothing) {
+  if (testing_support::ThroughRunner()) GTEST_SKIP() << "a pty of Linux";
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\n");
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  // The program must not hold the pty open itself.
+  ASSERT_EQ(::fcntl(master, F_SETFD, FD_CLOEXEC), 0);
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+  std::string slave = ::ptsname(master);
+  int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(err, 0);
+  // The shell, a session leader, opens the pty as its controlling terminal
+  // and ignores SIGHUP; edit keeps an ignored signal ignored.
+  pid_t child = testing_support::StartProcess(
+      "/bin/sh",
+      {"-c", "trap '' HUP; exec 0<>\"$1\" 1>&0; TERM=xterm exec \"$2\" edit p.txt", "sh", slave,
+       Program().string()},
+      dir, err, err);
+  ::close(err);
+  std::string shown;
+  auto shows = [&](const std::string& text) {
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+      char buffer[4096];
+      ssize_t got = ::read(master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    return shown.find(text) != std::string::npos;
+  };
+  auto send = [&](const std::string& keys) {
+    ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  };
+  ASSERT_TRUE(Eventually([&] { return shows("parmpatch edit p.txt"); })) << shown;
+  send(
+      "/PA18\r\r\x15"
+      "9\r");
+  ASSERT_TRUE(Eventually([&] { return shows("changed, not saved"); })) << shown;
+  ::close(master);
+  EXPECT_EQ(testing_support::WaitWithin(child, std::chrono::seconds(20)), 74);
+  EXPECT_EQ(Read("err"),
+            "parmpatch: edit: the terminal: Input/output error; nothing more was saved\n");
+  EXPECT_EQ(Read("p.txt"), "PA18=5\r\n");
+}
+
+// A command text of more than 72 characters does not fit its line: it goes
+// on on the next one, as the summary wraps it, and the lines after it keep
+// within the settings' lines.
+TEST_F(EditScreen, ALongCommandTextIsShownWholeOnTwoLines) {
+  std::string text;
+  for (int i = 0; text.size() < 80; ++i) text += static_cast<char>('A' + i % 26);
+  struct Case {
+    std::size_t length;
+    std::vector<std::string> lines;  // from the command text's first line on
+  };
+  auto part = [&](std::size_t from, std::size_t to) { return text.substr(from, to - from); };
+  const Case cases[] = {
+      {72, {"CMDT: '" + part(0, 72) + "'"}},
+      {73, {"CMDT: '" + part(0, 73), "'"}},
+      {80, {"CMDT: '" + part(0, 73), part(73, 80) + "'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", "CMDT=" + text.substr(0, c.length) + "\r\nZIEL=QX2DST-3\r\n");
+    std::vector<std::string> want = c.lines;
+    int first = Routes() ? 20 : 23 - static_cast<int>(want.size());
+    if (Routes()) want.push_back("ZIEL: QX2DST-3   DIGI:");
+    EditPane pane(dir, std::string("--release ") + (Routes() ? "i" : "e") + " p.txt");
+    ASSERT_TRUE(pane.Shows(1, "parmpatch edit p.txt"));
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      int n = first + static_cast<int>(i);
+      EXPECT_TRUE(Eventually([&] { return pane.Line(n).starts_with(want[i]); }))
+          << "line " << n << " is not \"" << want[i] << "\"\n"
+          << pane.Dump();
+    }
+    pane.Key("C-q");
+    EXPECT_EQ(pane.ExitCode(), 0);
   }
 }
 
@@ -531,6 +725,7 @@ TEST_F(EditScreen, WhatIsRefusedBeforeTheScreenStarts) {
   const fs::path& dir = NextDirectory();
   WriteFile(dir / "p.txt", "PA18=5\r\n");
   WriteFile(dir / "bad.txt", "PA18=0\r\n");
+  WriteFile(dir / "two.bin", Read(ImageName()) + Read(ImageName()));
   struct Refused {
     std::vector<std::string> arguments;
     int exit_code;
@@ -549,6 +744,16 @@ TEST_F(EditScreen, WhatIsRefusedBeforeTheScreenStarts) {
        "parmpatch: edit: --image names the image of a patch control file; with -o, FILE is the "
        "image\n"},
       {{"edit", "bad.txt"}, 65, "parmpatch: bad.txt:1: PA18 Frack: 0 is outside 1 to 15\n"},
+      {{"edit", "two.bin", "-o", "out.bin"},
+       64,
+       "parmpatch: two.bin: holds two images (a 27C512 of 65536 bytes): choose one with --bank 0 "
+       "(0000-7FFF) or --bank 1 (8000-FFFF)\n"},
+      {{"edit", "--bank", "1", "p.txt"},
+       64,
+       "parmpatch: edit: --bank chooses the bank of an image: of IMAGE with -o, or of --image\n"},
+      {{"edit", ImageName(), "-o", "-"},
+       64,
+       "parmpatch: edit: standard output (-) is the screen; name a file as OUTPUT\n"},
       {{"edit", "none.bin", "-o", "out.bin"},
        66,
        "parmpatch: none.bin: No such file or directory\n"},
