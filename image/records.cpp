@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/text/ascii.h"
+
 namespace image {
 
 namespace {
 
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-
-constexpr int HexValue(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 template <std::size_t N>
 void AppendHex(platform::FixedText<N>& text, std::uint32_t value, int digits) {
@@ -37,8 +32,8 @@ DecodedRecord Decode(std::string_view digits) {
     return record;
   }
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    int high = HexValue(static_cast<std::uint8_t>(digits[i]));
-    int low = HexValue(static_cast<std::uint8_t>(digits[i + 1]));
+    int high = platform::HexDigitValue(digits[i]);
+    int low = platform::HexDigitValue(digits[i + 1]);
     if (high < 0 || low < 0) {
       record.fault = "a character that is no hex digit";
       return record;
@@ -68,7 +63,7 @@ constexpr std::array<std::size_t, 10> kSRecordAddressBytes{2, 2, 3, 4, 0, 2, 0, 
 
 // A record file is text; a binary image soon holds a byte that is none.
 constexpr bool IsTextCharacter(std::uint8_t c) {
-  return (c >= ' ' && c <= '~') || c == '\t';
+  return platform::IsPrintable(static_cast<char>(c)) || c == '\t';
 }
 
 // "the length 02 disagrees with the record's 1 data bytes"
@@ -95,7 +90,8 @@ RecordReason WrongChecksum(std::uint8_t given, unsigned want) {
 RecordFormat FormatOfContent(std::span<const std::uint8_t> start) {
   if (start.size() < 2) return RecordFormat::kBinary;
   RecordFormat format = RecordFormat::kBinary;
-  if (start[0] == ':' && HexValue(start[1]) >= 0) format = RecordFormat::kIntelHex;
+  if (start[0] == ':' && platform::HexDigitValue(static_cast<char>(start[1])) >= 0)
+    format = RecordFormat::kIntelHex;
   if (start[0] == 'S' && start[1] >= '0' && start[1] <= '9') format = RecordFormat::kSRecord;
   if (format == RecordFormat::kBinary) return format;
   for (std::size_t i = 2; i < start.size() && start[i] != '\n' && start[i] != '\r'; ++i) {
