@@ -58,6 +58,11 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
 }
 constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
+// Data records of a file of size bytes: the last one may be short.
+constexpr std::size_t DataRecordCount(std::size_t size) {
+  return (size + kBytesPerRecord - 1) / kBytesPerRecord;
+}
+
 // Address bytes of each S-record type, S0 to S9 (0: a type not read).
 constexpr std::array<std::size_t, 10> kSRecordAddressBytes{2, 2, 3, 4, 0, 2, 0, 4, 3, 2};
 
@@ -182,8 +187,7 @@ bool RecordReader::TakeIntelHex(std::span<const std::uint8_t> record) {
   if (record.size() != length + 5) {
     return Refuse(Disagreeing("the length ", length, record.size() - 5, " data bytes").view());
   }
-  unsigned sum = 0;
-  for (std::uint8_t byte : record) sum += byte;
+  unsigned sum = ByteSum(record);
   if ((sum & 0xFF) != 0) return Refuse(WrongChecksum(record.back(), record.back() - sum).view());
   auto address = static_cast<std::uint32_t>(record[1] << 8 | record[2]);
   std::span<const std::uint8_t> data = record.subspan(4, length);
@@ -228,8 +232,7 @@ bool RecordReader::TakeSRecord(char type, std::span<const std::uint8_t> record) 
         Disagreeing("the byte count ", count, record.size() - 1, " bytes after it").view());
   }
   if (count < address_bytes + 1) return Refuse("a byte count too small for the address");
-  unsigned sum = 0;
-  for (std::uint8_t byte : record) sum += byte;
+  unsigned sum = ByteSum(record);
   if ((sum & 0xFF) != 0xFF) {
     return Refuse(WrongChecksum(record.back(), 0xFF - (sum - record.back())).view());
   }
@@ -286,7 +289,7 @@ bool RecordReader::Store(std::uint32_t address, std::span<const std::uint8_t> da
 }
 
 std::size_t RecordLineCount(RecordFormat format, std::size_t size) {
-  std::size_t records = (size + kBytesPerRecord - 1) / kBytesPerRecord;
+  std::size_t records = DataRecordCount(size);
   switch (format) {
     case RecordFormat::kIntelHex:
       return records + 1;
@@ -339,7 +342,7 @@ RecordLine SRecord(char type, std::uint32_t address, std::span<const std::uint8_
 
 RecordLine RecordFileLine(RecordFormat format, std::span<const std::uint8_t> bytes,
                           std::string_view header, std::size_t index) {
-  std::size_t records = (bytes.size() + kBytesPerRecord - 1) / kBytesPerRecord;
+  std::size_t records = DataRecordCount(bytes.size());
   auto data = [&](std::size_t record) {
     std::size_t start = record * kBytesPerRecord;
     return bytes.subspan(start, std::min(kBytesPerRecord, bytes.size() - start));
