@@ -210,15 +210,11 @@ CommandResult Shell(const std::string& command) {
   return result;
 }
 
-namespace {
-
-std::filesystem::path UnderTest(const char* name, const char* built_here) {
+std::filesystem::path UnderTest(const std::string& name, const std::filesystem::path& built_here) {
   if (!ThroughRunner()) return built_here;
   return std::filesystem::path(Setting("PARMPATCH_TEST_PROGRAMS")) /
          (name + Setting("PARMPATCH_TEST_SUFFIX"));
 }
-
-}  // namespace
 
 std::filesystem::path ProgramI() {
   return UnderTest("parmpatch-i", PARMPATCH_I_BINARY);

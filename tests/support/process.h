@@ -79,6 +79,9 @@ CommandResult Shell(const std::string& command);
 std::filesystem::path ProgramI();
 std::filesystem::path ProgramE();
 std::filesystem::path ProgramDump();
+// Any program of the name under test: built_here, or the other build's
+// program of the name when the tests run through a runner.
+std::filesystem::path UnderTest(const std::string& name, const std::filesystem::path& built_here);
 // Whether the programs under test are another build's, run through a runner.
 bool ThroughRunner();
 // The last line of a patcher's usage: where to read more, "see man NAME",
