@@ -28,7 +28,6 @@ std::string ShownName(const Run& run, std::string_view name);
 struct LoadedImage {
   image::FirmwareImage image{};
   const profiles::FirmwareProfile* profile = nullptr;  // the release its signon tells
-  std::uint64_t file_size = 0;                         // the bytes the file held
   platform::files::FileIdentity identity;              // which file it was read from
 };
 
