@@ -8,7 +8,6 @@
 #include "command/operations.h"
 #include "command/subcommands.h"
 #include "platform/process/exit_codes.h"
-#include "profiles/releases.h"
 
 namespace command {
 
@@ -55,9 +54,7 @@ void AddCheckCommand(CLI::App& app, Run& run) {
   check->add_option("FILE", options->files, "a patch control file")->required();
   check->callback([&run, options] {
     run.action = [options](Run& run) {
-      const profiles::FirmwareProfile* release = nullptr;
-      if (options->release == "i") release = &profiles::kRelease122i;
-      if (options->release == "e") release = &profiles::kRelease122e;
+      const profiles::FirmwareProfile* release = ReleaseOfLetter(options->release);
       if (!options->image.empty()) {
         if (release != nullptr) {
           Say(run, "check: --release and --image both name the release; give one");

@@ -7,6 +7,7 @@
 
 #include "command/entry.h"
 #include "command/help.h"
+#include "command/inputs.h"
 #include "command/operations.h"
 #include "command/run.h"
 #include "platform/files/files.h"
@@ -94,13 +95,8 @@ int RunParmdump(command::Run& run, int argc, char** argv) {
     const profiles::FirmwareProfile* profile = &profiles::kRelease122i;  // unless told
     int at = 1;
     if (count == 4 && arguments[1] == "--release") {
-      if (arguments[2] == "i") {
-        profile = &profiles::kRelease122i;
-      } else if (arguments[2] == "e") {
-        profile = &profiles::kRelease122e;
-      } else {
-        return Usage(run, "--release takes i or e");
-      }
+      profile = command::ReleaseOfLetter(arguments[2]);
+      if (profile == nullptr) return Usage(run, "--release takes i or e");
       at = 3;
     }
     if (count != at + 1) return Usage(run, "--check takes one patch control file");
