@@ -259,13 +259,15 @@ void RefuseAnInputAsOutput(Run& run, std::string_view output, std::span<const Na
   }
 }
 
+bool IsRecordLine(std::string_view first_line) {
+  return image::FormatOfContent({reinterpret_cast<const std::uint8_t*>(first_line.data()),
+                                 first_line.size()}) != image::RecordFormat::kBinary;
+}
+
 bool IsRecordFile(files::InputFile& file, int& error) {
   platform::FixedText<files::kLineCapacity> first;
   error = files::PeekLine(file, first);
-  if (error != 0) return false;
-  std::string_view text = first.view();
-  return image::FormatOfContent({reinterpret_cast<const std::uint8_t*>(text.data()),
-                                 text.size()}) != image::RecordFormat::kBinary;
+  return error == 0 && IsRecordLine(first.view());
 }
 
 }  // namespace command

@@ -116,6 +116,8 @@ int OpenPatchFile(Run& run, std::string_view name, const profiles::FirmwareProfi
 // True when an open patch control file is a record file (Intel HEX,
 // S-records), which is never read as one; error receives a failed read.
 bool IsRecordFile(platform::files::InputFile& file, int& error);
+// The same told from the file's first line, as PeekLine gives it.
+bool IsRecordLine(std::string_view first_line);
 inline constexpr std::string_view kRecordFileNoPatchFile =
     "an Intel HEX or S-record file (an image), not a patch control file";
 
