@@ -148,18 +148,22 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
   file.not_given = 0;
 }
 
+std::size_t BankStart(int bank) {
+  return bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+}
+
 void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image) {
-  std::size_t start = bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+  std::size_t start = BankStart(bank);
   std::copy_n(file.bytes.begin() + static_cast<long>(start), image::kImageSize, image.begin());
 }
 
 void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file) {
-  std::size_t start = bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+  std::size_t start = BankStart(bank);
   std::copy(image.begin(), image.end(), file.bytes.begin() + static_cast<long>(start));
 }
 
 std::size_t NotGivenInBank(const LoadedFile& file, int bank) {
-  std::size_t start = bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+  std::size_t start = BankStart(bank);
   std::size_t count = 0;
   for (std::size_t i = start; i < start + image::kBankSize; ++i) {
     if (!file.given[i]) ++count;

@@ -100,6 +100,8 @@ bool IsOfReleaseAsked(const Run& run, std::string_view name, const LoadedImage& 
 // both_releases set when there are two.
 const profiles::FirmwareProfile* ReleaseOfSignon(const image::FirmwareImage& image,
                                                  bool& both_releases);
+// Where the bank begins in its file: 0 for bank 0, and for kNoBank.
+std::size_t BankStart(int bank);
 // The image of a bank of the file: bank 0 of a file of one image.
 void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image);
 // The inverse: the image into its bank of the file.

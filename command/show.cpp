@@ -105,7 +105,7 @@ void AddImages(Run& run, const std::string& name, int bank, std::vector<Shown>& 
     } else {
       TakeImage(run, name, *file, b, one.loaded);
     }
-    std::size_t start = static_cast<std::size_t>(std::max(b, 0)) * image::kBankSize;
+    std::size_t start = BankStart(b);
     one.sums = ChecksumsOf({file->bytes.data() + start, image::kBankSize});
     one.not_given = NotGivenInBank(*file, b);
     if (file->banks() == 2) {
