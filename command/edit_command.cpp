@@ -311,9 +311,7 @@ void AddEditCommand(CLI::App& app, Run& run) {
       "file written whole (-o FILE replaces it). Needs a terminal of at least 80x25.");
   edit->add_option("--image", options->image, "the image whose release and values go with FILE")
       ->type_name("IMAGE");
-  edit->add_option("--release", options->release, "the release of FILE without --image")
-      ->check(CLI::IsMember({"i", "e"}).description(""))
-      ->type_name("i|e");
+  AddReleaseOption(*edit, options->release, "the release of FILE without --image");
   AddBankOption(*edit, options->bank);
   edit->add_option("-o,--output", options->output,
                    "FILE is an image; its edited settings are saved here")

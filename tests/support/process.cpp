@@ -64,6 +64,15 @@ std::string SeeMoreLine(const std::string& program_name) {
   return windows ? "see README.txt beside " + program_name + ".exe" : "see man " + program_name;
 }
 
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
 std::string CommandFor(const std::filesystem::path& program) {
   auto quote = [](const std::string& word) {
     std::string quoted = "'";

@@ -87,6 +87,9 @@ bool ThroughRunner();
 // The last line of a patcher's usage: where to read more, "see man NAME",
 // or for the Windows programs "see README.txt beside NAME.exe".
 std::string SeeMoreLine(const std::string& program_name);
+// The lines of a program's output, each without its line feed; a last line
+// that no line feed ends is left out.
+std::vector<std::string> TextLines(const std::string& text);
 // The program as a shell command (quoted), after its runner when it has one.
 std::string CommandFor(const std::filesystem::path& program);
 // This build's own programs, whatever is under test.
