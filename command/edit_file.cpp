@@ -6,7 +6,6 @@ namespace command::edit {
 namespace {
 
 using patchfile::Keyword;
-using patchfile::ValueForm;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr char kControlZ = 26;
@@ -50,10 +49,6 @@ SplitFile Split(std::string_view bytes) {
   return split;
 }
 
-bool EndsAtBlank(ValueForm form) {
-  return form == ValueForm::kSsid || form == ValueForm::kRouteCall;
-}
-
 // What a line stores, as the image it makes of an empty one.
 image::FirmwareImage Stored(std::string_view line, const profiles::FirmwareProfile& profile) {
   image::FirmwareImage made{};
@@ -74,7 +69,7 @@ struct RewrittenLine {
 RewrittenLine Rewrite(std::string_view line, const SettingKey& key, std::string_view value,
                       const profiles::FirmwareProfile& profile) {
   const Keyword* keyword = key.keyword;
-  bool at_blank = keyword == nullptr || EndsAtBlank(keyword->form);
+  bool at_blank = EndsAtBlank(key);
   std::size_t value_start = patchfile::kValueColumn - 1;
   std::string prefix(line.substr(0, value_start));
   // A value that ends at a blank cannot begin after one.
@@ -110,6 +105,10 @@ RewrittenLine Rewrite(std::string_view line, const SettingKey& key, std::string_
 }
 
 }  // namespace
+
+bool EndsAtBlank(const SettingKey& key) {
+  return key.keyword == nullptr || key.keyword->last_column == patchfile::kToValueEnd;
+}
 
 SettingKey SettingOfLine(const patchfile::Line& line, const profiles::FirmwareProfile& profile) {
   if (patchfile::IsSkipped(line)) return {};

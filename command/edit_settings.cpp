@@ -100,10 +100,6 @@ std::string LimitsOf(const SettingKey& key) {
   return {};
 }
 
-bool EndsAtBlank(const SettingKey& key) {
-  return key.keyword == nullptr || key.keyword->last_column == patchfile::kToValueEnd;
-}
-
 std::size_t FieldWidth(const SettingKey& key) {
   // A number is read from its first 10 characters.
   if (key.keyword == nullptr || key.keyword->form == ValueForm::kSsid) return 10;
