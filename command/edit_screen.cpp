@@ -56,16 +56,17 @@ constexpr int kCtrlZ = 26;
 // The page keys move this many rows.
 constexpr int kPageRows = 5;
 
+// Ctrl-C ends the run as it ends a patcher's: "^C" at the cursor and 255.
+constexpr int kExitBreak = 255;
+
 void Guarded(int error) {
   if (error == 0) return;
   if (error == EINTR) {
-    // Ctrl-C ends the run as it ends a patcher's: "^C" at the cursor.
     if (platform::signals::Pending() == platform::signals::kCtrlBreak) {
-      platform::signals::Clear();
-      platform::signals::MarkEnding();
+      (void)platform::signals::TakeEnding();
       (void)console::Write("^C\r\n");
       (void)console::Flush();
-      End(255);
+      End(kExitBreak);
     }
     ActOnSignals();
   }
