@@ -92,11 +92,16 @@ std::string ReadWhole(Run& run, std::string_view name, bool may_be_missing) {
   return bytes;
 }
 
+// Why a save failed, for the status line.
+std::string NothingSaved(std::string_view name, int error) {
+  return std::string(name) + ": " + std::string(files::ErrorText(error)) + "; nothing saved";
+}
+
 // Saves the bytes under the name safely; empty, or why not.
 std::string SaveBytes(Run& run, std::string_view name, std::string_view bytes) {
   auto failed = [&](int error) {
     files::Abandon(run.output);
-    return std::string(name) + ": " + std::string(files::ErrorText(error)) + "; nothing saved";
+    return NothingSaved(name, error);
   };
   if (int error = files::Create(name, run.output, files::NameRules::kLinux); error != 0) {
     return failed(error);
@@ -288,7 +293,7 @@ int EditImage(Run& run, const EditOptions& options) {
       if (error != 0) files::Abandon(run.output);
     }
     if (error == 0) return std::string();
-    return options.output + ": " + std::string(files::ErrorText(error)) + "; nothing saved";
+    return NothingSaved(options.output, error);
   };
   RunScreen(run, session);
   return exit_codes::kSuccess;
