@@ -208,10 +208,9 @@ void ReadGivenLines(const Run& run, const ApplyOptions& options, image::Settings
     if (patchfile::IsSkipped(line)) continue;
     patchfile::LineEffect effect = patchfile::ExamineLine(line, settings, profile);
     if (effect.fault || (effect.keyword == nullptr && effect.parameter == 0)) continue;
-    unsigned& earlier =
-        effect.keyword != nullptr
-            ? keyword_lines[static_cast<std::size_t>(effect.keyword - patchfile::kKeywords.data())]
-            : parameter_lines[static_cast<std::size_t>(effect.parameter - 1)];
+    unsigned& earlier = effect.keyword != nullptr
+                            ? keyword_lines[patchfile::KeywordIndex(*effect.keyword)]
+                            : parameter_lines[static_cast<std::size_t>(effect.parameter - 1)];
     if (earlier != 0) {
       findings::Finding again{false,
                               findings::FindingText("set again, replacing the value of -e:")};

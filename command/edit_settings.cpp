@@ -9,10 +9,6 @@ namespace {
 using patchfile::Keyword;
 using patchfile::ValueForm;
 
-std::size_t KeywordIndex(const Keyword* keyword) {
-  return static_cast<std::size_t>(keyword - patchfile::kKeywords.data());
-}
-
 const Keyword& KeywordOfSetting(patchfile::Setting setting) {
   for (const Keyword& keyword : patchfile::kKeywords) {
     if (keyword.setting == setting) return keyword;
@@ -73,7 +69,7 @@ const std::array<SettingText, 42> kSettingTexts{{
 }};
 
 const SettingText& TextOf(const SettingKey& key) {
-  if (key.keyword != nullptr) return kSettingTexts[KeywordIndex(key.keyword)];
+  if (key.keyword != nullptr) return kSettingTexts[patchfile::KeywordIndex(*key.keyword)];
   return kSettingTexts[patchfile::kKeywords.size() + static_cast<std::size_t>(key.parameter - 1)];
 }
 
