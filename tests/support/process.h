@@ -79,6 +79,7 @@ CommandResult Shell(const std::string& command);
 std::filesystem::path ProgramI();
 std::filesystem::path ProgramE();
 std::filesystem::path ProgramDump();
+std::filesystem::path ProgramCommand();  // parmpatch
 // Whether the programs under test are another build's, run through a runner.
 bool ThroughRunner();
 // The last line of a patcher's usage: where to read more, "see man NAME",
