@@ -1,6 +1,9 @@
 #include "command/edit_file.h"
 
+#include <cstdint>
 #include <vector>
+
+#include "platform/files/files.h"
 
 namespace command::edit {
 namespace {
@@ -8,7 +11,6 @@ namespace {
 using patchfile::Keyword;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr char kControlZ = 26;
 constexpr std::string_view kDosLineEnd = "\r\n";
 
 // A line of the file as the patchers split it: its characters and its line
@@ -36,7 +38,7 @@ SplitFile Split(std::string_view bytes) {
       split.lines.push_back({bytes, {}});
       break;
     }
-    if (bytes[stop] == kControlZ) {
+    if (static_cast<std::uint8_t>(bytes[stop]) == platform::files::kControlZ) {
       if (stop > 0) split.lines.push_back({bytes.substr(0, stop), {}});
       split.after_control_z = bytes.substr(stop);
       break;
