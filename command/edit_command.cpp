@@ -117,9 +117,8 @@ std::string SaveBytes(Run& run, std::string_view name, std::string_view bytes) {
 
 // The file's lines into the entries: the last line that sets a setting
 // gives its value. Each faulty line is reported; false when there was one.
-bool TakeFileLines(const Run& run, std::string_view name, std::string_view bytes,
+bool TakeFileLines(const Run& run, std::string_view name, const std::vector<patchfile::Line>& lines,
                    const profiles::FirmwareProfile& profile, std::vector<Entry>& entries) {
-  std::vector<patchfile::Line> lines = edit::LinesOf(bytes);
   bool clean = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const patchfile::Line& line = lines[i];
@@ -198,10 +197,8 @@ int EditPatchFile(Run& run, const EditOptions& options) {
     profile = loaded.profile;
   }
   std::string original = ReadWhole(run, options.file, true);
-  if (profile == nullptr) {
-    std::vector<patchfile::Line> lines = edit::LinesOf(original);
-    if (!lines.empty()) profile = dump::ReleaseOfDump(lines.front().view());
-  }
+  std::vector<patchfile::Line> lines = edit::LinesOf(original);
+  if (profile == nullptr && !lines.empty()) profile = dump::ReleaseOfDump(lines.front().view());
   if (profile == nullptr) profile = &profiles::kRelease122i;
 
   edit::EditSession session;
@@ -215,7 +212,7 @@ int EditPatchFile(Run& run, const EditOptions& options) {
     image::FirmwareImage none{};
     session.base = image::ImageSettings(none, *profile);
   }
-  if (!TakeFileLines(run, options.file, original, *profile, session.entries)) {
+  if (!TakeFileLines(run, options.file, lines, *profile, session.entries)) {
     return exit_codes::kDataError;
   }
   session.title = "parmpatch edit " + options.file + "  (release " + std::string(profile->release) +
