@@ -428,8 +428,7 @@ FileFindings FindInPatchFile(platform::files::InputFile& file, image::Settings& 
         const patchfile::LineEffect& effect = walked.effect;
         if (!walked.skipped && (effect.keyword != nullptr || effect.parameter != 0)) {
           unsigned& earlier = effect.keyword != nullptr
-                                  ? result.keyword_lines[static_cast<std::size_t>(
-                                        effect.keyword - patchfile::kKeywords.data())]
+                                  ? result.keyword_lines[patchfile::KeywordIndex(*effect.keyword)]
                                   : parameter_lines[static_cast<std::size_t>(effect.parameter - 1)];
           if (earlier != 0 && !effect.fault) {
             FindingText what("set again, replacing the value of line ");

@@ -234,6 +234,9 @@ std::filesystem::path ProgramE() {
 std::filesystem::path ProgramDump() {
   return UnderTest("parmdump", PARMDUMP_BINARY);
 }
+std::filesystem::path ProgramCommand() {
+  return UnderTest("parmpatch", PARMPATCH_COMMAND_BINARY);
+}
 std::filesystem::path BuiltProgramI() {
   return PARMPATCH_I_BINARY;
 }

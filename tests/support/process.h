@@ -79,6 +79,7 @@ CommandResult Shell(const std::string& command);
 std::filesystem::path ProgramI();
 std::filesystem::path ProgramE();
 std::filesystem::path ProgramDump();
+std::filesystem::path ProgramCommand();  // parmpatch
 // Any program of the name under test: built_here, or the other build's
 // program of the name when the tests run through a runner.
 std::filesystem::path UnderTest(const std::string& name, const std::filesystem::path& built_here);
