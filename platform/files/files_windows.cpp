@@ -171,9 +171,7 @@ void Renew(OutputFile& file) {
 }  // namespace
 
 std::string_view ErrorText(int error) {
-  if (error == kErrorNoFileName) return kNoFileNameText;
-  if (error == kErrorTerminalOutput) return kTerminalOutputText;
-  if (error == kErrorTerminalNamed) return kTerminalNamedText;
+  if (std::string_view text; OwnRefusalText(error, text)) return text;
   if (int number = windows::ErrnoPart(error); number != 0 && number < 0x1000)
     return std::strerror(number);
   DWORD code = windows::SystemCode(error);

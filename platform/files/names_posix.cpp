@@ -291,24 +291,8 @@ int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct st
 }  // namespace
 
 std::string_view ErrorText(int error) {
-  switch (error) {
-    case kErrorSeveralMatch:
-      return state.several_match_text.view();
-    case kErrorOthersFile:
-      return kOthersFileText;
-    case kErrorLinkedFile:
-      return kLinkedFileText;
-    case kErrorNoFileName:
-      return kNoFileNameText;
-    case kErrorDirectoryNotWritable:
-      return kDirectoryNotWritableText;
-    case kErrorTerminalOutput:
-      return kTerminalOutputText;
-    case kErrorTerminalNamed:
-      return kTerminalNamedText;
-    default:
-      return std::strerror(error);
-  }
+  std::string_view text;
+  return OwnRefusalText(error, text) ? text : std::strerror(error);
 }
 
 int RuntimeErrorNumber(int error) {
