@@ -25,12 +25,12 @@
 #include "platform/process/windows_support.h"
 #include "platform/terminal/screen_rules.h"
 #include "platform/terminal/terminal.h"
+#include "platform/text/ascii.h"
 
 namespace platform::terminal {
 namespace {
 
 constexpr DWORD kScreenInputMode = ENABLE_WINDOW_INPUT;
-constexpr wchar_t kCtrlC = 3;
 
 struct State {
   HANDLE output = INVALID_HANDLE_VALUE;  // CONOUT$
