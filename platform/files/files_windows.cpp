@@ -284,8 +284,8 @@ int Create(std::string_view dos_name, OutputFile& file, NameRules rules) {
     if (existing == INVALID_HANDLE_VALUE) return windows::LastError();
     if (FileIdentity identity = IdentityOfHandle(existing); identity.known) {
       file.exists = true;
-      file.volume = identity.device;
-      file.index = identity.inode;
+      file.device = identity.device;
+      file.inode = identity.inode;
     }
     if (sys::calls.GetFileType(existing) != FILE_TYPE_DISK) {
       // A device or a pipe cannot be replaced; it is written in place.
@@ -329,11 +329,6 @@ void KeepPrivate(OutputFile&) {}
 FileIdentity IdentityOf(const InputFile& file) {
   if (!file.descriptor.valid()) return {};
   return IdentityOfHandle(windows::HandleOf(file.descriptor.get()));
-}
-
-FileIdentity IdentityOf(const OutputFile& file) {
-  if (!file.exists) return {};
-  return {true, file.volume, file.index};
 }
 
 int Close(OutputFile& file) {
