@@ -305,11 +305,6 @@ FileIdentity IdentityOf(const InputFile& file) {
   return {true, file.device, file.inode};
 }
 
-FileIdentity IdentityOf(const OutputFile& file) {
-  if (!file.exists) return {};
-  return {true, file.device, file.inode};
-}
-
 void KeepPrivate(OutputFile& file) {
   file.mode = 0600;
 }

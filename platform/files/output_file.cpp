@@ -11,6 +11,11 @@ OutputFile::~OutputFile() {
   Abandon(*this);
 }
 
+FileIdentity IdentityOf(const OutputFile& file) {
+  if (!file.exists) return {};
+  return {true, file.device, file.inode};
+}
+
 bool IsOpen(const OutputFile& file) {
   return file.descriptor.valid();
 }

@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// Ctrl-C as a key's code: Ctrl-Break, wherever it is read.
+inline constexpr std::uint8_t kCtrlC = 3;
+
 constexpr bool IsLowerCase(char c) {
   return c >= 'a' && c <= 'z';
 }
