@@ -162,12 +162,6 @@ void RemoveTemporary(OutputFile& file) {
   file.temporary.Clear();
 }
 
-// The file as a new one: the one it held abandoned.
-void Renew(OutputFile& file) {
-  Abandon(file);
-  file.name.Clear();
-}
-
 }  // namespace
 
 std::string_view ErrorText(int error) {

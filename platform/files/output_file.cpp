@@ -11,6 +11,13 @@ OutputFile::~OutputFile() {
   Abandon(*this);
 }
 
+void Renew(OutputFile& file) {
+  Abandon(file);
+  static_cast<OutputFileSide&>(file) = OutputFileSide{};
+  file.left.Clear();
+  file.exists = false;
+}
+
 FileIdentity IdentityOf(const OutputFile& file) {
   if (!file.exists) return {};
   return {true, file.device, file.inode};
