@@ -12,6 +12,7 @@ namespace {
 
 using patchfile::Keyword;
 using patchfile::ValueForm;
+using platform::TrimmedRight;
 
 constexpr char kLineFeed = 10;
 constexpr char kCarriageReturn = 13;
@@ -214,11 +215,6 @@ void MarkFindings(DumpText& dump, const TextLine& line, const profiles::Firmware
 }
 
 }  // namespace
-
-std::string_view TrimmedRight(std::string_view bytes) {
-  std::size_t end = bytes.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{} : bytes.substr(0, end + 1);
-}
 
 std::string_view FieldBytes(const image::FirmwareImage& image, std::size_t offset,
                             std::size_t width) {

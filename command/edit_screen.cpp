@@ -239,7 +239,7 @@ std::string CallShown(const image::CallText& call, bool shown) {
 std::string RouteShown(const image::RouteCallText& value) {
   std::string_view text = value.view();
   if (text.size() < image::kRouteCallCapacity) return {};
-  std::string call(dump::TrimmedRight(text.substr(0, image::kCallCapacity)));
+  std::string call(platform::TrimmedRight(text.substr(0, image::kCallCapacity)));
   return call + "-" + std::to_string(image::SsidOf(static_cast<std::uint8_t>(text[6])));
 }
 
@@ -298,7 +298,7 @@ void Screen::DrawSettings(const image::Settings& settings) {
   // summary wraps it: 1.22i's ZIEL and DIGI move down into the empty line 22,
   // 1.22e's command text up into its empty line 21.
   std::size_t cmdt = IndexOfWord("CMDT");
-  std::string shown(dump::TrimmedRight(patchfile::ShownText(texts.cmdt.view())));
+  std::string shown(platform::TrimmedRight(patchfile::ShownText(texts.cmdt.view())));
   // A line end stands as "\", as the line writes it.
   for (char& c : shown) {
     if (c == '\r') c = '\\';

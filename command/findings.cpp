@@ -11,13 +11,10 @@ using patchfile::Keyword;
 using patchfile::Line;
 using patchfile::ValueForm;
 
+using platform::TrimmedRight;
+
 constexpr char kSeparator = '=';
 constexpr std::size_t kSeparatorColumn = 5;
-
-std::string_view TrimmedRight(std::string_view bytes) {
-  std::size_t end = bytes.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{} : bytes.substr(0, end + 1);
-}
 
 // The columns from 6 up to the first blank from there on (or the line's end):
 // what a sysop wrote as the value of a call sign.

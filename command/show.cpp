@@ -21,6 +21,7 @@
 #include "platform/io/io.h"
 #include "platform/process/exit_codes.h"
 #include "platform/terminal/terminal.h"
+#include "platform/text/ascii.h"
 
 namespace command {
 
@@ -46,7 +47,7 @@ void WriteSummary(const LoadedImage& loaded, output::Output& out) {
     for (const platform::Cell& cell : screen.rows[line - 1]) {
       text.Append(platform::terminal::Glyph(cell.character));
     }
-    out.Line(dump::TrimmedRight(text.view()));
+    out.Line(platform::TrimmedRight(text.view()));
   }
 }
 

@@ -2,10 +2,12 @@
 // the locale; every other byte stays as it is. And ASCII as it is shown to a
 // person: printable characters as they are, every other byte as "?". And
 // hexadecimal digits, read as the patch files' numbers and record files
-// write them.
+// write them. And a text without the blanks at its end, as a fixed-width
+// field's value is shown.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -22,6 +24,11 @@ constexpr char UpperCase(char c) {
 
 constexpr std::uint8_t UpperCase(std::uint8_t code) {
   return static_cast<std::uint8_t>(UpperCase(static_cast<char>(code)));
+}
+
+constexpr std::string_view TrimmedRight(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
 constexpr bool IsPrintable(char c) {
