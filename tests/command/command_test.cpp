@@ -35,10 +35,14 @@ class Command : public CommandTest {
 TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
   // Each command and its usage line: the operands, and an option a run needs.
   const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
-      {{}, "[OPTION]... COMMAND [ARG]..."}, {{"apply"}, "[OPTION]... -o OUTPUT IMAGE [PATCHFILE...]"},
-      {{"dump"}, "[OPTION]... IMAGE"},      {{"diff"}, "[OPTION]... OLD NEW"},
-      {{"show"}, "[OPTION]... IMAGE..."},   {{"check"}, "[OPTION]... FILE..."},
-      {{"map"}, "[OPTION]... [IMAGE]"},     {{"edit"}, "[OPTION]... FILE"}};
+      {{}, "[OPTION]... COMMAND [ARG]..."},
+      {{"apply"}, "[OPTION]... -o OUTPUT IMAGE [PATCHFILE...]"},
+      {{"dump"}, "[OPTION]... IMAGE"},
+      {{"diff"}, "[OPTION]... OLD NEW"},
+      {{"show"}, "[OPTION]... IMAGE..."},
+      {{"check"}, "[OPTION]... FILE..."},
+      {{"map"}, "[OPTION]... [IMAGE]"},
+      {{"edit"}, "[OPTION]... FILE"}};
   for (const auto& [command, usage] : commands) {
     std::string name = command.empty() ? "parmpatch" : "parmpatch " + command[0];
     SCOPED_TRACE(name);
@@ -162,6 +166,23 @@ TEST_P(Command, NamesInMessagesAreQuotedWhenTheyHoldControlCharacters) {
     EXPECT_NE(result.exit_code, 0);
     EXPECT_EQ(result.out + result.err, c.line);
   }
+}
+
+// A finding's line names its file whole, however long the name: check and
+// apply say the same.
+TEST_P(Command, AFindingNamesALongFileWhole) {
+  WriteImage();
+  const std::string name = std::string(200, 'd') + "/" + std::string(200, 'f') + ".txt";
+  fs::create_directories(dir() / std::string(200, 'd'));
+  Write(name, "PA18=99\r\n");
+  const std::string finding = name + ":1: PA18 Frack: 99 is outside 1 to 15\n";
+  ProcessResult checked = P({"check", "--release", release().routes ? "i" : "e", name});
+  EXPECT_EQ(checked.exit_code, 65);
+  EXPECT_EQ(checked.out, finding);
+  ProcessResult applied =
+      P({"apply", "--dry-run", "-o", "-", std::string(release().image_name), name});
+  EXPECT_EQ(applied.exit_code, 65);
+  EXPECT_EQ(applied.err, "parmpatch: " + finding);
 }
 
 // A name that ends in "/" names a directory: a file, or a new name, before
