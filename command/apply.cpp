@@ -300,7 +300,7 @@ int Apply(Run& run, const ApplyOptions& options) {
     return exit_codes::kUsage;
   }
 
-  auto file = std::make_unique<LoadedFile>();
+  auto file = std::make_unique_for_overwrite<LoadedFile>();
   LoadFile(run, options.image, *file);
   LoadedImage loaded;
   TakeImage(run, options.image, *file, options.bank, loaded,

@@ -58,7 +58,7 @@ void AddCheckCommand(CLI::App& app, Run& run) {
           Say(run, "check: --release and --image both name the release; give one");
           return exit_codes::kUsage;
         }
-        auto file = std::make_unique<LoadedFile>();
+        auto file = std::make_unique_for_overwrite<LoadedFile>();
         LoadFile(run, options->image, *file);
         LoadedImage loaded;
         TakeImage(run, options->image, *file, options->bank, loaded);
