@@ -1,9 +1,9 @@
 // parmpatch check [--release i|e | --image IMAGE] [--for-patchers] FILE...: the findings of
 // patch control files before a flash.
-#include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
 
+#include "command/cli.h"
 #include "command/inputs.h"
 #include "command/operations.h"
 #include "command/subcommands.h"

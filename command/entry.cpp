@@ -1,11 +1,11 @@
 #include "command/entry.h"
 
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <span>
 
+#include "command/cli.h"
 #include "command/help.h"
 #include "command/run.h"
 #include "command/subcommands.h"
