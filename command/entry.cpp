@@ -33,9 +33,11 @@ std::string UsageError(const Run& run, std::string_view problem) {
   return MessageLine(run, {problem}) + MessageLine(run, {hint});
 }
 
-// The house help and version: --help for every command, --version too.
+// The house help and version: --help for every command, --version too. The
+// help flag is CLI11's own -h,--help (which a subcommand takes from its
+// parent) in the house words: made once, not made and then replaced.
 void GiveHelpAndVersion(CLI::App& app) {
-  app.set_help_flag("-h,--help", "display this help and exit");
+  app.get_help_ptr()->description("display this help and exit");
   app.set_version_flag("--version", VersionText(), "output version information and exit");
 }
 
