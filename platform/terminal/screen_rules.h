@@ -27,7 +27,8 @@ struct LeavingLineEnd {
 };
 // cursor_known: the cursor is at column, line; otherwise a line end is
 // needed.
-LeavingLineEnd LineEndWhenLeaving(const std::array<ScreenRow, kScreenLines>& rows, int column,
-                                  int line, bool cursor_known);
+// rows holds lines rows of columns cells.
+LeavingLineEnd LineEndWhenLeaving(const std::array<ScreenRow, kMaxScreenLines>& rows, int columns,
+                                  int lines, int column, int line, bool cursor_known);
 
 }  // namespace platform::terminal

@@ -286,19 +286,21 @@ int DrawChanges(const Screen& screen) {
   // the wait for a key draws four times a second, and a console in a
   // terminal (Wine's) sends each line written to the terminal again.
   bool moved = !state.drawn_once || state.too_small_shown || origin.X != state.drawn_origin.X ||
-               origin.Y != state.drawn_origin.Y;
+               origin.Y != state.drawn_origin.Y || screen.columns != state.drawn.columns ||
+               screen.lines != state.drawn.lines;
   state.too_small_shown = false;
-  for (int line = 0; line < kScreenLines; ++line) {
-    if (!moved && screen.rows[line] == state.drawn.rows[line]) continue;
-    CHAR_INFO cells[kScreenColumns];
-    for (int column = 0; column < kScreenColumns; ++column) {
+  for (int line = 0; line < screen.lines; ++line) {
+    if (!moved && SameCells(screen.rows[line], state.drawn.rows[line], screen.columns)) continue;
+    CHAR_INFO cells[kMaxScreenColumns];
+    for (int column = 0; column < screen.columns; ++column) {
       const Cell& cell = screen.rows[line][column];
       cells[column].Char.UnicodeChar = static_cast<WCHAR>(Glyph(cell.character));
       cells[column].Attributes = CellAttribute(cell.attribute);
     }
     SHORT top = static_cast<SHORT>(origin.Y + line);
-    SMALL_RECT region{origin.X, top, static_cast<SHORT>(origin.X + kScreenColumns - 1), top};
-    if (!sys::calls.WriteConsoleOutputW(state.output, cells, COORD{kScreenColumns, 1}, COORD{0, 0},
+    SMALL_RECT region{origin.X, top, static_cast<SHORT>(origin.X + screen.columns - 1), top};
+    if (!sys::calls.WriteConsoleOutputW(state.output, cells,
+                                        COORD{static_cast<SHORT>(screen.columns), 1}, COORD{0, 0},
                                         &region)) {
       return windows::LastError();
     }
@@ -331,7 +333,8 @@ void LeaveScreenMode() {
   if (state.drawn_once && !state.too_small_shown &&
       sys::calls.GetConsoleScreenBufferInfo(state.output, &info)) {
     const Screen& drawn = state.drawn;
-    LeavingLineEnd end = LineEndWhenLeaving(drawn.rows, drawn.column, drawn.line, true);
+    LeavingLineEnd end =
+        LineEndWhenLeaving(drawn.rows, drawn.columns, drawn.lines, drawn.column, drawn.line, true);
     if (end.needed) {
       int last = end.after_line;
       if (last != drawn.line) {
