@@ -70,13 +70,16 @@ chmod +x cp-127
 
 # name -> median, minimum and maximum in microseconds
 declare -A median minimum maximum
-measure() {  # rounds, warmup, then the commands for alternate
+note() {  # rounds; reads alternate's lines: name, median, quartiles, minimum, maximum
   local name value q1 q3 low high
   while read -r name value q1 q3 low high; do
     median[$1:$name]=$value
     minimum[$1:$name]=$low
     maximum[$1:$name]=$high
-  done < <("$tools/alternate" "$@")
+  done
+}
+measure() {  # rounds, warmup, then the commands for alternate
+  note "$1" < <("$tools/alternate" "$@")
 }
 echo "timing one pair ($rounds_one rounds) ..." >&2
 measure "$rounds_one" 20 \
@@ -152,9 +155,7 @@ echo "timing the further cases ($r rounds each) ..." >&2
 (cd crowded && "$tools/alternate" "$r" 2 \
   -- new127 "$static_build/parmpatch-i" "${new_outputs[@]}" \
   -- floor127 "$tools/floor" -r NODE122I.TXT KX122I.BIN "${new_copies[@]}") >crowded.txt
-while read -r name value q1 q3 low high; do
-  median[$r:$name]=$value minimum[$r:$name]=$low maximum[$r:$name]=$high
-done <crowded.txt
+note "$r" <crowded.txt
 measure "$rounds_one" 20 \
   -- apply1 "$static_build/parmpatch" apply KX122I.BIN NODE122I.TXT -o APPLY.BIN \
   -- patcher1 "$static_build/parmpatch-i" NODE122I.TXT PATCHER.BIN \

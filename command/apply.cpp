@@ -200,18 +200,20 @@ void ReadGivenLines(const Run& run, const ApplyOptions& options, image::Settings
     ++number;
     // A line of a file is cut to its capacity, and so is this one.
     patchfile::Line line(std::string_view(given).substr(0, patchfile::Line::kCapacity));
-    findings::LineFindings found = findings::FindingsOfLine(line, given.size(), profile);
+    // Examined once: into the settings, and for its findings.
+    bool skipped = patchfile::IsSkipped(line);
+    patchfile::LineEffect effect =
+        skipped ? patchfile::LineEffect{} : patchfile::ExamineLine(line, settings, profile);
+    findings::LineFindings found = findings::FindingsOfLine(line, given.size(), effect, profile);
     for (std::size_t i = 0; i < found.count; ++i) {
       ++(found.items[i].refused ? refusals.refused : refusals.findings);
       reported.Found(number, found.items[i]);
     }
-    if (patchfile::IsSkipped(line)) continue;
-    patchfile::LineEffect effect = patchfile::ExamineLine(line, settings, profile);
+    if (skipped) continue;
     if (effect.fault || (effect.keyword == nullptr && effect.parameter == 0)) continue;
-    unsigned& earlier =
-        effect.keyword != nullptr
-            ? keyword_lines[static_cast<std::size_t>(effect.keyword - patchfile::kKeywords.data())]
-            : parameter_lines[static_cast<std::size_t>(effect.parameter - 1)];
+    unsigned& earlier = effect.keyword != nullptr
+                            ? keyword_lines[patchfile::KeywordIndex(*effect.keyword)]
+                            : parameter_lines[static_cast<std::size_t>(effect.parameter - 1)];
     if (earlier != 0) {
       findings::Finding again{false,
                               findings::FindingText("set again, replacing the value of -e:")};

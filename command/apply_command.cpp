@@ -25,9 +25,7 @@ void AddApplyCommand(CLI::App& app, Run& run) {
       "Intel HEX for .hex and .ihx, as S-records for .s19, .srec and .mot, else as raw binary, "
       "unless --format says. - as a PATCHFILE or IMAGE is standard input (once), -o - standard "
       "output (not a terminal). Quiet on success.");
-  apply->add_option("--release", options->release, "require the image to be release 1.22i or 1.22e")
-      ->check(CLI::IsMember({"i", "e"}).description(""))
-      ->type_name("i|e");
+  AddReleaseOption(*apply, options->release, "require the image to be release 1.22i or 1.22e");
   AddBankOption(*apply, options->bank);
   apply
       ->add_option("--format", options->format,

@@ -11,8 +11,10 @@ using output::Output;
 
 void WriteFinding(Output& out, std::string_view name, unsigned line_number,
                   std::string_view finding) {
+  // The name goes as it is, whatever its length: a line of its own would cut
+  // it.
+  out.Write(name);
   TextLine text;
-  text.Append(name);
   if (line_number != 0) {
     text.Append(':');
     text.AppendDecimal(line_number);

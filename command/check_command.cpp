@@ -8,7 +8,6 @@
 #include "command/operations.h"
 #include "command/subcommands.h"
 #include "platform/process/exit_codes.h"
-#include "profiles/releases.h"
 
 namespace command {
 
@@ -41,9 +40,7 @@ void AddCheckCommand(CLI::App& app, Run& run) {
       "one given, or that of --image, else the one a dump names in its first line, else 1.22i. "
       "A FILE of - is standard input. Exit status 0 when clean, 1 on findings, 65 when a patcher "
       "would refuse a line, 66 when a file cannot be read.");
-  check->add_option("--release", options->release, "read the files for release 1.22i or 1.22e")
-      ->check(CLI::IsMember({"i", "e"}).description(""))
-      ->type_name("i|e");
+  AddReleaseOption(*check, options->release, "read the files for release 1.22i or 1.22e");
   check
       ->add_option("--image", options->image,
                    "read the files for the release of this firmware image (its signon)")
@@ -55,9 +52,7 @@ void AddCheckCommand(CLI::App& app, Run& run) {
   check->add_option("FILE", options->files, "a patch control file")->required();
   check->callback([&run, options] {
     run.action = [options](Run& run) {
-      const profiles::FirmwareProfile* release = nullptr;
-      if (options->release == "i") release = &profiles::kRelease122i;
-      if (options->release == "e") release = &profiles::kRelease122e;
+      const profiles::FirmwareProfile* release = ReleaseOfLetter(options->release);
       if (!options->image.empty()) {
         if (release != nullptr) {
           Say(run, "check: --release and --image both name the release; give one");

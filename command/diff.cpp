@@ -4,6 +4,7 @@
 
 #include "patchfile/reader.h"
 #include "patchfile/summary.h"
+#include "platform/text/ascii.h"
 
 namespace diff {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 using dump::DumpText;
 using dump::FieldBytes;
 using dump::TextLine;
-using dump::TrimmedRight;
+using platform::TrimmedRight;
 
 using patchfile::Keyword;
 using patchfile::ValueForm;

@@ -12,11 +12,17 @@ namespace {
 
 using patchfile::Keyword;
 using patchfile::ValueForm;
+using platform::TrimmedRight;
 
 constexpr char kLineFeed = 10;
 constexpr char kCarriageReturn = 13;
 constexpr char kControlZ = 26;
 constexpr char kBackslash = '\\';
+
+// The words of a dump's first line around its release, which ReleaseOfDump
+// reads back.
+constexpr std::string_view kBeforeRelease = ": settings of firmware release ";
+constexpr std::string_view kAfterRelease = ", to be applied with ";
 
 // A byte that a line can hold: a line feed and a carriage return end the
 // line, a Ctrl-Z ends the file.
@@ -210,11 +216,6 @@ void MarkFindings(DumpText& dump, const TextLine& line, const profiles::Firmware
 
 }  // namespace
 
-std::string_view TrimmedRight(std::string_view bytes) {
-  std::size_t end = bytes.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{} : bytes.substr(0, end + 1);
-}
-
 std::string_view FieldBytes(const image::FirmwareImage& image, std::size_t offset,
                             std::size_t width) {
   return {reinterpret_cast<const char*>(image.data()) + offset, width};
@@ -226,9 +227,9 @@ DumpText DumpSettings(const image::FirmwareImage& image, const profiles::Firmwar
   DumpText dump;
   TextLine first("; ");
   first.AppendShown(file_name);
-  first.Append(": settings of firmware release ");
+  first.Append(kBeforeRelease);
   first.Append(profile.release);
-  first.Append(", to be applied with ");
+  first.Append(kAfterRelease);
   first.Append(profile.program_name);
   dump.Add(first);
   for (const Keyword& keyword : patchfile::kKeywords) {
@@ -288,15 +289,13 @@ image::Settings SettingsAfterOwnDump(const image::FirmwareImage& image,
 }
 
 const profiles::FirmwareProfile* ReleaseOfDump(std::string_view first_line) {
-  constexpr std::string_view kBefore = ": settings of firmware release ";
-  constexpr std::string_view kAfter = ", to be applied with ";
   if (!first_line.starts_with("; ")) return nullptr;
-  std::size_t at = first_line.rfind(kBefore);
+  std::size_t at = first_line.rfind(kBeforeRelease);
   if (at == std::string_view::npos) return nullptr;
-  std::string_view rest = first_line.substr(at + kBefore.size());
+  std::string_view rest = first_line.substr(at + kBeforeRelease.size());
   for (const profiles::FirmwareProfile* profile : profiles::kReleases) {
     if (rest.starts_with(profile->release) &&
-        rest.substr(profile->release.size()).starts_with(kAfter)) {
+        rest.substr(profile->release.size()).starts_with(kAfterRelease)) {
       return profile;
     }
   }

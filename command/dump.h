@@ -47,8 +47,6 @@ DumpText DumpSettings(const image::FirmwareImage& image, const profiles::Firmwar
 image::Settings SettingsAfterOwnDump(const image::FirmwareImage& image,
                                      const profiles::FirmwareProfile& profile);
 
-// The bytes without the blanks at their end.
-std::string_view TrimmedRight(std::string_view bytes);
 // The bytes of a setting in the image.
 std::string_view FieldBytes(const image::FirmwareImage& image, std::size_t offset,
                             std::size_t width);

@@ -92,11 +92,16 @@ std::string ReadWhole(Run& run, std::string_view name, bool may_be_missing) {
   return bytes;
 }
 
+// Why a save failed, for the status line.
+std::string NothingSaved(std::string_view name, int error) {
+  return std::string(name) + ": " + std::string(files::ErrorText(error)) + "; nothing saved";
+}
+
 // Saves the bytes under the name safely; empty, or why not.
 std::string SaveBytes(Run& run, std::string_view name, std::string_view bytes) {
   auto failed = [&](int error) {
     files::Abandon(run.output);
-    return std::string(name) + ": " + std::string(files::ErrorText(error)) + "; nothing saved";
+    return NothingSaved(name, error);
   };
   if (int error = files::Create(name, run.output, files::NameRules::kLinux); error != 0) {
     return failed(error);
@@ -112,9 +117,8 @@ std::string SaveBytes(Run& run, std::string_view name, std::string_view bytes) {
 
 // The file's lines into the entries: the last line that sets a setting
 // gives its value. Each faulty line is reported; false when there was one.
-bool TakeFileLines(const Run& run, std::string_view name, std::string_view bytes,
+bool TakeFileLines(const Run& run, std::string_view name, const std::vector<patchfile::Line>& lines,
                    const profiles::FirmwareProfile& profile, std::vector<Entry>& entries) {
-  std::vector<patchfile::Line> lines = edit::LinesOf(bytes);
   bool clean = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const patchfile::Line& line = lines[i];
@@ -193,10 +197,8 @@ int EditPatchFile(Run& run, const EditOptions& options) {
     profile = loaded.profile;
   }
   std::string original = ReadWhole(run, options.file, true);
-  if (profile == nullptr) {
-    std::vector<patchfile::Line> lines = edit::LinesOf(original);
-    if (!lines.empty()) profile = dump::ReleaseOfDump(lines.front().view());
-  }
+  std::vector<patchfile::Line> lines = edit::LinesOf(original);
+  if (profile == nullptr && !lines.empty()) profile = dump::ReleaseOfDump(lines.front().view());
   if (profile == nullptr) profile = &profiles::kRelease122i;
 
   edit::EditSession session;
@@ -210,7 +212,7 @@ int EditPatchFile(Run& run, const EditOptions& options) {
     image::FirmwareImage none{};
     session.base = image::ImageSettings(none, *profile);
   }
-  if (!TakeFileLines(run, options.file, original, *profile, session.entries)) {
+  if (!TakeFileLines(run, options.file, lines, *profile, session.entries)) {
     return exit_codes::kDataError;
   }
   session.title = "parmpatch edit " + options.file + "  (release " + std::string(profile->release) +
@@ -288,7 +290,7 @@ int EditImage(Run& run, const EditOptions& options) {
       if (error != 0) files::Abandon(run.output);
     }
     if (error == 0) return std::string();
-    return options.output + ": " + std::string(files::ErrorText(error)) + "; nothing saved";
+    return NothingSaved(options.output, error);
   };
   RunScreen(run, session);
   return exit_codes::kSuccess;
@@ -311,9 +313,7 @@ void AddEditCommand(CLI::App& app, Run& run) {
       "file written whole (-o FILE replaces it). Needs a terminal of at least 80x25.");
   edit->add_option("--image", options->image, "the image whose release and values go with FILE")
       ->type_name("IMAGE");
-  edit->add_option("--release", options->release, "the release of FILE without --image")
-      ->check(CLI::IsMember({"i", "e"}).description(""))
-      ->type_name("i|e");
+  AddReleaseOption(*edit, options->release, "the release of FILE without --image");
   AddBankOption(*edit, options->bank);
   edit->add_option("-o,--output", options->output,
                    "FILE is an image; its edited settings are saved here")

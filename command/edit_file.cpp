@@ -1,15 +1,16 @@
 #include "command/edit_file.h"
 
+#include <cstdint>
 #include <vector>
+
+#include "platform/files/files.h"
 
 namespace command::edit {
 namespace {
 
 using patchfile::Keyword;
-using patchfile::ValueForm;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr char kControlZ = 26;
 constexpr std::string_view kDosLineEnd = "\r\n";
 
 // A line of the file as the patchers split it: its characters and its line
@@ -37,7 +38,7 @@ SplitFile Split(std::string_view bytes) {
       split.lines.push_back({bytes, {}});
       break;
     }
-    if (bytes[stop] == kControlZ) {
+    if (static_cast<std::uint8_t>(bytes[stop]) == platform::files::kControlZ) {
       if (stop > 0) split.lines.push_back({bytes.substr(0, stop), {}});
       split.after_control_z = bytes.substr(stop);
       break;
@@ -48,10 +49,6 @@ SplitFile Split(std::string_view bytes) {
     bytes.remove_prefix(stop + end_size);
   }
   return split;
-}
-
-bool EndsAtBlank(ValueForm form) {
-  return form == ValueForm::kSsid || form == ValueForm::kRouteCall;
 }
 
 // What a line stores, as the image it makes of an empty one.
@@ -74,7 +71,7 @@ struct RewrittenLine {
 RewrittenLine Rewrite(std::string_view line, const SettingKey& key, std::string_view value,
                       const profiles::FirmwareProfile& profile) {
   const Keyword* keyword = key.keyword;
-  bool at_blank = keyword == nullptr || EndsAtBlank(keyword->form);
+  bool at_blank = EndsAtBlank(key);
   std::size_t value_start = patchfile::kValueColumn - 1;
   std::string prefix(line.substr(0, value_start));
   // A value that ends at a blank cannot begin after one.
@@ -110,6 +107,10 @@ RewrittenLine Rewrite(std::string_view line, const SettingKey& key, std::string_
 }
 
 }  // namespace
+
+bool EndsAtBlank(const SettingKey& key) {
+  return key.keyword == nullptr || key.keyword->last_column == patchfile::kToValueEnd;
+}
 
 SettingKey SettingOfLine(const patchfile::Line& line, const profiles::FirmwareProfile& profile) {
   if (patchfile::IsSkipped(line)) return {};

@@ -24,6 +24,9 @@ struct SettingKey {
   bool named() const { return keyword != nullptr || parameter != 0; }
 };
 
+// Whether a blank in a value ends it (the numbers, SSID, ZIEL and DIGI).
+bool EndsAtBlank(const SettingKey& key);
+
 // The new value of a setting as a line writes it from column 6 on
 // ("QX1NOD", "$0F", "QX2DST-3", "A\B" for CMDT). A value that ends at the
 // first blank of its line holds no blank.

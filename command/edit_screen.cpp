@@ -53,19 +53,23 @@ constexpr int kCtrlS = 19;
 constexpr int kCtrlU = 21;
 constexpr int kCtrlZ = 26;
 
+// The title, the identity line's values and the status line stand out.
+constexpr std::uint8_t kHighAttribute = platform::kNormalAttribute | platform::kIntensityBit;
+
 // The page keys move this many rows.
 constexpr int kPageRows = 5;
+
+// Ctrl-C ends the run as it ends a patcher's: "^C" at the cursor and 255.
+constexpr int kExitBreak = 255;
 
 void Guarded(int error) {
   if (error == 0) return;
   if (error == EINTR) {
-    // Ctrl-C ends the run as it ends a patcher's: "^C" at the cursor.
     if (platform::signals::Pending() == platform::signals::kCtrlBreak) {
-      platform::signals::Clear();
-      platform::signals::MarkEnding();
+      (void)platform::signals::TakeEnding();
       (void)console::Write("^C\r\n");
       (void)console::Flush();
-      End(255);
+      End(kExitBreak);
     }
     ActOnSignals();
   }
@@ -235,7 +239,7 @@ std::string CallShown(const image::CallText& call, bool shown) {
 std::string RouteShown(const image::RouteCallText& value) {
   std::string_view text = value.view();
   if (text.size() < image::kRouteCallCapacity) return {};
-  std::string call(dump::TrimmedRight(text.substr(0, image::kCallCapacity)));
+  std::string call(platform::TrimmedRight(text.substr(0, image::kCallCapacity)));
   return call + "-" + std::to_string(image::SsidOf(static_cast<std::uint8_t>(text[6])));
 }
 
@@ -245,15 +249,16 @@ void Screen::DrawSettings(const image::Settings& settings) {
     return entries[IndexOfWord(word)].origin != Origin::kNone;
   };
   const image::TextSettings& texts = settings.texts;
-  constexpr std::uint8_t kHigh = platform::kNormalAttribute | platform::kIntensityBit;
   {
     LineWriter line(3);
-    PutSetting(line, IndexOfWord("ALIA"), "Ident: ", CallShown(texts.alia, has("ALIA")), kHigh);
+    PutSetting(line, IndexOfWord("ALIA"), "Ident: ", CallShown(texts.alia, has("ALIA")),
+               kHighAttribute);
     line.Put("  ");
-    PutSetting(line, IndexOfWord("MYID"), "Call: ", CallShown(texts.myid, has("MYID")), kHigh);
+    PutSetting(line, IndexOfWord("MYID"), "Call: ", CallShown(texts.myid, has("MYID")),
+               kHighAttribute);
     line.Put("  ");
     PutSetting(line, IndexOfWord("SSID"),
-               "SSID: ", has("SSID") ? std::to_string(texts.ssid) : std::string(), kHigh);
+               "SSID: ", has("SSID") ? std::to_string(texts.ssid) : std::string(), kHighAttribute);
     places_[IndexOfWord("ALIA")].line = places_[IndexOfWord("MYID")].line =
         places_[IndexOfWord("SSID")].line = 3;
   }
@@ -293,7 +298,7 @@ void Screen::DrawSettings(const image::Settings& settings) {
   // summary wraps it: 1.22i's ZIEL and DIGI move down into the empty line 22,
   // 1.22e's command text up into its empty line 21.
   std::size_t cmdt = IndexOfWord("CMDT");
-  std::string shown(dump::TrimmedRight(patchfile::ShownText(texts.cmdt.view())));
+  std::string shown(platform::TrimmedRight(patchfile::ShownText(texts.cmdt.view())));
   // A line end stands as "\", as the line writes it.
   for (char& c : shown) {
     if (c == '\r') c = '\\';
@@ -349,6 +354,12 @@ void Screen::DrawSettings(const image::Settings& settings) {
   }
 }
 
+// The setting on the status line: "PA18 Frack: 1 to 15".
+std::string Described(const SettingKey& key) {
+  const SettingText& text = TextOf(key);
+  return std::string(text.keyword) + " " + std::string(text.name) + ": " + LimitsOf(key);
+}
+
 void Screen::Say(std::string_view message) {
   message_ = message;
 }
@@ -359,7 +370,7 @@ void Screen::DrawStatus() {
   {
     LineWriter line(kStatusLine);
     if (!message_.empty()) {
-      line.Put(message_, platform::kNormalAttribute | platform::kIntensityBit);
+      line.Put(message_, kHighAttribute);
     } else {
       std::string where;
       switch (entry.origin) {
@@ -376,9 +387,7 @@ void Screen::DrawStatus() {
           where = "changed, not saved";
           break;
       }
-      line.Put(std::string(text.keyword) + " " + std::string(text.name) + ": " +
-                   LimitsOf(entry.key) + "  (" + where + ")",
-               platform::kNormalAttribute | platform::kIntensityBit);
+      line.Put(Described(entry.key) + "  (" + where + ")", kHighAttribute);
     }
   }
   {
@@ -394,7 +403,7 @@ void Screen::DrawStatus() {
 void Screen::Draw() {
   {
     LineWriter line(1);
-    line.Put(session_.title, platform::kNormalAttribute | platform::kIntensityBit);
+    line.Put(session_.title, kHighAttribute);
   }
   image::Settings settings = SettingsOf(session_.entries, session_.base, profile_);
   DrawSettings(settings);
@@ -418,12 +427,9 @@ void Screen::Edit() {
     {
       LineWriter status(kStatusLine);
       if (!refusal.empty()) {
-        status.Put(refusal, platform::kNormalAttribute | platform::kIntensityBit);
+        status.Put(refusal, kHighAttribute);
       } else {
-        status.Put(std::string(TextOf(entry.key).keyword) + " " +
-                       std::string(TextOf(entry.key).name) + ": " + LimitsOf(entry.key) +
-                       "; Enter takes it, Esc leaves it",
-                   platform::kNormalAttribute | platform::kIntensityBit);
+        status.Put(Described(entry.key) + "; Enter takes it, Esc leaves it", kHighAttribute);
       }
     }
     {
@@ -571,7 +577,7 @@ bool Screen::Quit() {
     Draw();
     {
       LineWriter status(kStatusLine);
-      status.Put("Save changes? (y/n)", platform::kNormalAttribute | platform::kIntensityBit);
+      status.Put("Save changes? (y/n)", kHighAttribute);
     }
     { LineWriter field(kFieldLine); }
     {

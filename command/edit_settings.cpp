@@ -9,10 +9,6 @@ namespace {
 using patchfile::Keyword;
 using patchfile::ValueForm;
 
-std::size_t KeywordIndex(const Keyword* keyword) {
-  return static_cast<std::size_t>(keyword - patchfile::kKeywords.data());
-}
-
 const Keyword& KeywordOfSetting(patchfile::Setting setting) {
   for (const Keyword& keyword : patchfile::kKeywords) {
     if (keyword.setting == setting) return keyword;
@@ -73,7 +69,7 @@ const std::array<SettingText, 42> kSettingTexts{{
 }};
 
 const SettingText& TextOf(const SettingKey& key) {
-  if (key.keyword != nullptr) return kSettingTexts[KeywordIndex(key.keyword)];
+  if (key.keyword != nullptr) return kSettingTexts[patchfile::KeywordIndex(*key.keyword)];
   return kSettingTexts[patchfile::kKeywords.size() + static_cast<std::size_t>(key.parameter - 1)];
 }
 
@@ -98,10 +94,6 @@ std::string LimitsOf(const SettingKey& key) {
       return "a call sign of up to 6 characters, \"-\" and an SSID 0 to 15";
   }
   return {};
-}
-
-bool EndsAtBlank(const SettingKey& key) {
-  return key.keyword == nullptr || key.keyword->last_column == patchfile::kToValueEnd;
 }
 
 std::size_t FieldWidth(const SettingKey& key) {

@@ -34,8 +34,6 @@ std::string LimitsOf(const SettingKey& key);
 
 // The most characters a value of the setting can have from column 6.
 std::size_t FieldWidth(const SettingKey& key);
-// Whether a blank in a value ends it (the numbers, ZIEL and DIGI).
-bool EndsAtBlank(const SettingKey& key);
 
 // Where a setting's value comes from.
 enum class Origin : unsigned char {

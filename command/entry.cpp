@@ -235,6 +235,12 @@ void AddBankOption(CLI::App& command, int& bank) {
       ->type_name("0|1");
 }
 
+void AddReleaseOption(CLI::App& command, std::string& release, const std::string& description) {
+  command.add_option("--release", release, description)
+      ->check(CLI::IsMember({"i", "e"}).description(""))
+      ->type_name("i|e");
+}
+
 int ProgramMain(int argc, char** argv) {
   return ProgramMain(argc, argv, "parmpatch", RunCommand);
 }

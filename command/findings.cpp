@@ -11,13 +11,10 @@ using patchfile::Keyword;
 using patchfile::Line;
 using patchfile::ValueForm;
 
+using platform::TrimmedRight;
+
 constexpr char kSeparator = '=';
 constexpr std::size_t kSeparatorColumn = 5;
-
-std::string_view TrimmedRight(std::string_view bytes) {
-  std::size_t end = bytes.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{} : bytes.substr(0, end + 1);
-}
 
 // The columns from 6 up to the first blank from there on (or the line's end):
 // what a sysop wrote as the value of a call sign.
@@ -428,8 +425,7 @@ FileFindings FindInPatchFile(platform::files::InputFile& file, image::Settings& 
         const patchfile::LineEffect& effect = walked.effect;
         if (!walked.skipped && (effect.keyword != nullptr || effect.parameter != 0)) {
           unsigned& earlier = effect.keyword != nullptr
-                                  ? result.keyword_lines[static_cast<std::size_t>(
-                                        effect.keyword - patchfile::kKeywords.data())]
+                                  ? result.keyword_lines[patchfile::KeywordIndex(*effect.keyword)]
                                   : parameter_lines[static_cast<std::size_t>(effect.parameter - 1)];
           if (earlier != 0 && !effect.fault) {
             FindingText what("set again, replacing the value of line ");

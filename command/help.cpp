@@ -83,6 +83,12 @@ std::string VersionText(std::string_view program) {
   return text;
 }
 
+std::string SeeMoreText(std::string_view program) {
+  std::string name(program);
+  return platform::kWindows ? "See README.txt and " + name + "-1.txt beside " + name + ".exe.\n"
+                            : "See man " + name + ".\n";
+}
+
 std::string HelpText(const CLI::App& app) {
   bool top = app.get_parent() == nullptr;
   std::string text = "Usage: " + CommandName(app) + " [OPTION]...";
@@ -139,8 +145,7 @@ std::string HelpText(const CLI::App& app) {
       AppendFilled(text, row.meaning, 9);
     }
   }
-  text += platform::kWindows ? "\nSee README.txt and parmpatch-1.txt beside parmpatch.exe.\n"
-                             : "\nSee man parmpatch.\n";
+  text += '\n' + SeeMoreText("parmpatch");
   return text;
 }
 

@@ -25,24 +25,6 @@ std::string ShownName(const Run& run, std::string_view name) {
 
 namespace {
 
-// Reads the open file as an image: its first 32768 bytes, padded with the
-// byte 26, and the file's size. Closes it.
-int ReadImageFile(files::InputFile& file, LoadedImage& loaded) {
-  std::size_t got = 0;
-  if (int error = files::ReadBytes(file, loaded.image.data(), loaded.image.size(), got);
-      error != 0) {
-    return error;
-  }
-  std::fill(loaded.image.begin() + static_cast<long>(got), loaded.image.end(), image::kPastEndByte);
-  loaded.file_size = got;
-  std::uint8_t rest[4096];
-  while (got != 0) {
-    if (int error = files::ReadBytes(file, rest, sizeof rest, got); error != 0) return error;
-    loaded.file_size += got;
-  }
-  return files::Close(file);
-}
-
 // Reads a record file on to its end, from the first piece already read.
 void ReadRecords(Run& run, std::string_view shown, std::span<const std::uint8_t> first,
                  LoadedFile& file) {
@@ -86,6 +68,23 @@ void SayOtherSize(const Run& run, std::string_view shown, std::uint64_t file_siz
   }
   Say(run, shown, ": ", size.view(), "--lax reads it as the patchers do, ", as_patchers);
   End(exit_codes::kDataError);
+}
+
+// The release whose signon the image holds (where names its bank of a file
+// of two). Ends the run with 65 when it holds none, or the signons of both.
+void TellRelease(const Run& run, std::string_view shown, std::string_view where,
+                 LoadedImage& loaded) {
+  bool both_releases = false;
+  loaded.profile = ReleaseOfSignon(loaded.image, both_releases);
+  if (both_releases) {
+    Say(run, shown, where, ": holds the signons of both releases; which one it is cannot be told");
+    End(exit_codes::kDataError);
+  }
+  if (loaded.profile == nullptr) {
+    Say(run, shown, where,
+        ": no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000");
+    End(exit_codes::kDataError);
+  }
 }
 
 }  // namespace
@@ -149,18 +148,22 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
   file.not_given = 0;
 }
 
+std::size_t BankStart(int bank) {
+  return bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+}
+
 void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image) {
-  std::size_t start = bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+  std::size_t start = BankStart(bank);
   std::copy_n(file.bytes.begin() + static_cast<long>(start), image::kImageSize, image.begin());
 }
 
 void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file) {
-  std::size_t start = bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+  std::size_t start = BankStart(bank);
   std::copy(image.begin(), image.end(), file.bytes.begin() + static_cast<long>(start));
 }
 
 std::size_t NotGivenInBank(const LoadedFile& file, int bank) {
-  std::size_t start = bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
+  std::size_t start = BankStart(bank);
   std::size_t count = 0;
   for (std::size_t i = start; i < start + image::kBankSize; ++i) {
     if (!file.given[i]) ++count;
@@ -182,20 +185,8 @@ void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank
     End(exit_codes::kUsage);
   }
   BankImage(file, bank, loaded.image);
-  loaded.file_size = file.file_size;
   loaded.identity = file.identity;
-  bool both = false;
-  loaded.profile = ReleaseOfSignon(loaded.image, both);
-  std::string where = file.banks() == 2 ? " (bank " + std::to_string(bank) + ")" : "";
-  if (both) {
-    Say(run, shown, where, ": holds the signons of both releases; which one it is cannot be told");
-    End(exit_codes::kDataError);
-  }
-  if (loaded.profile == nullptr) {
-    Say(run, shown, where,
-        ": no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000");
-    End(exit_codes::kDataError);
-  }
+  TellRelease(run, shown, file.banks() == 2 ? " (bank " + std::to_string(bank) + ")" : "", loaded);
   // A raw binary is one image of 32768 bytes or a 27C512 of two; records
   // give what they give.
   bool fits = file.format != image::RecordFormat::kBinary || file.banks() == 2 ||
@@ -216,21 +207,11 @@ void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank,
     RefuseFile(run, shown, error, exit_codes::kNoInput);
   }
   loaded.identity = files::IdentityOf(run.input);
-  if (int error = ReadImageFile(run.input, loaded); error != 0) {
+  if (image::IoResult failed = image::ReadImage(run.input, loaded.image)) {
     files::Release(run.input);
-    RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+    RefuseFile(run, shown, failed->error, exit_codes::kNoInput, FileStep::kRead);
   }
-  bool both_releases = false;
-  loaded.profile = ReleaseOfSignon(loaded.image, both_releases);
-  if (both_releases) {
-    Say(run, shown, ": holds the signons of both releases; which one it is cannot be told");
-    End(exit_codes::kDataError);
-  }
-  if (loaded.profile == nullptr) {
-    Say(run, shown,
-        ": no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000");
-    End(exit_codes::kDataError);
-  }
+  TellRelease(run, shown, "", loaded);
 }
 
 int OpenPatchFile(Run& run, std::string_view name,
@@ -282,13 +263,15 @@ void RefuseAnInputAsOutput(Run& run, std::string_view output, std::span<const Na
   }
 }
 
+bool IsRecordLine(std::string_view first_line) {
+  return image::FormatOfContent({reinterpret_cast<const std::uint8_t*>(first_line.data()),
+                                 first_line.size()}) != image::RecordFormat::kBinary;
+}
+
 bool IsRecordFile(files::InputFile& file, int& error) {
   platform::FixedText<files::kLineCapacity> first;
   error = files::PeekLine(file, first);
-  if (error != 0) return false;
-  std::string_view text = first.view();
-  return image::FormatOfContent({reinterpret_cast<const std::uint8_t*>(text.data()),
-                                 text.size()}) != image::RecordFormat::kBinary;
+  return error == 0 && IsRecordLine(first.view());
 }
 
 }  // namespace command

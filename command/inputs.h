@@ -28,7 +28,6 @@ std::string ShownName(const Run& run, std::string_view name);
 struct LoadedImage {
   image::FirmwareImage image{};
   const profiles::FirmwareProfile* profile = nullptr;  // the release its signon tells
-  std::uint64_t file_size = 0;                         // the bytes the file held
   platform::files::FileIdentity identity;              // which file it was read from
 };
 
@@ -101,6 +100,8 @@ bool IsOfReleaseAsked(const Run& run, std::string_view name, const LoadedImage& 
 // both_releases set when there are two.
 const profiles::FirmwareProfile* ReleaseOfSignon(const image::FirmwareImage& image,
                                                  bool& both_releases);
+// Where the bank begins in its file: 0 for bank 0, and for kNoBank.
+std::size_t BankStart(int bank);
 // The image of a bank of the file: bank 0 of a file of one image.
 void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image);
 // The inverse: the image into its bank of the file.
@@ -117,6 +118,8 @@ int OpenPatchFile(Run& run, std::string_view name, const profiles::FirmwareProfi
 // True when an open patch control file is a record file (Intel HEX,
 // S-records), which is never read as one; error receives a failed read.
 bool IsRecordFile(platform::files::InputFile& file, int& error);
+// The same told from the file's first line, as PeekLine gives it.
+bool IsRecordLine(std::string_view first_line);
 inline constexpr std::string_view kRecordFileNoPatchFile =
     "an Intel HEX or S-record file (an image), not a patch control file";
 

@@ -5,6 +5,7 @@
 #include "command/dump.h"
 #include "patchfile/reader.h"
 #include "patchfile/summary.h"
+#include "platform/text/ascii.h"
 
 namespace command {
 namespace {
@@ -30,7 +31,7 @@ std::string Latin1ToUtf8(std::string_view bytes) {
 nlohmann::json SettingValue(const Keyword& keyword, std::string_view bytes) {
   switch (keyword.form) {
     case ValueForm::kCall:
-      return Latin1ToUtf8(dump::TrimmedRight(bytes));
+      return Latin1ToUtf8(platform::TrimmedRight(bytes));
     case ValueForm::kSsid: {
       auto byte = static_cast<std::uint8_t>(bytes[0]);
       if (!image::IsSsidCharacter(byte)) return nullptr;
@@ -47,9 +48,10 @@ nlohmann::json SettingValue(const Keyword& keyword, std::string_view bytes) {
     case ValueForm::kQuitText:
       return Latin1ToUtf8(patchfile::ShownText(bytes));
     case ValueForm::kCommandText:
-      return Latin1ToUtf8(dump::TrimmedRight(patchfile::ShownText(bytes)));
+      return Latin1ToUtf8(platform::TrimmedRight(patchfile::ShownText(bytes)));
     case ValueForm::kRouteCall: {
-      std::string call = Latin1ToUtf8(dump::TrimmedRight(bytes.substr(0, image::kCallCapacity)));
+      std::string call =
+          Latin1ToUtf8(platform::TrimmedRight(bytes.substr(0, image::kCallCapacity)));
       auto ssid = static_cast<std::uint8_t>(bytes[image::kCallCapacity]);
       if (!image::IsSsidCharacter(ssid)) return call;
       return call + "-" + std::to_string(image::SsidOf(ssid));

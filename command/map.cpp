@@ -65,7 +65,7 @@ int Map(Run& run, const MapOptions& options) {
   if (profile == nullptr) profile = &profiles::kRelease122i;
   // Bank 1 lies at 8000-FFFF of its file: the offsets are the file's, as a
   // programmer's hex view shows them.
-  std::size_t base = options.bank == 1 ? image::kBankSize : 0;
+  std::size_t base = BankStart(options.bank);
 
   output::Output out(platform::io::kStandardOutput);
   std::string head = "Release " + std::string(profile->release);

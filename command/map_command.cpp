@@ -16,9 +16,7 @@ void AddMapCommand(CLI::App& app, Run& run) {
       "may start; with IMAGE also the bytes it holds there in hex (the password's left out) and "
       "where its signon starts. The release is the one given, else IMAGE's, else 1.22i. With "
       "--bank 1 the offsets are those of the file (8000-FFFF).");
-  map->add_option("--release", options->release, "the map of release 1.22i or 1.22e")
-      ->check(CLI::IsMember({"i", "e"}).description(""))
-      ->type_name("i|e");
+  AddReleaseOption(*map, options->release, "the map of release 1.22i or 1.22e");
   AddBankOption(*map, options->bank);
   map->add_option("IMAGE", options->image, "the firmware image; - for standard input")
       ->type_name("IMAGE");

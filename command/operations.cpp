@@ -95,20 +95,20 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
     check::WriteFinding(out, shown, 0, findings::ImageGivenAsPatchFile(*image_release).view());
     return exit_codes::kFindings;
   }
-  // A record file is an image, never read as lines.
-  if (int peek_error = 0; IsRecordFile(run.input, peek_error)) {
+  // The file is read once (a FIFO, a pipe): its first line is looked at
+  // without being taken. A record file is an image, never read as lines.
+  platform::FixedText<files::kLineCapacity> first;
+  int peek_error = files::PeekLine(run.input, first);
+  if (peek_error == 0 && IsRecordLine(first.view())) {
     files::Release(run.input);
     check::WriteFinding(out, shown, 0, kRecordFileNoPatchFile);
     return exit_codes::kDataError;
   }
   if (release == nullptr) {
-    // The file is read once (a FIFO, a pipe): its first line is looked at
-    // without being taken.
-    platform::FixedText<files::kLineCapacity> first;
-    if (int error = files::PeekLine(run.input, first); error != 0) {
+    if (peek_error != 0) {
       files::Release(run.input);
       out.Flush();
-      SayRefused(run, shown, error, FileStep::kRead);
+      SayRefused(run, shown, peek_error, FileStep::kRead);
       return exit_codes::kNoInput;
     }
     release = dump::ReleaseOfDump(first.view());

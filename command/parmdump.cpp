@@ -7,12 +7,12 @@
 
 #include "command/entry.h"
 #include "command/help.h"
+#include "command/inputs.h"
 #include "command/operations.h"
 #include "command/run.h"
 #include "platform/files/files.h"
 #include "platform/io/io.h"
 #include "platform/process/exit_codes.h"
-#include "platform/process/process.h"
 #include "profiles/releases.h"
 
 namespace {
@@ -51,10 +51,6 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit codes: 64 wrong usage, 65 no known signon (or two releases to --diff),\n"
     "66 a file cannot be opened or read, 74 standard output cannot be written.\n";
-// Where to read more: the manual page, or on Windows the zip's texts.
-constexpr std::string_view kSeeMore =
-    platform::kWindows ? "See README.txt and parmdump-1.txt beside parmdump.exe.\n"
-                       : "See man parmdump.\n";
 
 int Usage(const command::Run& run, std::string_view problem) {
   command::Say(run, problem);
@@ -74,7 +70,7 @@ int RunParmdump(command::Run& run, int argc, char** argv) {
   if (first == "--help" || first == "-h") {
     (void)platform::io::WriteAll(platform::io::kStandardOutput, kUsage);
     (void)platform::io::WriteAll(platform::io::kStandardOutput, kHelp);
-    (void)platform::io::WriteAll(platform::io::kStandardOutput, kSeeMore);
+    (void)platform::io::WriteAll(platform::io::kStandardOutput, command::SeeMoreText("parmdump"));
     return 0;
   }
   if (first == "--version") {
@@ -94,13 +90,8 @@ int RunParmdump(command::Run& run, int argc, char** argv) {
     const profiles::FirmwareProfile* profile = &profiles::kRelease122i;  // unless told
     int at = 1;
     if (count == 4 && arguments[1] == "--release") {
-      if (arguments[2] == "i") {
-        profile = &profiles::kRelease122i;
-      } else if (arguments[2] == "e") {
-        profile = &profiles::kRelease122e;
-      } else {
-        return Usage(run, "--release takes i or e");
-      }
+      profile = command::ReleaseOfLetter(arguments[2]);
+      if (profile == nullptr) return Usage(run, "--release takes i or e");
       at = 3;
     }
     if (count != at + 1) return Usage(run, "--check takes one patch control file");

@@ -42,7 +42,6 @@ std::string QuotedName(std::string_view name);
 // is shown as "?" besides.
 std::string MessageLine(const Run& run, std::initializer_list<std::string_view> parts);
 void SayParts(const Run& run, std::initializer_list<std::string_view> parts);
-void SayParts(const Run& run, std::initializer_list<std::string_view> parts);
 template <typename... Parts>
 void Say(const Run& run, const Parts&... parts) {
   SayParts(run, {std::string_view(parts)...});

@@ -21,6 +21,7 @@
 #include "platform/io/io.h"
 #include "platform/process/exit_codes.h"
 #include "platform/terminal/terminal.h"
+#include "platform/text/ascii.h"
 
 namespace command {
 
@@ -46,7 +47,7 @@ void WriteSummary(const LoadedImage& loaded, output::Output& out) {
     for (int column = 0; column < screen.columns; ++column) {
       text.Append(platform::terminal::Glyph(screen.rows[line - 1][column].character));
     }
-    out.Line(dump::TrimmedRight(text.view()));
+    out.Line(platform::TrimmedRight(text.view()));
   }
 }
 
@@ -65,7 +66,7 @@ std::string ChecksumLine(std::string_view what, const Checksums& sums) {
 
 // One image to show: a file of one image, or one bank of a file of two.
 struct Shown {
-  std::string file;  // the file's name as given
+  std::string file;  // the file's name as ShownName shows it
   std::string name;  // as the table heads its column
   int bank = kNoBank;
   LoadedImage loaded;
@@ -90,7 +91,7 @@ void AddImages(Run& run, const std::string& name, int bank, std::vector<Shown>& 
   }
   for (int b = first; b <= last; ++b) {
     Shown one;
-    one.file = std::string(ShownName(run, name));
+    one.file = ShownName(run, name);
     one.name = one.file;
     if (file->banks() == 2) {
       one.bank = b;
@@ -105,7 +106,7 @@ void AddImages(Run& run, const std::string& name, int bank, std::vector<Shown>& 
     } else {
       TakeImage(run, name, *file, b, one.loaded);
     }
-    std::size_t start = static_cast<std::size_t>(std::max(b, 0)) * image::kBankSize;
+    std::size_t start = BankStart(b);
     one.sums = ChecksumsOf({file->bytes.data() + start, image::kBankSize});
     one.not_given = NotGivenInBank(*file, b);
     if (file->banks() == 2) {
@@ -257,7 +258,7 @@ int ShowImages(Run& run, const ShowOptions& options) {
   }
   if (options.json) {
     nlohmann::ordered_json object;
-    object["file"] = std::string(ShownName(run, options.images.front()));
+    object["file"] = ShownName(run, options.images.front());
     object["banks"] = nlohmann::ordered_json::array();
     for (const Shown& one : shown) {
       nlohmann::ordered_json bank = ImageObject(one, options.with_password);

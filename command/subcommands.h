@@ -42,6 +42,8 @@ CLI::App* AddSubcommand(CLI::App& app, const std::string& name, const std::strin
 
 // --bank 0|1: which image of a file of two (a 27C512) the subcommand takes.
 void AddBankOption(CLI::App& command, int& bank);
+// --release i|e: the release by its letter (ReleaseOfLetter, command/inputs.h).
+void AddReleaseOption(CLI::App& command, std::string& release, const std::string& description);
 
 void AddDumpCommand(CLI::App& app, Run& run);
 void AddApplyCommand(CLI::App& app, Run& run);

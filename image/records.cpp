@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/text/ascii.h"
+
 namespace image {
 
 namespace {
 
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-
-constexpr int HexValue(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 template <std::size_t N>
 void AppendHex(platform::FixedText<N>& text, std::uint32_t value, int digits) {
@@ -37,8 +32,8 @@ DecodedRecord Decode(std::string_view digits) {
     return record;
   }
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    int high = HexValue(static_cast<std::uint8_t>(digits[i]));
-    int low = HexValue(static_cast<std::uint8_t>(digits[i + 1]));
+    int high = platform::HexDigitValue(digits[i]);
+    int low = platform::HexDigitValue(digits[i + 1]);
     if (high < 0 || low < 0) {
       record.fault = "a character that is no hex digit";
       return record;
@@ -63,12 +58,17 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
 }
 constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
+// Data records of a file of size bytes: the last one may be short.
+constexpr std::size_t DataRecordCount(std::size_t size) {
+  return (size + kBytesPerRecord - 1) / kBytesPerRecord;
+}
+
 // Address bytes of each S-record type, S0 to S9 (0: a type not read).
 constexpr std::array<std::size_t, 10> kSRecordAddressBytes{2, 2, 3, 4, 0, 2, 0, 4, 3, 2};
 
 // A record file is text; a binary image soon holds a byte that is none.
 constexpr bool IsTextCharacter(std::uint8_t c) {
-  return (c >= ' ' && c <= '~') || c == '\t';
+  return platform::IsPrintable(static_cast<char>(c)) || c == '\t';
 }
 
 // "the length 02 disagrees with the record's 1 data bytes"
@@ -95,7 +95,8 @@ RecordReason WrongChecksum(std::uint8_t given, unsigned want) {
 RecordFormat FormatOfContent(std::span<const std::uint8_t> start) {
   if (start.size() < 2) return RecordFormat::kBinary;
   RecordFormat format = RecordFormat::kBinary;
-  if (start[0] == ':' && HexValue(start[1]) >= 0) format = RecordFormat::kIntelHex;
+  if (start[0] == ':' && platform::HexDigitValue(static_cast<char>(start[1])) >= 0)
+    format = RecordFormat::kIntelHex;
   if (start[0] == 'S' && start[1] >= '0' && start[1] <= '9') format = RecordFormat::kSRecord;
   if (format == RecordFormat::kBinary) return format;
   for (std::size_t i = 2; i < start.size() && start[i] != '\n' && start[i] != '\r'; ++i) {
@@ -186,8 +187,7 @@ bool RecordReader::TakeIntelHex(std::span<const std::uint8_t> record) {
   if (record.size() != length + 5) {
     return Refuse(Disagreeing("the length ", length, record.size() - 5, " data bytes").view());
   }
-  unsigned sum = 0;
-  for (std::uint8_t byte : record) sum += byte;
+  unsigned sum = ByteSum(record);
   if ((sum & 0xFF) != 0) return Refuse(WrongChecksum(record.back(), record.back() - sum).view());
   auto address = static_cast<std::uint32_t>(record[1] << 8 | record[2]);
   std::span<const std::uint8_t> data = record.subspan(4, length);
@@ -232,8 +232,7 @@ bool RecordReader::TakeSRecord(char type, std::span<const std::uint8_t> record) 
         Disagreeing("the byte count ", count, record.size() - 1, " bytes after it").view());
   }
   if (count < address_bytes + 1) return Refuse("a byte count too small for the address");
-  unsigned sum = 0;
-  for (std::uint8_t byte : record) sum += byte;
+  unsigned sum = ByteSum(record);
   if ((sum & 0xFF) != 0xFF) {
     return Refuse(WrongChecksum(record.back(), 0xFF - (sum - record.back())).view());
   }
@@ -290,7 +289,7 @@ bool RecordReader::Store(std::uint32_t address, std::span<const std::uint8_t> da
 }
 
 std::size_t RecordLineCount(RecordFormat format, std::size_t size) {
-  std::size_t records = (size + kBytesPerRecord - 1) / kBytesPerRecord;
+  std::size_t records = DataRecordCount(size);
   switch (format) {
     case RecordFormat::kIntelHex:
       return records + 1;
@@ -343,7 +342,7 @@ RecordLine SRecord(char type, std::uint32_t address, std::span<const std::uint8_
 
 RecordLine RecordFileLine(RecordFormat format, std::span<const std::uint8_t> bytes,
                           std::string_view header, std::size_t index) {
-  std::size_t records = (bytes.size() + kBytesPerRecord - 1) / kBytesPerRecord;
+  std::size_t records = DataRecordCount(bytes.size());
   auto data = [&](std::size_t record) {
     std::size_t start = record * kBytesPerRecord;
     return bytes.subspan(start, std::min(kBytesPerRecord, bytes.size() - start));

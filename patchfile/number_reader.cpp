@@ -1,14 +1,13 @@
 #include "patchfile/number_reader.h"
 
+#include "platform/text/ascii.h"
+
 namespace patchfile {
 namespace {
 
 int DigitValue(char c, bool hexadecimal) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hexadecimal) return -1;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  if (hexadecimal) return platform::HexDigitValue(c);
+  return c >= '0' && c <= '9' ? c - '0' : -1;
 }
 
 }  // namespace

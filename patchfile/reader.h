@@ -68,6 +68,11 @@ inline constexpr std::array<Keyword, 9> kKeywords{{
     {"DIGI", Setting::kDigi, ValueForm::kRouteCall, kToValueEnd, true},
 }};
 
+// The place of a keyword of kKeywords among them, for tables kept per keyword.
+constexpr std::size_t KeywordIndex(const Keyword& keyword) {
+  return static_cast<std::size_t>(&keyword - kKeywords.data());
+}
+
 // Where a text setting lies in the image, and how many bytes it takes there.
 constexpr std::uint16_t OffsetOf(Setting setting, const profiles::FieldPlacement& at) {
   switch (setting) {

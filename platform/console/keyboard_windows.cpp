@@ -23,7 +23,6 @@
 namespace platform::keyboard {
 namespace {
 
-constexpr std::uint8_t kEscapeCode = 27;
 // How often a wait for a key looks at the window's size: a console reports
 // a change of its buffer, not always one of its window.
 constexpr DWORD kSizeLookMs = 250;
@@ -82,7 +81,7 @@ void Decode(const KEY_EVENT_RECORD& key) {
   }
   if ((key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 &&
       (key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) == 0) {
-    Queue(kEscapeCode);  // Alt and a key, as a terminal sends it
+    Queue(kEscape);  // Alt and a key, as a terminal sends it
   }
   if (character < 0x80) {
     Queue(static_cast<std::uint8_t>(character));

@@ -98,17 +98,6 @@ void RemoveTemporary(OutputFile& file) {
   file.temporary.Clear();
 }
 
-// The file as a new one: the one it held abandoned.
-void Renew(OutputFile& file) {
-  Abandon(file);
-  file.directory_can_sync = false;
-  file.name.Clear();
-  file.replaces_existing = false;
-  file.mode = 0600;
-  file.owner = 0;
-  file.group = 0;
-}
-
 // A file system that cannot sync a directory (EINVAL) loses nothing by it.
 int SyncDirectory(int directory) {
   return sys::calls.fsync(directory) != 0 && errno != EINVAL ? errno : 0;
@@ -302,11 +291,6 @@ int CreateStandardOutput(OutputFile& file) {
 
 FileIdentity IdentityOf(const InputFile& file) {
   if (!file.descriptor.valid()) return {};
-  return {true, file.device, file.inode};
-}
-
-FileIdentity IdentityOf(const OutputFile& file) {
-  if (!file.exists) return {};
   return {true, file.device, file.inode};
 }
 

@@ -191,6 +191,10 @@ int SyncDirectories();
 // owner's alone again where the system allows, and LeftTemporary names it.
 // An output's going does the same; this does it earlier.
 void Abandon(OutputFile& file);
+// The output file as a new one, before it is created again: what it held is
+// abandoned, and nothing of it (its name, directory, identity, a temporary
+// file left) stays for the next output.
+void Renew(OutputFile& file);
 // The temporary file that a failed save or Abandon had to leave, by the
 // output's directory as the name gave it (".OUT.bin.XXXXXX" beside "OUT.bin",
 // "out/.x.bin.XXXXXX" for "out/x.bin"); empty when none was left.

@@ -28,7 +28,7 @@ inline constexpr std::size_t kMostPendingSyncs = 128;
 // upper case, as the bits of a filter (a name sets three). The directory is
 // watched from before its reading on, and each name created in it or moved
 // into it since, by this run's saves or by any other process, sets its bits
-// too; so a name whose bits are not both set has no entry in any letter case.
+// too; so a name whose bits are not all set has no entry in any letter case.
 inline constexpr std::size_t kListingBits = std::size_t{1} << 18;
 struct Listing {
   dev_t device = 0;

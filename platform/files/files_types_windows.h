@@ -22,9 +22,10 @@ using Name = FixedText<kNameCapacity>;
 struct OutputFileSide {
   Path name;       // the output: its last part as spelled on disk when it exists
   Path temporary;  // beside it; empty when the output is written in place
-  // The file that the output replaces, when one exists: its volume and index.
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
+  // The file that the output replaces, when one exists: its volume's serial
+  // number and its index (as FileIdentity, files.h, names them).
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 inline constexpr std::string_view kTextLineEnd = "\r\n";

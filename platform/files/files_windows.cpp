@@ -162,18 +162,10 @@ void RemoveTemporary(OutputFile& file) {
   file.temporary.Clear();
 }
 
-// The file as a new one: the one it held abandoned.
-void Renew(OutputFile& file) {
-  Abandon(file);
-  file.name.Clear();
-}
-
 }  // namespace
 
 std::string_view ErrorText(int error) {
-  if (error == kErrorNoFileName) return kNoFileNameText;
-  if (error == kErrorTerminalOutput) return kTerminalOutputText;
-  if (error == kErrorTerminalNamed) return kTerminalNamedText;
+  if (std::string_view text; OwnRefusalText(error, text)) return text;
   if (int number = windows::ErrnoPart(error); number != 0 && number < 0x1000)
     return std::strerror(number);
   DWORD code = windows::SystemCode(error);
@@ -286,8 +278,8 @@ int Create(std::string_view dos_name, OutputFile& file, NameRules rules) {
     if (existing == INVALID_HANDLE_VALUE) return windows::LastError();
     if (FileIdentity identity = IdentityOfHandle(existing); identity.known) {
       file.exists = true;
-      file.volume = identity.device;
-      file.index = identity.inode;
+      file.device = identity.device;
+      file.inode = identity.inode;
     }
     if (sys::calls.GetFileType(existing) != FILE_TYPE_DISK) {
       // A device or a pipe cannot be replaced; it is written in place.
@@ -331,11 +323,6 @@ void KeepPrivate(OutputFile&) {}
 FileIdentity IdentityOf(const InputFile& file) {
   if (!file.descriptor.valid()) return {};
   return IdentityOfHandle(windows::HandleOf(file.descriptor.get()));
-}
-
-FileIdentity IdentityOf(const OutputFile& file) {
-  if (!file.exists) return {};
-  return {true, file.volume, file.index};
 }
 
 int Close(OutputFile& file) {

@@ -54,8 +54,6 @@ CName::CName(std::string_view text) {
   chars[length] = '\0';
 }
 
-namespace {}  // namespace
-
 bool OthersCanChange(const struct stat& directory) {
   if ((directory.st_mode & (S_IWGRP | S_IWOTH)) != 0) return true;
   return directory.st_uid != sys::calls.geteuid() && directory.st_uid != 0;
@@ -65,6 +63,13 @@ namespace {
 
 bool BelongsToUserOrOwnerOf(const struct stat& entry, const struct stat& directory) {
   return entry.st_uid == sys::calls.geteuid() || entry.st_uid == directory.st_uid;
+}
+
+// Another user's entry in a directory others can change: one that may have
+// been planted there, which no variant hides behind, no link leads through
+// and no open in place takes.
+bool PlantedByOthers(const struct stat& entry, const struct stat& directory) {
+  return OthersCanChange(directory) && !BelongsToUserOrOwnerOf(entry, directory);
 }
 
 // The refusal of an ambiguous name: the first names that match, in the order
@@ -286,24 +291,8 @@ int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct st
 }  // namespace
 
 std::string_view ErrorText(int error) {
-  switch (error) {
-    case kErrorSeveralMatch:
-      return state.several_match_text.view();
-    case kErrorOthersFile:
-      return kOthersFileText;
-    case kErrorLinkedFile:
-      return kLinkedFileText;
-    case kErrorNoFileName:
-      return kNoFileNameText;
-    case kErrorDirectoryNotWritable:
-      return kDirectoryNotWritableText;
-    case kErrorTerminalOutput:
-      return kTerminalOutputText;
-    case kErrorTerminalNamed:
-      return kTerminalNamedText;
-    default:
-      return std::strerror(error);
-  }
+  std::string_view text;
+  return OwnRefusalText(error, text) ? text : std::strerror(error);
 }
 
 int RuntimeErrorNumber(int error) {
@@ -393,7 +382,7 @@ int LookUp(const Walk& walk, const Part& part, Name& name, struct stat& info, bo
     if (!MayHoldVariant(directory, directory_info, part.text)) return 0;
     return FindCaseVariant(directory, directory_info, part.text, name, info, exists);
   }
-  if (!OthersCanChange(directory_info) || BelongsToUserOrOwnerOf(info, directory_info)) return 0;
+  if (!PlantedByOthers(info, directory_info)) return 0;
   // Another user's entry of exactly this spelling in a directory others can
   // change (typed names are upper-cased: NODE.TXT beside the user's node.txt)
   // does not hide the user's own in other letter case: both match.
@@ -418,9 +407,7 @@ int LookUp(const Walk& walk, const Part& part, Name& name, struct stat& info, bo
 int FollowLink(Walk& walk, const Name& name, bool last, Purpose purpose, struct stat& info,
                Found& found, bool& resolved) {
   resolved = false;
-  if (OthersCanChange(walk.directory_info) && !BelongsToUserOrOwnerOf(info, walk.directory_info)) {
-    return kErrorOthersFile;
-  }
+  if (PlantedByOthers(info, walk.directory_info)) return kErrorOthersFile;
   if (last && OthersCanChange(walk.directory_info) && info.st_uid != sys::calls.geteuid()) {
     found.through_others_link = true;
   }
@@ -473,8 +460,7 @@ bool OpenInPlace(std::string_view name, NameRules rules, io::Descriptor& opened,
   if (rules == NameRules::kDos && info.st_uid != sys::calls.geteuid()) {
     struct stat directory_info {};
     if (sys::calls.fstatat(AT_FDCWD, ".", &directory_info, 0) != 0) return false;
-    if (OthersCanChange(directory_info) && !BelongsToUserOrOwnerOf(info, directory_info))
-      return false;
+    if (PlantedByOthers(info, directory_info)) return false;
   }
   opened = std::move(file);
   return true;

@@ -11,6 +11,18 @@ OutputFile::~OutputFile() {
   Abandon(*this);
 }
 
+void Renew(OutputFile& file) {
+  Abandon(file);
+  static_cast<OutputFileSide&>(file) = OutputFileSide{};
+  file.left.Clear();
+  file.exists = false;
+}
+
+FileIdentity IdentityOf(const OutputFile& file) {
+  if (!file.exists) return {};
+  return {true, file.device, file.inode};
+}
+
 bool IsOpen(const OutputFile& file) {
   return file.descriptor.valid();
 }

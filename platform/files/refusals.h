@@ -17,6 +17,11 @@ inline constexpr std::string_view kTerminalNamedText =
 inline constexpr std::string_view kTerminalOutputText =
     "standard output is a terminal, which takes no image; redirect it or name a file";
 
+// The text of one of the file layer's own refusals (names.h): the names that
+// matched for kErrorSeveralMatch, the texts above for the others. False for
+// any other error, which is the system's to tell.
+bool OwnRefusalText(int error, std::string_view& text);
+
 // An output name needs a name before its extension in its last part:
 // "dir\" and "" become "dir\.bin" and ".bin", which DOS cannot create
 // either ("." and ".." stand for directories).

@@ -12,11 +12,10 @@
 
 #include "platform/process/signals_posix.h"
 #include "platform/process/system_calls.h"
+#include "platform/text/ascii.h"
 
 namespace platform::io {
 namespace {
-
-constexpr std::uint8_t kCtrlC = 3;
 
 // The watch in use: none until the terminal gives its own.
 struct Waits {

@@ -11,18 +11,6 @@
 namespace platform::terminal {
 namespace {
 
-// What the terminal shows of a cell's attribute: bold for the intensity bit,
-// dim for dark grey on black, reverse video for a background.
-enum Style : std::uint8_t { kPlain = 0, kBold = 1, kDim = 2, kReverse = 4 };
-
-std::uint8_t StyleOf(const Cell& cell) {
-  std::uint8_t attribute = cell.attribute;
-  std::uint8_t style = kPlain;
-  if ((attribute & 0x70) != 0) style |= kReverse;
-  if ((attribute & kIntensityBit) != 0) style |= (attribute & 0x77) == 0 ? kDim : kBold;
-  return style;
-}
-
 void SwitchStyle(DrawBuffer& out, std::uint8_t style) {
   out.Append(AttributesOff());
   if ((style & kBold) != 0) out.Append(BoldOn());
@@ -52,7 +40,7 @@ void MoveCursor(DrawBuffer& out, DrawnScreen& drawn, int column, int line) {
       const ScreenRow& row = drawn.rows[line - 1];
       bool same_attribute = drawn.attributes_known;
       for (int c = drawn.column; c < column; ++c) {
-        if (StyleOf(row[c - 1]) != drawn.style || row[c - 1].attribute == 0xFF)
+        if (StyleOf(row[c - 1].attribute) != drawn.style || row[c - 1].attribute == 0xFF)
           same_attribute = false;
       }
       if (same_attribute) {
@@ -79,14 +67,14 @@ void MoveCursor(DrawBuffer& out, DrawnScreen& drawn, int column, int line) {
 
 void DrawCell(DrawBuffer& out, DrawnScreen& drawn, const Cell& cell, int column, int line) {
   MoveCursor(out, drawn, column, line);
-  if (StyleOf(cell) != drawn.style || !drawn.attributes_known) {
+  if (StyleOf(cell.attribute) != drawn.style || !drawn.attributes_known) {
     // The patchers' screen switches between plain and bold alone.
-    if (drawn.attributes_known && drawn.style == kPlain && StyleOf(cell) == kBold) {
+    if (drawn.attributes_known && drawn.style == kPlain && StyleOf(cell.attribute) == kBold) {
       out.Append(BoldOn());
     } else {
-      SwitchStyle(out, StyleOf(cell));
+      SwitchStyle(out, StyleOf(cell.attribute));
     }
-    drawn.style = StyleOf(cell);
+    drawn.style = StyleOf(cell.attribute);
     drawn.attributes_known = true;
   }
   out.Append(Glyph(cell.character));
@@ -102,7 +90,7 @@ void DrawCell(DrawBuffer& out, DrawnScreen& drawn, const Cell& cell, int column,
 bool ClearsToLineEnd(const ScreenRow& row, int columns, int column, int last_change) {
   if (last_change - column + 1 <= static_cast<int>(ClearLineEnd().size())) return false;
   for (int c = column; c <= columns; ++c) {
-    if (row[c - 1].character != ' ' || StyleOf(row[c - 1]) != kPlain) return false;
+    if (row[c - 1].character != ' ' || StyleOf(row[c - 1].attribute) != kPlain) return false;
   }
   return true;
 }

@@ -13,8 +13,8 @@ namespace platform::terminal {
 
 // What the terminal shows, as far as the program knows: the cells drawn, the
 // size drawn in, the cursor (column 0 when unknown, as after a character in
-// the last column), the
-// style that is on (bold, dim, reverse: TerminalStyle), and how many of the
+// the last column), the style that is on (bold, dim, reverse: Style,
+// screen_rules.h), and how many of the
 // model's bells have been rung.
 struct DrawnScreen {
   std::array<ScreenRow, kMaxScreenLines> rows{};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/text/ascii.h"
 #include "platform/text/fixed_text.h"
 
 namespace platform::keyboard {
@@ -24,7 +25,6 @@ namespace platform::keyboard {
 // Escape key).
 inline constexpr int kSequenceWaitMs = 100;
 inline constexpr std::uint8_t kEscape = 27;
-inline constexpr std::uint8_t kCtrlC = 3;
 
 struct KeySequence {
   FixedText<16> bytes;

@@ -23,6 +23,13 @@ char Glyph(std::uint8_t character) {
   return Shown(static_cast<char>(character));
 }
 
+std::uint8_t StyleOf(std::uint8_t attribute) {
+  std::uint8_t style = kPlain;
+  if ((attribute & 0x70) != 0) style |= kReverse;
+  if ((attribute & kIntensityBit) != 0) style |= (attribute & 0x77) == 0 ? kDim : kBold;
+  return style;
+}
+
 bool Holds(const ScreenRow& row, int from_column, int columns) {
   for (int column = from_column; column <= columns; ++column) {
     if (row[column - 1].character != ' ') return true;

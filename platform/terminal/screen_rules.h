@@ -1,9 +1,10 @@
 // What both sides of the terminal decide alike about the screen they show:
-// the text of a terminal too small for it, and where the shell's prompt may
-// begin once the program leaves it.
+// the text of a terminal too small for it, how a cell's attribute is shown,
+// and where the shell's prompt may begin once the program leaves it.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/text/screen.h"
@@ -14,8 +15,14 @@ namespace platform::terminal {
 // terminal's width (when it is known, above 0); written into buffer.
 std::string_view TooSmallMessage(int columns, int lines, char (&buffer)[kScreenColumns + 1]);
 
+// How a cell's attribute is shown, as flags: bold for the intensity bit,
+// dim (dark grey) for the intensity bit alone, on black, reverse video for a
+// background.
+enum Style : std::uint8_t { kPlain = 0, kBold = 1, kDim = 2, kReverse = 4 };
+std::uint8_t StyleOf(std::uint8_t attribute);
+
 // The row holds something other than blanks from the column on.
-bool Holds(const ScreenRow& row, int from_column);
+bool Holds(const ScreenRow& row, int from_column, int columns);
 
 // Where the line end on leaving the screen goes, so that the shell's prompt
 // overwrites nothing the program showed: none when nothing stands from the

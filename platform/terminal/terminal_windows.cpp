@@ -25,12 +25,12 @@
 #include "platform/process/windows_support.h"
 #include "platform/terminal/screen_rules.h"
 #include "platform/terminal/terminal.h"
+#include "platform/text/ascii.h"
 
 namespace platform::terminal {
 namespace {
 
 constexpr DWORD kScreenInputMode = ENABLE_WINDOW_INPUT;
-constexpr wchar_t kCtrlC = 3;
 
 struct State {
   HANDLE output = INVALID_HANDLE_VALUE;  // CONOUT$
@@ -73,14 +73,15 @@ WORD Attribute(bool bold) {
 // intensity, or dark grey on the start background (dim), or the start
 // colours swapped (reverse video).
 WORD CellAttribute(std::uint8_t attribute) {
-  bool bold = (attribute & kIntensityBit) != 0;
-  if ((attribute & 0x70) != 0) {
+  std::uint8_t style = StyleOf(attribute);
+  bool bold = (style & kBold) != 0;
+  if ((style & kReverse) != 0) {
     WORD foreground = state.start_attribute & 0x07;
     WORD background = (state.start_attribute >> 4) & 0x07;
     WORD swapped = static_cast<WORD>((foreground << 4) | background);
     return bold ? static_cast<WORD>(swapped | FOREGROUND_INTENSITY) : swapped;
   }
-  if (bold && (attribute & 0x07) == 0) {
+  if ((style & kDim) != 0) {
     return static_cast<WORD>((state.start_attribute & 0xF0) | FOREGROUND_INTENSITY);
   }
   return Attribute(bold);

@@ -15,15 +15,7 @@ inline std::filesystem::path Parmpatch() {
   return PARMPATCH_COMMAND_BINARY;
 }
 
-// The lines of a text, each without its line feed.
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
+using testing_support::TextLines;
 
 inline std::string Quoted(const std::filesystem::path& path) {
   return "'" + path.string() + "'";

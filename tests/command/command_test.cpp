@@ -35,10 +35,14 @@ class Command : public CommandTest {
 TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
   // Each command and its usage line: the operands, and an option a run needs.
   const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
-      {{}, "[OPTION]... COMMAND [ARG]..."}, {{"apply"}, "[OPTION]... -o OUTPUT IMAGE [PATCHFILE...]"},
-      {{"dump"}, "[OPTION]... IMAGE"},      {{"diff"}, "[OPTION]... OLD NEW"},
-      {{"show"}, "[OPTION]... IMAGE..."},   {{"check"}, "[OPTION]... FILE..."},
-      {{"map"}, "[OPTION]... [IMAGE]"},     {{"edit"}, "[OPTION]... FILE"}};
+      {{}, "[OPTION]... COMMAND [ARG]..."},
+      {{"apply"}, "[OPTION]... -o OUTPUT IMAGE [PATCHFILE...]"},
+      {{"dump"}, "[OPTION]... IMAGE"},
+      {{"diff"}, "[OPTION]... OLD NEW"},
+      {{"show"}, "[OPTION]... IMAGE..."},
+      {{"check"}, "[OPTION]... FILE..."},
+      {{"map"}, "[OPTION]... [IMAGE]"},
+      {{"edit"}, "[OPTION]... FILE"}};
   for (const auto& [command, usage] : commands) {
     std::string name = command.empty() ? "parmpatch" : "parmpatch " + command[0];
     SCOPED_TRACE(name);
@@ -54,7 +58,7 @@ TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
                               "      --version         output version information and exit\n"),
               std::string::npos)
         << helped.out;
-    for (const std::string& line : Lines(helped.out)) EXPECT_LE(line.size(), 79u) << line;
+    for (const std::string& line : TextLines(helped.out)) EXPECT_LE(line.size(), 79u) << line;
     std::vector<std::string> version = command;
     version.push_back("--version");
     ProcessResult versioned = P(version);
@@ -162,6 +166,23 @@ TEST_P(Command, NamesInMessagesAreQuotedWhenTheyHoldControlCharacters) {
     EXPECT_NE(result.exit_code, 0);
     EXPECT_EQ(result.out + result.err, c.line);
   }
+}
+
+// A finding's line names its file whole, however long the name: check and
+// apply say the same.
+TEST_P(Command, AFindingNamesALongFileWhole) {
+  WriteImage();
+  const std::string name = std::string(200, 'd') + "/" + std::string(200, 'f') + ".txt";
+  fs::create_directories(dir() / std::string(200, 'd'));
+  Write(name, "PA18=99\r\n");
+  const std::string finding = name + ":1: PA18 Frack: 99 is outside 1 to 15\n";
+  ProcessResult checked = P({"check", "--release", release().routes ? "i" : "e", name});
+  EXPECT_EQ(checked.exit_code, 65);
+  EXPECT_EQ(checked.out, finding);
+  ProcessResult applied =
+      P({"apply", "--dry-run", "-o", "-", std::string(release().image_name), name});
+  EXPECT_EQ(applied.exit_code, 65);
+  EXPECT_EQ(applied.err, "parmpatch: " + finding);
 }
 
 // A name that ends in "/" names a directory: a file, or a new name, before
@@ -344,7 +365,7 @@ TEST_P(Command, DiffAcrossTheReleases) {
     want.push_back("DIGI: (no DIGI in release 1.22e) -> " + digi);
   }
   want.push_back("PA18 Frack: " + frack(mine) + " -> " + frack(other));
-  EXPECT_EQ(Lines(diff.out), want);
+  EXPECT_EQ(TextLines(diff.out), want);
   // An image against itself, also from standard input.
   testing_support::CommandResult same = Shell("\"$P\" diff MINE - < MINE");
   EXPECT_EQ(same.status, 0);
@@ -453,7 +474,7 @@ TEST_P(Command, CheckOfSeveralFilesAndStandardInput) {
     SCOPED_TRACE(shown);
     ProcessResult checked = P(arguments);
     EXPECT_EQ(checked.exit_code, c.exit_code) << checked.err;
-    EXPECT_EQ(Lines(checked.out), c.lines);
+    EXPECT_EQ(TextLines(checked.out), c.lines);
     EXPECT_EQ(checked.err,
               c.exit_code == 66 ? "parmpatch: missing.txt: No such file or directory\n" : "");
   }
@@ -461,7 +482,7 @@ TEST_P(Command, CheckOfSeveralFilesAndStandardInput) {
   testing_support::CommandResult piped =
       Shell("printf 'MYDI=QX1NOD\\r\\nPA01=5\\r\\n' | \"$P\" check clean.txt - refused.txt");
   EXPECT_EQ(piped.status >> 8, 65);
-  EXPECT_EQ(Lines(piped.out),
+  EXPECT_EQ(TextLines(piped.out),
             (std::vector<std::string>{"standard input:1: " + ignored,
                                       "refused.txt:1: PA18 Frack: 99 is outside 1 to 15"}));
 }
@@ -507,7 +528,7 @@ TEST_P(Command, CheckForThePatchersNamesWhatTheyWriteUnasked) {
     want.push_back("full.txt:2: ignored: ZIEL is no setting of release 1.22e: ZIEL=QX2DST-3");
     want.push_back("full.txt:3: ignored: DIGI is no setting of release 1.22e: DIGI=QX3DIG");
   }
-  EXPECT_EQ(Lines(checked.out), want);
+  EXPECT_EQ(TextLines(checked.out), want);
   // Without --for-patchers these are no findings.
   EXPECT_EQ(P({"check", "--release", letter, "p.txt"}).exit_code, 0);
 }

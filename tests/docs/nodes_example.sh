@@ -7,10 +7,7 @@
 # blank and a letter outside ASCII.
 # Usage: nodes_example.sh SOURCE_DIR PROGRAM_DIR
 set -eu
-source_dir=$1
-program_dir=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/readme_lib.sh"
 mkdir -p "$work/fw" "$work/hooks"
 cp "$source_dir/examples/KX122I.BIN" "$source_dir/examples/KX122E.BIN" "$work/fw/"
 

@@ -6,14 +6,10 @@
 # refuses with its usage.
 # Usage: quick_start.sh SOURCE_DIR PROGRAM_DIR
 set -eu
-source_dir=$1
-program_dir=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/readme_lib.sh"
 ln -s "$source_dir/examples" "$work/examples"
 ln -s "$program_dir" "$work/build"
-awk '/^## Quick start/ { found = 1 } found && /^```/ { if (inside) exit; inside = 1; next }
-     inside' "$source_dir/README.md" > "$work/block"
+readme_block '^## Quick start' > "$work/block"
 grep -q '^cmake ' "$work/block" || { echo "README.md: the quick start builds nothing"; exit 1; }
 grep -v '^cmake ' "$work/block" > "$work/commands"
 test -s "$work/commands" || { echo "README.md: no quick start found"; exit 1; }

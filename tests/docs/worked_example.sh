@@ -5,16 +5,12 @@
 # owner alone.
 # Usage: worked_example.sh SOURCE_DIR PROGRAM_DIR
 set -eu
-source_dir=$1
-program_dir=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/readme_lib.sh"
 ln -s "$source_dir/examples" "$work/examples"
 
 # The code block after "A worked example": commands after "$ ", the rest is
 # what they print.
-awk '/^A worked example/ { found = 1 } found && /^```/ { if (inside) exit; inside = 1; next }
-     inside' "$source_dir/README.md" > "$work/block"
+readme_block '^A worked example' > "$work/block"
 grep '^\$ ' "$work/block" | sed 's/^\$ //' > "$work/commands"
 grep -v '^\$ ' "$work/block" > "$work/expected" || true
 test -s "$work/commands" || { echo "no worked example found in README.md"; exit 1; }

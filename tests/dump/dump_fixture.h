@@ -10,6 +10,7 @@
 namespace dump_tests {
 
 using process_tests::ProcessTest;
+using testing_support::TextLines;
 
 class DumpTest : public ProcessTest {
  protected:
@@ -51,14 +52,6 @@ class DumpTest : public ProcessTest {
       lines.push_back(dump.substr(start, end - start));
     }
     EXPECT_EQ(start, dump.size()) << "every line ends in CR LF";
-    return lines;
-  }
-  static std::vector<std::string> TextLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-      lines.push_back(text.substr(start, end - start));
-    }
     return lines;
   }
 };

@@ -16,15 +16,7 @@ using testing_support::Keys;
 using testing_support::RunInProcess;
 using testing_support::RunProcess;
 using testing_support::ScreenLine;
-
-std::vector<std::string> TextLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
+using testing_support::TextLines;
 
 // A screen line as the terminal shows it: a byte outside printable ASCII as
 // "?".

@@ -44,10 +44,7 @@ std::string ImageName() {
 // parmpatch of this build, or of another build run through its runner (the
 // Windows build under Wine).
 fs::path Program() {
-  if (!testing_support::ThroughRunner()) return PARMPATCH_COMMAND_BINARY;
-  const char* suffix = std::getenv("PARMPATCH_TEST_SUFFIX");
-  return fs::path(std::getenv("PARMPATCH_TEST_PROGRAMS")) /
-         (std::string("parmpatch") + (suffix != nullptr ? suffix : ""));
+  return testing_support::ProgramCommand();
 }
 
 struct Size {

@@ -116,9 +116,7 @@ class TerminalOutput : public terminal_fault_tests::TerminalTest {
 // Three pairs, the first one's patch control file a FIFO that holds the run
 // while the pane is killed; then the FIFO is fed.
 TEST_F(TerminalOutput, AutomaticModeGoesOnWhenItsTerminalGoesAway) {
-  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
-    GTEST_SKIP() << hidden;
-  }
+  SKIP_IF_PROC_FILES_ARE_HIDDEN();
   struct Case {
     const char* name;
     const char* start;  // how the pane's shell starts the run (given the command)
@@ -221,9 +219,7 @@ bool DrawingWaits(pid_t pid, long long read_before, long long keys) {
 // At the first question, the terminal's output stopped, then a key: the
 // drawing of its echo waits. What comes then ends the wait or is kept.
 TEST_F(TerminalOutput, CtrlCEndsAWaitForATerminalThatTakesNoOutput) {
-  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
-    GTEST_SKIP() << hidden;
-  }
+  SKIP_IF_PROC_FILES_ARE_HIDDEN();
   enum class Then : std::uint8_t { kCtrlC, kSigterm, kMoreKeys };
   struct Case {
     const char* name;

@@ -102,9 +102,7 @@ int TimesShown(const Pane& pane, const std::string& text) {
 // mode the terminal (cooked, ECHOCTL) echoes the "^C" itself, and only a
 // SIGINT from another process needs the program's own.
 TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
-  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
-    GTEST_SKIP() << hidden;
-  }
+  SKIP_IF_PROC_FILES_ARE_HIDDEN();
   enum class Ending { kCtrlC, kSigint, kSigterm, kSighup };
   struct Case {
     const char* name;
@@ -217,9 +215,7 @@ TEST_F(TerminalSignals, CtrlCAndSigtermEndAWaitAtOnce) {
 // Keys typed while the program waits for its patch control file are not
 // lost: they answer the next question.
 TEST_F(TerminalSignals, KeysTypedDuringAWaitAreKeptForTheNextQuestion) {
-  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
-    GTEST_SKIP() << hidden;
-  }
+  SKIP_IF_PROC_FILES_ARE_HIDDEN();
   ASSERT_EQ(::mkfifo((dir_ / "SLOW.TXT").c_str(), 0600), 0);
   Pane pane(dir_.path(), kRun);
   ASSERT_TRUE(pane.Shows(24, kPatchPrompt));

@@ -325,9 +325,7 @@ TEST_P(WaitsAndSignals, AFileSizeLimitEndsWithTheRuntimeErrorLine) {
 // first byte written alone) is passed over all the same: the first line is
 // read and its setting applied.
 TEST_P(WaitsAndSignals, AByteOrderMarkThatComesInPartsIsPassedOver) {
-  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
-    GTEST_SKIP() << hidden;
-  }
+  SKIP_IF_PROC_FILES_ARE_HIDDEN();
   WriteImage(29);
   MakeFifo("P.TXT");
   pid_t pid = Start({"P.TXT", "OUT"});

@@ -46,6 +46,16 @@ POSIX_NAMES = re.compile(
     r"|dev_t|ino_t|sigset_t|termios|pollfd|DIR|dirent|O_[A-Z]+|S_IS[A-Z]+)\b|\bstruct\s+stat\b")
 
 
+def source_files(folder: pathlib.Path) -> list:
+    """The C++ headers and sources under the folder, in order."""
+    return [path for path in sorted(folder.rglob("*")) if path.suffix in (".h", ".cpp")]
+
+
+def includes_of(path: pathlib.Path) -> list:
+    """What the file includes of the project ("folder/name.h")."""
+    return INCLUDE.findall(path.read_text(encoding="utf-8"))
+
+
 def platform_folder_cycles(root: pathlib.Path) -> list:
     """The platform's folders (one subsystem each, with a README.md that says
     what it owns) use each other without a cycle."""
@@ -56,10 +66,8 @@ def platform_folder_cycles(root: pathlib.Path) -> list:
         if not (folder / "README.md").is_file():
             problems.append(f"platform/{folder.name} has no README.md saying what it owns")
         uses[folder.name] = set()
-        for path in sorted(folder.rglob("*")):
-            if path.suffix not in (".h", ".cpp"):
-                continue
-            for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+        for path in source_files(folder):
+            for included in includes_of(path):
                 parts = included.split("/")
                 if parts[0] == "platform" and len(parts) == 3 and parts[1] != folder.name:
                     uses[folder.name].add(parts[1])
@@ -91,9 +99,7 @@ def posix_above_the_platform(root: pathlib.Path) -> list:
     for folder in ALLOWED:
         if folder == "platform":
             continue
-        for path in sorted((root / folder).rglob("*")):
-            if path.suffix not in (".h", ".cpp"):
-                continue
+        for path in source_files(root / folder):
             relative = path.relative_to(root).as_posix()
             text = path.read_text(encoding="utf-8")
             for header in SYSTEM_INCLUDE.findall(text):
@@ -122,9 +128,9 @@ def direct_calls_of_table(root: pathlib.Path, header: str, source: str, entry) -
     call = re.compile(r"(?<![\w.>])(?:::)?\b(" + "|".join(names) + r")\(")
     problems = []
     for folder in ALLOWED:
-        for path in sorted((root / folder).rglob("*")):
+        for path in source_files(root / folder):
             relative = path.relative_to(root).as_posix()
-            if path.suffix not in (".h", ".cpp") or relative == source:
+            if relative == source:
                 continue
             code = COMMENT_OR_TEXT.sub(" ", path.read_text(encoding="utf-8"))
             for found in sorted(set(call.findall(code))):
@@ -138,11 +144,9 @@ def file_cycles(root: pathlib.Path) -> list:
     folder."""
     uses = {}
     for folder in list(ALLOWED) + ["fuzz"]:
-        for path in sorted((root / folder).rglob("*")):
-            if path.suffix not in (".h", ".cpp"):
-                continue
+        for path in source_files(root / folder):
             unit = path.relative_to(root).with_suffix("").as_posix()
-            for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            for included in includes_of(path):
                 other = pathlib.PurePosixPath(included).with_suffix("").as_posix()
                 if other != unit and (root / included).is_file():
                     uses.setdefault(unit, set()).add(other)
@@ -172,10 +176,8 @@ def tests_in_fuzz(root: pathlib.Path) -> list:
     """The fuzz targets stand on the program and on a support folder of their
     own, not on the tests."""
     problems = []
-    for path in sorted((root / "fuzz").rglob("*")):
-        if path.suffix not in (".h", ".cpp"):
-            continue
-        for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+    for path in source_files(root / "fuzz"):
+        for included in includes_of(path):
             if included.split("/")[0] == "tests":
                 problems.append(f"{path.relative_to(root)} includes {included}")
     return problems
@@ -184,10 +186,8 @@ def tests_in_fuzz(root: pathlib.Path) -> list:
 def main(root: pathlib.Path) -> int:
     problems = []
     for folder, allowed in ALLOWED.items():
-        for path in sorted((root / folder).rglob("*")):
-            if path.suffix not in (".h", ".cpp"):
-                continue
-            for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+        for path in source_files(root / folder):
+            for included in includes_of(path):
                 top = included.split("/")[0]
                 if "/" in included and top not in allowed:
                     problems.append(f"{path.relative_to(root)} includes {included}")

@@ -1,9 +1,5 @@
 // Automatic mode end to end: the built programs patch images from argument
 // pairs, and every fault ends the run with its message and exit code.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <random>
 #include <string>
@@ -11,6 +7,7 @@
 
 #include "tests/process/patch_maker.h"
 #include "tests/process/process_fixture.h"
+#include "tests/support/silent_fifo.h"
 #include "tests/support/tmux.h"
 
 namespace process_tests {
@@ -319,24 +316,15 @@ TEST_P(AutomaticRun, NamesAddedDuringTheRunAreFoundInOtherLetterCase) {
   EXPECT_FALSE(fs::exists(dir() / "New.BIN"));
 
   // Made by another process while the run waits for its second patch file.
-  const fs::path fifo = dir() / "b.txt";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  testing_support::SilentFifo second_patch(dir() / "b.txt");
+  ASSERT_TRUE(second_patch.Held());
   std::thread other([&] {
     if (!testing_support::Eventually([&] { return fs::exists(dir() / "FIRST.bin"); })) return;
     Write("second.bin", "old");
-    int descriptor = ::open(fifo.c_str(), O_WRONLY);
-    if (descriptor < 0) return;
-    std::string_view text = "MYID=QX1BBB\r\n";
-    ssize_t written = ::write(descriptor, text.data(), text.size());
-    (void)written;
-    ::close(descriptor);
+    second_patch.WriteAndClose("MYID=QX1BBB\r\n");
   });
   auto during = testing_support::RunProcessWithin(std::chrono::seconds(30), GetParam().binary(),
                                                   {"a.txt", "FIRST", "b.txt", "SECOND"}, dir());
-  if (during.exit_code == testing_support::kStillRunning) {
-    int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets the writer go
-    if (unblock >= 0) ::close(unblock);
-  }
   other.join();
   ASSERT_EQ(during.exit_code, 0) << during.err;
   EXPECT_FALSE(fs::exists(dir() / "SECOND.bin"));

@@ -91,6 +91,11 @@ class SharedDirectory : public ProcessTest {
     ::chmod((shared() / name).c_str(), mode);
     Own(name, owner);
   }
+  void PlantDirectory(const fs::path& name, uid_t owner, gid_t group, mode_t mode) {
+    fs::create_directory(shared() / name);
+    ASSERT_EQ(::chown((shared() / name).c_str(), owner, group), 0) << name;
+    ASSERT_EQ(::chmod((shared() / name).c_str(), mode), 0) << name;
+  }
   void PlantLink(const fs::path& name, const fs::path& target, uid_t owner) {
     fs::create_symlink(target, shared() / name);
     Own(name, owner);
@@ -107,11 +112,11 @@ class SharedDirectory : public ProcessTest {
   // A run that must end by itself: a program hanging on a FIFO fails the test.
   testing_support::ProcessResult RunAs(const Runner& runner,
                                        const std::vector<std::string>& arguments) const {
-    return testing_support::RunProcessWithin(20s, program_, arguments, shared(), runner.as_user);
+    return RunProgramAs(program_, runner, arguments);
   }
   testing_support::ProcessResult RunParmpatchAs(const Runner& runner,
                                                 const std::vector<std::string>& arguments) const {
-    return testing_support::RunProcessWithin(20s, parmpatch_, arguments, shared(), runner.as_user);
+    return RunProgramAs(parmpatch_, runner, arguments);
   }
 
   // The same, with node.txt piped into the program's standard input.
@@ -140,6 +145,11 @@ class SharedDirectory : public ProcessTest {
   }
 
  private:
+  testing_support::ProcessResult RunProgramAs(const fs::path& program, const Runner& runner,
+                                              const std::vector<std::string>& arguments) const {
+    return testing_support::RunProcessWithin(20s, program, arguments, shared(), runner.as_user);
+  }
+
   testing_support::ThrowawayUser other_;
   testing_support::ThrowawayUser user_;
   fs::path program_;
@@ -442,17 +452,13 @@ TEST_P(SharedDirectory, OutputsInADirectoryOthersCanChangeAreUnderTheSameRules) 
     const char* name;
     std::function<void(const Runner&)> make;
   };
-  auto make = [this](uid_t owner, gid_t group, mode_t mode) {
-    fs::create_directory(shared() / "d");
-    ASSERT_EQ(::chown((shared() / "d").c_str(), owner, group), 0);
-    ASSERT_EQ(::chmod((shared() / "d").c_str(), mode), 0);
-  };
   const Directory directories[] = {
       {"another user's 0777 directory in a sticky one",
-       [&](const Runner&) { make(other(), other(), 0777); }},
-      {"another user's 0755 directory", [&](const Runner&) { make(other(), other(), 0755); }},
+       [&](const Runner&) { PlantDirectory("d", other(), other(), 0777); }},
+      {"another user's 0755 directory",
+       [&](const Runner&) { PlantDirectory("d", other(), other(), 0755); }},
       {"the runner's directory writable by another user's group",
-       [&](const Runner& r) { make(r.uid, other(), 0775); }},
+       [&](const Runner& r) { PlantDirectory("d", r.uid, other(), 0775); }},
   };
   const std::string kOthers = ": belongs to another user in a shared directory";
   const std::string kLinked = ": has more than one link in a shared directory";
@@ -560,10 +566,7 @@ TEST_P(SharedDirectory, ACaseVariantInADirectoryOthersCanChangeIsNotTaken) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(runner.name) + ", " + c.name);
       Prepare(runner);
-      fs::create_directory(shared() / "d");
-      ASSERT_EQ(
-          ::chown((shared() / "d").c_str(), c.others_directory ? other() : runner.uid, other()), 0);
-      ASSERT_EQ(::chmod((shared() / "d").c_str(), c.mode), 0);
+      PlantDirectory("d", c.others_directory ? other() : runner.uid, other(), c.mode);
       PlantLink("bd", "d", runner.uid);
       Plant("d/node1.bin", kPlanted, other(), 0666);
       auto result = RunAs(runner, {"node.txt", "bd\\NODE1"});

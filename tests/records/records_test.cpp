@@ -130,7 +130,7 @@ TEST_P(Records, WhatWeWriteSrecCatReadsToTheSameBytes) {
     Bytes bytes = Read(file);
     std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(text.find('\r'), std::string::npos);
-    std::vector<std::string> lines = Lines(text);
+    std::vector<std::string> lines = TextLines(text);
     std::size_t data_records = (c.two_banks ? 65536u : 32768u) / 32;
     ASSERT_FALSE(lines.empty());
     if (c.srec_cat_format == "-intel") {
@@ -369,7 +369,7 @@ TEST_P(Records, TwoBankFiles) {
     ProcessResult dumped = P({"dump", "--bank", "1", name});
     ProcessResult alone = P({"dump", image_name()});
     ASSERT_EQ(dumped.exit_code, 0) << dumped.err;
-    EXPECT_EQ(Lines(dumped.out).size(), Lines(alone.out).size());
+    EXPECT_EQ(TextLines(dumped.out).size(), TextLines(alone.out).size());
     EXPECT_EQ(dumped.out.substr(dumped.out.find('\n')), alone.out.substr(alone.out.find('\n')));
     EXPECT_EQ(P({"diff", "--bank", "1", name, name}).exit_code, 0);
     EXPECT_EQ(P({"diff", "--bank", "0", name, "other.bin"}).exit_code, 0);
@@ -377,7 +377,7 @@ TEST_P(Records, TwoBankFiles) {
 
     ProcessResult shown = P({"show", name});
     ASSERT_EQ(shown.exit_code, 0) << shown.err;
-    std::vector<std::string> lines = Lines(shown.out);
+    std::vector<std::string> lines = TextLines(shown.out);
     EXPECT_EQ(lines.front(), "Bank 0 (0000-7FFF): release " + other_release_name());
     std::string sums0 = Sums("two.bin", 0, 32768);
     std::string sums1 = Sums("two.bin", 32768, 32768);
@@ -404,7 +404,7 @@ TEST_P(Records, TwoBankFiles) {
     EXPECT_EQ(object["crc32"], whole.substr(5));
 
     // With --bank: the bank's checksums, and the file's.
-    std::vector<std::string> one_bank = Lines(P({"show", "--bank", "0", name}).out);
+    std::vector<std::string> one_bank = TextLines(P({"show", "--bank", "0", name}).out);
     EXPECT_NE(std::find(one_bank.begin(), one_bank.end(), line("bank 0", sums0)), one_bank.end());
     EXPECT_EQ(one_bank.back(), line("the file", whole));
     nlohmann::json bank1 = nlohmann::json::parse(P({"show", "--json", "--bank", "1", name}).out);
@@ -421,7 +421,7 @@ TEST_P(Records, TwoBankFiles) {
   Sh("srec_cat " + image_name() + " -binary -offset 0x8000 -o high.hex -intel");
   ProcessResult erased = P({"show", "high.hex"});
   ASSERT_EQ(erased.exit_code, 0) << erased.err;
-  EXPECT_EQ(Lines(erased.out).front(),
+  EXPECT_EQ(TextLines(erased.out).front(),
             "Bank 0 (0000-7FFF): no signon of a known release (1.22i, 1.22e) between offsets "
             "19001 and 25000");
   EXPECT_NE(erased.out.find("Bytes no record gives: 32768, read as FF"), std::string::npos);
@@ -435,7 +435,7 @@ TEST_P(Records, SeveralImagesAtAGlance) {
   ASSERT_EQ(P({"apply", "-o", "hill.hex", image_name(), "p.txt"}).exit_code, 0);
   ProcessResult shown = P({"show", image_name(), "hill.hex"});
   ASSERT_EQ(shown.exit_code, 0) << shown.err;
-  std::vector<std::string> lines = Lines(shown.out);
+  std::vector<std::string> lines = TextLines(shown.out);
   ASSERT_FALSE(lines.empty());
   std::size_t second = lines[0].find("hill.hex");
   ASSERT_NE(second, std::string::npos);
@@ -473,7 +473,7 @@ TEST_P(Records, TheMapTellsWhereEachSettingLies) {
   Bytes image = WriteImage(71);
   ProcessResult mapped = P({"map", image_name()});
   ASSERT_EQ(mapped.exit_code, 0) << mapped.err;
-  std::vector<std::string> lines = Lines(mapped.out);
+  std::vector<std::string> lines = TextLines(mapped.out);
   EXPECT_EQ(lines[0], "Release " + release_name());
   struct Want {
     std::string setting;

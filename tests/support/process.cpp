@@ -64,6 +64,15 @@ std::string SeeMoreLine(const std::string& program_name) {
   return windows ? "see README.txt beside " + program_name + ".exe" : "see man " + program_name;
 }
 
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
 std::string CommandFor(const std::filesystem::path& program) {
   auto quote = [](const std::string& word) {
     std::string quoted = "'";
@@ -210,15 +219,11 @@ CommandResult Shell(const std::string& command) {
   return result;
 }
 
-namespace {
-
-std::filesystem::path UnderTest(const char* name, const char* built_here) {
+std::filesystem::path UnderTest(const std::string& name, const std::filesystem::path& built_here) {
   if (!ThroughRunner()) return built_here;
   return std::filesystem::path(Setting("PARMPATCH_TEST_PROGRAMS")) /
          (name + Setting("PARMPATCH_TEST_SUFFIX"));
 }
-
-}  // namespace
 
 std::filesystem::path ProgramI() {
   return UnderTest("parmpatch-i", PARMPATCH_I_BINARY);
@@ -228,6 +233,9 @@ std::filesystem::path ProgramE() {
 }
 std::filesystem::path ProgramDump() {
   return UnderTest("parmdump", PARMDUMP_BINARY);
+}
+std::filesystem::path ProgramCommand() {
+  return UnderTest("parmpatch", PARMPATCH_COMMAND_BINARY);
 }
 std::filesystem::path BuiltProgramI() {
   return PARMPATCH_I_BINARY;

@@ -79,11 +79,18 @@ CommandResult Shell(const std::string& command);
 std::filesystem::path ProgramI();
 std::filesystem::path ProgramE();
 std::filesystem::path ProgramDump();
+std::filesystem::path ProgramCommand();  // parmpatch
+// Any program of the name under test: built_here, or the other build's
+// program of the name when the tests run through a runner.
+std::filesystem::path UnderTest(const std::string& name, const std::filesystem::path& built_here);
 // Whether the programs under test are another build's, run through a runner.
 bool ThroughRunner();
 // The last line of a patcher's usage: where to read more, "see man NAME",
 // or for the Windows programs "see README.txt beside NAME.exe".
 std::string SeeMoreLine(const std::string& program_name);
+// The lines of a program's output, each without its line feed; a last line
+// that no line feed ends is left out.
+std::vector<std::string> TextLines(const std::string& text);
 // The program as a shell command (quoted), after its runner when it has one.
 std::string CommandFor(const std::filesystem::path& program);
 // This build's own programs, whatever is under test.

@@ -45,7 +45,9 @@ bool HasOpen(pid_t pid, const std::filesystem::path& file) {
   return false;
 }
 
-std::string WhyAProgramsProcFilesAreHidden() {
+namespace {
+
+std::string ProbeProcFiles() {
   // A child made not dumpable as the programs make themselves: it says so
   // through one pipe and waits on the other, which closing ends.
   int ready[2];
@@ -77,6 +79,14 @@ std::string WhyAProgramsProcFilesAreHidden() {
   return seen ? std::string()
               : "the /proc files of a program that is not dumpable belong to root; this user "
                 "lacks CAP_SYS_PTRACE and cannot see its reads, writes and open files";
+}
+
+}  // namespace
+
+std::string WhyAProgramsProcFilesAreHidden() {
+  // The answer holds for the whole test program: the probe runs once.
+  static const std::string why = ProbeProcFiles();
+  return why;
 }
 
 }  // namespace testing_support

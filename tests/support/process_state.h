@@ -27,5 +27,10 @@ bool HasOpen(pid_t pid, const std::filesystem::path& file);
 // files of such a process (io, fd, mem) then belong to root: a user without
 // CAP_SYS_PTRACE, as in a sysop's own package build, can read none of them.
 std::string WhyAProgramsProcFilesAreHidden();
+// In a test that watches a program through /proc: skips it, saying why, when
+// this user cannot.
+#define SKIP_IF_PROC_FILES_ARE_HIDDEN()                                                 \
+  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) \
+  GTEST_SKIP() << hidden
 
 }  // namespace testing_support

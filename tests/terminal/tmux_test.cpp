@@ -321,9 +321,7 @@ TEST_F(InTmux, KeysThenCtrlCBreaks) {
 // rest of a key sequence: the Escape key alone (the bell), then "[" (the
 // bell) and A, not the cursor-up key's H.
 TEST_F(InTmux, EscapeThenAPauseIsTheEscapeKeyAlone) {
-  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
-    GTEST_SKIP() << hidden;
-  }
+  SKIP_IF_PROC_FILES_ARE_HIDDEN();
   // The program's wait, written down apart from the program's constant: a
   // wait made longer must not lengthen the test's pause with it.
   constexpr auto kSequenceWait = std::chrono::milliseconds(100);
@@ -428,9 +426,7 @@ TEST_F(InTmux, KeypadEnterIsEnter) {
 // Ended by a signal, by an error block or by a failed read: the terminal is
 // restored all the same, and what the program wrote last stays visible.
 TEST_F(InTmux, EveryOtherEndRestoresTheTerminal) {
-  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
-    GTEST_SKIP() << hidden;
-  }
+  SKIP_IF_PROC_FILES_ARE_HIDDEN();
   struct Case {
     const char* name;
     int signal_number;  // 0: the file typed at the question ends it
@@ -473,9 +469,7 @@ TEST_F(InTmux, EveryOtherEndRestoresTheTerminal) {
 // something from the cursor on, or a line below it does; then the shell's
 // prompt comes on a fresh line below everything.
 TEST_F(InTmux, EachEndLeavesTheScreenWhereTheProgramPutIt) {
-  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
-    GTEST_SKIP() << hidden;
-  }
+  SKIP_IF_PROC_FILES_ARE_HIDDEN();
   struct Case {
     const char* name;
     std::string typed;      // typed, then Enter
@@ -571,9 +565,7 @@ TEST_F(InTmux, TheReadingLineShowsWhileThePatchFileIsSlow) {
 // patch control file that is a FIFO whose writer writes nothing): "^C" once
 // and a line end, exit 255, no temporary file left.
 TEST_F(InTmux, CtrlCEndsAnAutomaticRunThatWaits) {
-  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
-    GTEST_SKIP() << hidden;
-  }
+  SKIP_IF_PROC_FILES_ARE_HIDDEN();
   testing_support::SilentFifo fifo(dir_ / "EMPTY.TXT");
   ASSERT_TRUE(fifo.Held());
   Pane pane(dir_.path(), "EMPTY.TXT OUT");
@@ -604,9 +596,7 @@ TEST_F(InTmux, CtrlCEndsAnAutomaticRunThatWaits) {
 // for the next question, and a Ctrl-C typed meanwhile ends the run ("^C"
 // once, 255, the terminal as before, no temporary file left).
 TEST_F(InTmux, KeysDuringAReadThatWaitsAreKeptAndCtrlCEndsIt) {
-  if (auto hidden = testing_support::WhyAProgramsProcFilesAreHidden(); !hidden.empty()) {
-    GTEST_SKIP() << hidden;
-  }
+  SKIP_IF_PROC_FILES_ARE_HIDDEN();
   struct Case {
     const char* name;
     std::string typed;  // during the wait, after "x" and Backspace

@@ -65,10 +65,9 @@ std::string Setting(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// windows-probe.exe under test, or empty when the tests do not run under Wine.
 fs::path ProbeProgram() {
-  if (!testing_support::ThroughRunner()) return {};
-  fs::path probe = fs::path(Setting("PARMPATCH_TEST_PROGRAMS")) /
-                   ("windows-probe" + Setting("PARMPATCH_TEST_SUFFIX"));
+  fs::path probe = testing_support::UnderTest("windows-probe", {});
   return fs::exists(probe) ? probe : fs::path();
 }
 
@@ -92,9 +91,7 @@ std::set<std::string> Listing(const fs::path& directory) {
 
 // parmpatch.exe under test, or empty when the tests do not run under Wine.
 fs::path ParmpatchProgram() {
-  if (!testing_support::ThroughRunner()) return {};
-  return fs::path(Setting("PARMPATCH_TEST_PROGRAMS")) /
-         ("parmpatch" + Setting("PARMPATCH_TEST_SUFFIX"));
+  return testing_support::UnderTest("parmpatch", {});
 }
 
 // The event that wakes a wait for a key is set by a noted signal and unset
