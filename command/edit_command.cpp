@@ -24,7 +24,8 @@
 // - A file with a line that a patcher would refuse is not opened: its faults
 //   are reported as apply reports them (exit 65).
 // - The screen needs a terminal of at least 80 columns and 25 lines, as the
-//   patchers' interactive mode does; it uses its top-left 80x25. Ctrl-C ends
+//   patchers' interactive mode does; it takes the whole window (up to 255x100)
+//   and is sized anew when the window is resized. Ctrl-C ends
 //   it as it ends a patcher ("^C", 255), a signal with 128 + the signal,
 //   Ctrl-Z (or SIGTSTP) stops it and fg brings the screen back; the terminal
 //   is restored on every way out.

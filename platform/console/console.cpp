@@ -212,6 +212,9 @@ const Screen& Model() {
 void Clear() {
   ClearScreen(state.screen);
 }
+void Resize(int columns, int lines) {
+  ResizeScreen(state.screen, columns, lines);
+}
 void MoveTo(int column, int line) {
   MoveCursor(state.screen, column, line);
 }
