@@ -311,7 +311,8 @@ void AddEditCommand(CLI::App& app, Run& run) {
       "saved into OUTPUT as apply writes it: by its extension (.hex .ihx Intel HEX, .s19 .srec "
       ".mot "
       "S-records, else binary), of a 65536-byte file of two banks the one --bank chooses, the "
-      "file written whole (-o FILE replaces it). Needs a terminal of at least 80x25.");
+      "file written whole (-o FILE replaces it). Needs a terminal of at least 80x25 and uses all "
+      "of a larger window.");
   edit->add_option("--image", options->image, "the image whose release and values go with FILE")
       ->type_name("IMAGE");
   AddReleaseOption(*edit, options->release, "the release of FILE without --image");

@@ -21,13 +21,15 @@ namespace {
 
 namespace console = platform::console;
 
-// Where the screen's parts stand: the settings as the summary shows them,
-// the status area on lines 23 to 25; a larger window is used only for its
-// width.
+// Where the screen's parts stand in a window of its size. At 80x25 the
+// settings stand as the summary shows them; a larger window spreads them
+// out: the three columns of parameters further apart, the parameters' rows
+// and the blocks (identity, parameters, password, texts) with more lines
+// between them; the status area stays on the window's last three lines.
 struct Layout {
   int columns = platform::kScreenColumns;
   int lines = platform::kScreenLines;
-  bool wide = false;
+  bool wide = false;  // the identity and the texts align with the columns
   int column_step = 28;
   int identity_line = 3;
   int first_param_line = 5;
@@ -41,12 +43,33 @@ struct Layout {
   int key_line = 25;
 };
 
+// The most a larger window adds between the parameters' columns, and
+// between two blocks.
+constexpr int kMostColumnSpread = 12;
+constexpr int kMostBlockSpread = 3;
 constexpr int kParamRows = 11;
 
 Layout LayoutFor(int columns, int lines) {
   Layout layout;
   layout.columns = columns;
   layout.lines = lines;
+  layout.wide = columns > platform::kScreenColumns;
+  layout.column_step += std::min((columns - platform::kScreenColumns) / 3, kMostColumnSpread);
+  int extra = lines - platform::kScreenLines;
+  // The parameters' rows go apart when each block and the status area can
+  // also have a line more; the blocks get their share of what is left, the
+  // status area the rest.
+  layout.param_row_step = 1 + std::clamp((extra - 5) / (kParamRows - 1), 0, 2);
+  extra -= (kParamRows - 1) * (layout.param_row_step - 1);
+  int block = std::min(extra / 5, kMostBlockSpread);
+  layout.identity_line += block;
+  layout.first_param_line = layout.identity_line + 2 + block;
+  int last_param_line = layout.first_param_line + (kParamRows - 1) * layout.param_row_step;
+  layout.password_line = last_param_line + 2 + block;
+  layout.texts_line = layout.password_line + 2 + block;
+  layout.status_line = lines - 2;
+  layout.field_line = lines - 1;
+  layout.key_line = lines;
   return layout;
 }
 

@@ -53,10 +53,28 @@ struct Size {
 };
 constexpr Size kSizes[] = {{80, 25}, {120, 40}};
 
+// Where the screen's parts stand: at 80x25 the settings as the summary shows
+// them, the status area on lines 23 to 25; at 120x40 spread out, the status
+// area on the last three lines.
+struct Places {
+  int identity;     // Ident, Call, SSID
+  int first_param;  // PA01 to PA03
+  int param_step;   // lines from a row of parameters to the next
+  int column_step;  // columns from a column of parameters to the next
+  int password;     // the first of its two lines
+  int texts;        // the first of the texts' four lines
+  int status;       // the field's line and the key line follow
+};
+Places PlacesOf(Size size) {
+  if (size.width == 120) return Places{4, 7, 2, 40, 30, 33, 38};
+  return Places{3, 5, 1, 28, 17, 19, 23};
+}
+
 class EditPane : public TmuxPane {
  public:
   EditPane(const fs::path& directory, const std::string& arguments, Size size = {80, 25})
-      : TmuxPane(directory, Program(), "edit " + arguments, size.width, size.height) {}
+      : TmuxPane(directory, Program(), "edit " + arguments, size.width, size.height),
+        places_(PlacesOf(size)) {}
 
   // The run line given (job control: "set -m; ...; fg").
   EditPane(const fs::path& directory, const testing_support::RunLine& run_line)
@@ -85,6 +103,16 @@ class EditPane : public TmuxPane {
   }
   // The whole pane with its escape sequences.
   std::string Escaped() const { return Tmux("capture-pane -p -e -t run").out; }
+
+  // The lines of the screen's parts at the pane's size.
+  int Identity() const { return places_.identity; }
+  int ParamLine(int n) const { return places_.first_param + (n - 1) / 3 * places_.param_step; }
+  int Status() const { return places_.status; }
+  int Field() const { return places_.status + 1; }
+  int Keys() const { return places_.status + 2; }
+
+ private:
+  Places places_ = PlacesOf(kSizes[0]);
 };
 
 class EditScreen : public ::testing::Test {
@@ -166,28 +194,29 @@ TEST_F(EditScreen, ASettingFoundChangedAndSavedKeepsWhatTheFileHolds) {
     ASSERT_EQ(::chmod((dir / "p.txt").c_str(), 0640), 0);
     {
       EditPane pane(dir, "p.txt --image " + ImageName(), c.size);
-      ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+      ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "5")));
       pane.Type("/frack");
       pane.Key("Enter");
-      ASSERT_TRUE(pane.Shows(23, "PA18 Frack: 1 to 15  (line 4)"));
+      ASSERT_TRUE(pane.Shows(pane.Status(), "PA18 Frack: 1 to 15  (line 4)"));
       EXPECT_TRUE(pane.Shows(
-          24, "time to wait for an acknowledgement before a frame is sent again (AX.25's T1)"));
+          pane.Field(),
+          "time to wait for an acknowledgement before a frame is sent again (AX.25's T1)"));
       pane.Key("Enter");
       pane.Key("BSpace");
       pane.Type("9");
       pane.Key("Enter");
-      ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
+      ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "9")));
       pane.Type("/PA19");
       pane.Key("Enter");
-      ASSERT_TRUE(pane.Shows(23, "PA19 Maxframe: 1 to 7  (the image's value)"));
+      ASSERT_TRUE(pane.Shows(pane.Status(), "PA19 Maxframe: 1 to 7  (the image's value)"));
       pane.Key("Enter");
       pane.Key("C-u");
       pane.Type("3");
       pane.Key("Enter");
-      ASSERT_TRUE(pane.Shows(23, "PA19 Maxframe: 1 to 7  (changed, not saved)"));
+      ASSERT_TRUE(pane.Shows(pane.Status(), "PA19 Maxframe: 1 to 7  (changed, not saved)"));
       EXPECT_EQ(Read("p.txt"), before) << "nothing is written before Ctrl-S";
       pane.Key("C-s");
-      ASSERT_TRUE(pane.Shows(23, "saved to p.txt"));
+      ASSERT_TRUE(pane.Shows(pane.Status(), "saved to p.txt"));
       pane.Key("C-q");
       EXPECT_EQ(pane.ExitCode(), 0);
       pane.ExpectTerminalAsBefore();
@@ -216,7 +245,7 @@ TEST_F(EditScreen, ARefusedValueLeavesTheFileAndTheScreensValue) {
     const fs::path& dir = NextDirectory();
     WriteFile(dir / "p.txt", before);
     EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), size);
-    ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+    ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "5")));
     struct Refused {
       std::string find;
       std::string typed;
@@ -231,13 +260,13 @@ TEST_F(EditScreen, ARefusedValueLeavesTheFileAndTheScreensValue) {
     for (const Refused& r : refused) {
       SCOPED_TRACE(r.typed);
       pane.SetValue(r.find, r.typed);
-      ASSERT_TRUE(pane.Shows(23, r.reason));
-      EXPECT_EQ(pane.Line(24).substr(0, r.typed.size()), r.typed) << "the field stays";
+      ASSERT_TRUE(pane.Shows(pane.Status(), r.reason));
+      EXPECT_EQ(pane.Line(pane.Field()).substr(0, r.typed.size()), r.typed) << "the field stays";
       pane.Key("Escape");
-      ASSERT_TRUE(pane.Shows(25, "Arrows Tab move"));
+      ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
     }
-    EXPECT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
-    EXPECT_TRUE(pane.Shows(3, "SSID: 3"));
+    EXPECT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "5")));
+    EXPECT_TRUE(pane.Shows(pane.Identity(), "SSID: 3"));
     // Nothing changed: Ctrl-Q quits without a question.
     pane.Key("C-q");
     EXPECT_EQ(pane.ExitCode(), 0);
@@ -281,17 +310,17 @@ void EditImageAndSave(const EditPane& pane, const std::string& title, const fs::
   ASSERT_TRUE(pane.Shows(1, title));
   pane.Type("/call");
   pane.Key("Enter");
-  ASSERT_TRUE(pane.Shows(23, "MYID Call: up to 6 characters"));
+  ASSERT_TRUE(pane.Shows(pane.Status(), "MYID Call: up to 6 characters"));
   pane.Key("Enter");
   pane.Key("C-u");
   pane.Type("QX7NEW");
   pane.Key("Enter");
   pane.SetValue("PA18", "$9");
-  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
-  EXPECT_TRUE(pane.Shows(3, "Call: QX7NEW"));
+  ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "9")));
+  EXPECT_TRUE(pane.Shows(pane.Identity(), "Call: QX7NEW"));
   EXPECT_FALSE(fs::exists(out)) << "nothing is written before Ctrl-S";
   pane.Key("C-s");
-  ASSERT_TRUE(pane.Shows(23, "saved to " + out.filename().string()));
+  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to " + out.filename().string()));
   pane.Key("C-q");
   EXPECT_EQ(pane.ExitCode(), 0);
   pane.ExpectTerminalAsBefore();
@@ -685,7 +714,7 @@ TEST_F(EditScreen, TheKeysMoveBetweenTheSettings) {
     const fs::path& dir = NextDirectory();
     WriteFile(dir / "p.txt", "PA18=5\r\n");
     EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), size);
-    ASSERT_TRUE(pane.Shows(23, "ALIA Ident:"));
+    ASSERT_TRUE(pane.Shows(pane.Status(), "ALIA Ident:"));
     struct Move {
       std::string keys;  // tmux's names
       std::string keyword;
@@ -700,16 +729,16 @@ TEST_F(EditScreen, TheKeysMoveBetweenTheSettings) {
     for (const Move& move : moves) {
       SCOPED_TRACE(move.keys);
       pane.Key(move.keys);
-      ASSERT_TRUE(pane.Shows(23, move.keyword + " ")) << pane.Dump();
+      ASSERT_TRUE(pane.Shows(pane.Status(), move.keyword + " ")) << pane.Dump();
     }
     for (const std::string key : {"F1", "?"}) {
       pane.Key(key == "?" ? "'?'" : key);
       ASSERT_TRUE(pane.Shows(3, "Keys")) << key;
       EXPECT_TRUE(pane.Shows(9, "Enter                     edit the value under the cursor"));
       pane.Key("x");
-      ASSERT_TRUE(pane.Shows(3, "Ident: ")) << key;
+      ASSERT_TRUE(pane.Shows(pane.Identity(), "Ident: ")) << key;
     }
-    EXPECT_TRUE(pane.Shows(23, "ALIA Ident:"));
+    EXPECT_TRUE(pane.Shows(pane.Status(), "ALIA Ident:"));
     pane.Key("C-q");
     EXPECT_EQ(pane.ExitCode(), 0);
     pane.ExpectTerminalAsBefore();
