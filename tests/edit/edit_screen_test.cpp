@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +111,15 @@ class EditPane : public TmuxPane {
   int Status() const { return places_.status; }
   int Field() const { return places_.status + 1; }
   int Keys() const { return places_.status + 2; }
+  int Texts() const { return places_.texts; }
+  int Column(int k) const { return k * places_.column_step + 1; }
+
+  // The window resized; the screen's parts then stand where they stand at
+  // that size.
+  void ResizeTo(Size size) {
+    Resize(size.width, size.height);
+    places_ = PlacesOf(size);
+  }
 
  private:
   Places places_ = PlacesOf(kSizes[0]);
@@ -640,6 +650,89 @@ TEST_F(EditScreen, ASmallTerminalIsRefusedAndAResizeRedraws) {
   pane.Key("C-q");
   EXPECT_EQ(pane.ExitCode(), 0);
   pane.ExpectTerminalAsBefore();
+}
+
+// A window larger than 80x25 is used whole: the status area on its last
+// lines, the three columns of parameters and the identity's parts further
+// apart, a command text of 80 characters whole on one line.
+TEST_F(EditScreen, AWindowLargerThan80x25IsUsedWhole) {
+  std::string text;
+  for (int i = 0; text.size() < 80; ++i) text += static_cast<char>('A' + i % 26);
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\nPA17=3\r\nMYID=QX1NOD\r\nCMDT=" + text + "\r\n");
+  EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), kSizes[1]);
+  ASSERT_TRUE(pane.Shows(40, "Arrows Tab move  / find"));
+  EXPECT_TRUE(pane.Shows(38, "ALIA Ident: up to 6 characters  (not set)"));
+  EXPECT_EQ(pane.Line(pane.ParamLine(18)).find(ParamShown(18, "Frack", "5")), 80u) << pane.Dump();
+  EXPECT_EQ(pane.Line(pane.ParamLine(17)).find(ParamShown(17, "SlotTime", "3")), 40u)
+      << pane.Dump();
+  EXPECT_EQ(pane.Line(pane.Identity()).find("Call: QX1NOD"), 40u) << pane.Dump();
+  int command_line = pane.Texts() + (Routes() ? 1 : 3);
+  EXPECT_EQ(pane.Line(command_line), "CMDT: '" + text + "'") << pane.Dump();
+  EXPECT_EQ(pane.Line(command_line + 1),
+            Routes() ? "ZIEL:                                   DIGI:" : "");
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
+// A resize draws the screen anew for the new size, with nothing left of the
+// one before: from 80x25 to 120x40 and back the pane is as one started at
+// that size shows it; made smaller than 80x25 it shows the line saying so,
+// made large again the whole screen; an edit under way goes on.
+TEST_F(EditScreen, AResizeDrawsTheScreenAnewForTheNewSize) {
+  const std::string before = "; node\r\nPA18=5\r\n";
+  std::string started_at[2];
+  for (int i = 0; i < 2; ++i) {
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", before);
+    EditPane pane(dir, "p.txt", kSizes[i]);
+    ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+    started_at[i] = pane.Escaped();
+    pane.Key("C-q");
+    EXPECT_EQ(pane.ExitCode(), 0);
+  }
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", before);
+  EditPane pane(dir, "p.txt");
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  auto shows_as_started = [&](int i) {
+    bool same = static_cast<bool>(Eventually([&] { return pane.Escaped() == started_at[i]; }));
+    if (!same) ADD_FAILURE() << "not as started at its size\n" << pane.Escaped();
+    return same;
+  };
+  ASSERT_TRUE(shows_as_started(0));
+  pane.ResizeTo(kSizes[1]);
+  ASSERT_TRUE(shows_as_started(1));
+  pane.ResizeTo(kSizes[0]);
+  ASSERT_TRUE(shows_as_started(0));
+  pane.ResizeTo(Size{70, 20});
+  ASSERT_TRUE(Eventually([&] {
+    std::vector<std::string> lines = pane.Lines();
+    return lines[0] == "This program needs 80x25 and waits: the terminal is 70x20" &&
+           std::all_of(lines.begin() + 1, lines.end(),
+                       [](const std::string& l) { return l.empty(); });
+  })) << pane.Dump();
+  pane.ResizeTo(kSizes[1]);
+  ASSERT_TRUE(shows_as_started(1));
+  // In the field: the value typed stays in it on the field's new line.
+  pane.Type("/pa18");
+  pane.Key("Enter");
+  pane.Key("Enter");
+  pane.Key("C-u");
+  pane.Type("9");
+  ASSERT_TRUE(pane.Shows(pane.Status(), "PA18 Frack: 1 to 15; Enter takes it"));
+  pane.ResizeTo(kSizes[0]);
+  ASSERT_TRUE(pane.Shows(pane.Status(), "PA18 Frack: 1 to 15; Enter takes it"));
+  EXPECT_TRUE(pane.Shows(pane.Field(), "9"));
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "9")));
+  pane.Key("C-s");
+  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to p.txt"));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+  EXPECT_EQ(Read("p.txt"), "; node\r\nPA18=9\r\n");
 }
 
 // Ctrl-C ends the screen as it ends a patcher ("^C", 255), a signal with
