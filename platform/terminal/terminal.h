@@ -66,11 +66,12 @@ std::string_view ClearAll();
 char Glyph(std::uint8_t character);
 
 // Interactive screen mode: the terminal on standard input, in raw mode, at
-// least 80 columns and 25 lines, showing the screen model in its top-left
-// corner (80x25 unless the program sizes the model) on the normal screen (no alternate screen).
-// While in it, every wait of the program also reads the keyboard (Ctrl-C ends the wait; other keys
-// are kept), and SIGTSTP gives the terminal back before the process stops; when continued, raw mode
-// comes back and the screen is drawn again.
+// least 80 columns and 25 lines, showing the screen model (80x25 unless the
+// program sizes it) in its top-left corner on the normal screen (no
+// alternate screen). While in it, every wait of the program also reads the
+// keyboard (Ctrl-C ends the wait; other keys are kept), and SIGTSTP gives the
+// terminal back before the process stops; when continued, raw mode comes back
+// and the screen is drawn again.
 enum class ScreenModeRefusal : std::uint8_t { kNone, kNoTerminal, kTooSmall };
 // Enters screen mode, or tells why it cannot; columns and lines receive the
 // terminal's size when it has one. Nothing is written when it refuses.
@@ -132,8 +133,9 @@ std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer);
 
 // Reads one byte from the terminal, first those typed during earlier waits.
 // timeout_ms < 0 waits without limit. Returns 0 with got = false when the
-// time ran out or a resize is to be reported (ResizeToReport), EINTR when an ending signal (or
-// Ctrl-C during another wait) interrupted it; otherwise 0 and the byte, or the error number.
+// time ran out or a resize is to be reported (ResizeToReport), EINTR when
+// an ending signal (or Ctrl-C during another wait) interrupted it; otherwise
+// 0 and the byte, or the error number.
 int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got);
 // The terminal's erase character (usually 127).
 std::uint8_t EraseCharacter();

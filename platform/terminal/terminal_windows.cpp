@@ -5,10 +5,11 @@
 // - Automatic mode streams the screen's characters to the console; the few
 //   control sequences the console layer writes for it (bold on, attributes
 //   off, a column) are carried out with the console API.
-// - Interactive screen mode shows the screen model in the top-left corner of
-//   the console's window (80x25 unless the program sizes the model): each draw writes the cells
-//   (character and attribute: the normal attribute is the one found at the start, high intensity
-//   adds FOREGROUND_INTENSITY) and places the cursor. The console's modes are saved on entering and
+// - Interactive screen mode shows the screen model (80x25 unless the program
+//   sizes it) in the top-left corner of the console's window: each draw
+//   writes the cells (character and attribute: the normal attribute is the
+//   one found at the start, high intensity adds FOREGROUND_INTENSITY) and
+//   places the cursor. The console's modes are saved on entering and
 //   restored on every way out.
 #include "platform/terminal/terminal_windows.h"
 

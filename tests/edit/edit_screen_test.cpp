@@ -74,7 +74,11 @@ Places PlacesOf(Size size) {
 class EditPane : public TmuxPane {
  public:
   EditPane(const fs::path& directory, const std::string& arguments, Size size = {80, 25})
-      : TmuxPane(directory, Program(), "edit " + arguments, size.width, size.height),
+      : EditPane(directory, Program(), arguments, size) {}
+  // Another program of parmpatch's entry (a probe of the Windows build).
+  EditPane(const fs::path& directory, const fs::path& program, const std::string& arguments,
+           Size size)
+      : TmuxPane(directory, program, "edit " + arguments, size.width, size.height),
         places_(PlacesOf(size)) {}
 
   // The run line given (job control: "set -m; ...; fg").
@@ -118,8 +122,10 @@ class EditPane : public TmuxPane {
   // that size.
   void ResizeTo(Size size) {
     Resize(size.width, size.height);
-    places_ = PlacesOf(size);
+    SizedAs(size);
   }
+  // The screen's parts stand where they stand at that size.
+  void SizedAs(Size size) { places_ = PlacesOf(size); }
 
  private:
   Places places_ = PlacesOf(kSizes[0]);
@@ -733,6 +739,45 @@ TEST_F(EditScreen, AResizeDrawsTheScreenAnewForTheNewSize) {
   EXPECT_EQ(pane.ExitCode(), 0);
   pane.ExpectTerminalAsBefore();
   EXPECT_EQ(Read("p.txt"), "; node\r\nPA18=9\r\n");
+}
+
+// The Windows console's window resized: Wine's console keeps its first size,
+// so window-probe.exe (parmpatch.exe with a window that the file "window"
+// sizes) makes the resizes, in a pane of 120x40: from 80x25 to 120x40, then
+// smaller than 80x25 (the line saying so) and large again; an edit goes on.
+TEST_F(EditScreen, AResizeOfTheConsolesWindowDrawsTheScreenAnew) {
+  if (!testing_support::ThroughRunner() || Program().extension() != ".exe") {
+    GTEST_SKIP() << "the Windows build under Wine";
+  }
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\n");
+  auto window = [&](Size size) {
+    WriteFile(dir / "window.new", std::to_string(size.width) + " " + std::to_string(size.height));
+    fs::rename(dir / "window.new", dir / "window");
+  };
+  window(kSizes[0]);
+  EditPane pane(dir, Program().parent_path() / "window-probe.exe", "p.txt", kSizes[1]);
+  pane.SizedAs(kSizes[0]);
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "5")));
+  window(kSizes[1]);
+  pane.SizedAs(kSizes[1]);
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  EXPECT_TRUE(Eventually([&] {
+    return pane.Line(pane.ParamLine(18)).find(ParamShown(18, "Frack", "5")) == 80;
+  })) << pane.Dump();
+  window(Size{70, 20});
+  ASSERT_TRUE(pane.Shows(1, "This program needs 80x25 and waits: the terminal is 70x20"));
+  window(kSizes[1]);
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  pane.SetValue("pa18", "9");
+  ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "9")));
+  pane.Key("C-s");
+  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to p.txt"));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+  EXPECT_EQ(Read("p.txt"), "PA18=9\r\n");
 }
 
 // Ctrl-C ends the screen as it ends a patcher ("^C", 255), a signal with
