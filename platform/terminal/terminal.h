@@ -86,7 +86,8 @@ void StopAsTyped();
 // columns and lines; false when there is none to ask.
 bool WindowSize(int& columns, int& lines);
 // A program that sizes its screen to the window asks for its resizes: from
-// then until screen mode is left, a change of the window's size (and a
+// then until screen mode is left (for good: a stop leaves it only for a
+// while), a change of the window's size (and a
 // continue after a stop, when it may have changed unseen) is not drawn for
 // but reported to the key read, which gives it as the key 0 and
 // scan_codes::kWindowResized; until the key read has handed it out nothing

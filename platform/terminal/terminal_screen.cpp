@@ -200,7 +200,7 @@ void ReportResizes() {
 }
 
 bool ResizeToReport() {
-  if (state.report_resizes) NoteResizeToReport();
+  if (state.in_screen_mode && state.report_resizes) NoteResizeToReport();
   return state.resize_to_report;
 }
 
@@ -275,7 +275,8 @@ int RedrawAll(const Screen& screen) {
 void LeaveScreenMode() {
   if (!state.in_screen_mode) return;
   state.in_screen_mode = false;
-  state.report_resizes = false;
+  // A stop leaves screen mode for a while: the program still hears of
+  // resizes when it is continued.
   state.resize_to_report = false;
   io::WatchInput(state.watch, -1);
   FixedText<64> out;

@@ -844,6 +844,30 @@ TEST_F(EditScreen, CtrlZStopsAndFgBringsTheScreenBack) {
   EXPECT_EQ(Read("p.txt"), "PA18=8\r\n");
 }
 
+// A window resized while the program is stopped is taken when fg continues
+// it: the screen is drawn for the new size.
+TEST_F(EditScreen, AWindowResizedWhileStoppedIsTakenAtFg) {
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\n");
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  EditPane pane(dir, testing_support::RunLine{
+                         "set -m; " + EditPane::Command("p.txt") +
+                         "; code=$?; if [ $code = 148 ]; then : > stopped; read go < go; fg; "
+                         "code=$?; fi"});
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  pane.Key("C-z");
+  ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "stopped"); })) << pane.Dump();
+  pane.ResizeTo(kSizes[1]);
+  WriteFile(dir / "go", "go\n");
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  EXPECT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "5")));
+  pane.ResizeTo(kSizes[0]);
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
 // The keys that move between the settings, each from where the one before
 // left the cursor; F1 and ? show the keys, any key goes back.
 TEST_F(EditScreen, TheKeysMoveBetweenTheSettings) {
