@@ -658,6 +658,16 @@ TEST_F(EditScreen, ASmallTerminalIsRefusedAndAResizeRedraws) {
   pane.ExpectTerminalAsBefore();
 }
 
+// Ctrl-S, the message that it saved, Ctrl-Q: the run ends with 0 and the
+// terminal as it was.
+void SaveAndQuit(const EditPane& pane, const std::string& name) {
+  pane.Key("C-s");
+  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to " + name));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
 // A window larger than 80x25 is used whole: the status area on its last
 // lines, the three columns of parameters and the identity's parts further
 // apart, a command text of 80 characters whole on one line.
@@ -733,11 +743,7 @@ TEST_F(EditScreen, AResizeDrawsTheScreenAnewForTheNewSize) {
   EXPECT_TRUE(pane.Shows(pane.Field(), "9"));
   pane.Key("Enter");
   ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "9")));
-  pane.Key("C-s");
-  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to p.txt"));
-  pane.Key("C-q");
-  EXPECT_EQ(pane.ExitCode(), 0);
-  pane.ExpectTerminalAsBefore();
+  SaveAndQuit(pane, "p.txt");
   EXPECT_EQ(Read("p.txt"), "; node\r\nPA18=9\r\n");
 }
 
@@ -772,11 +778,7 @@ TEST_F(EditScreen, AResizeOfTheConsolesWindowDrawsTheScreenAnew) {
   ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
   pane.SetValue("pa18", "9");
   ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "9")));
-  pane.Key("C-s");
-  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to p.txt"));
-  pane.Key("C-q");
-  EXPECT_EQ(pane.ExitCode(), 0);
-  pane.ExpectTerminalAsBefore();
+  SaveAndQuit(pane, "p.txt");
   EXPECT_EQ(Read("p.txt"), "PA18=9\r\n");
 }
 
