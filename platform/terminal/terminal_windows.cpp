@@ -287,7 +287,7 @@ bool ResizeUnreported(int columns, int lines) {
 bool ResizeToReport() {
   int columns = 0;
   int lines = 0;
-  return WindowSize(columns, lines) && ResizeUnreported(columns, lines);
+  return state.report_resizes && WindowSize(columns, lines) && ResizeUnreported(columns, lines);
 }
 
 void ResizeReported() {
