@@ -24,7 +24,8 @@
 // - A file with a line that a patcher would refuse is not opened: its faults
 //   are reported as apply reports them (exit 65).
 // - The screen needs a terminal of at least 80 columns and 25 lines, as the
-//   patchers' interactive mode does; it uses its top-left 80x25. Ctrl-C ends
+//   patchers' interactive mode does; it takes the whole window (up to 255x100)
+//   and is sized anew when the window is resized. Ctrl-C ends
 //   it as it ends a patcher ("^C", 255), a signal with 128 + the signal,
 //   Ctrl-Z (or SIGTSTP) stops it and fg brings the screen back; the terminal
 //   is restored on every way out.
@@ -310,7 +311,8 @@ void AddEditCommand(CLI::App& app, Run& run) {
       "saved into OUTPUT as apply writes it: by its extension (.hex .ihx Intel HEX, .s19 .srec "
       ".mot "
       "S-records, else binary), of a 65536-byte file of two banks the one --bank chooses, the "
-      "file written whole (-o FILE replaces it). Needs a terminal of at least 80x25.");
+      "file written whole (-o FILE replaces it). Needs a terminal of at least 80x25 and uses all "
+      "of a larger window.");
   edit->add_option("--image", options->image, "the image whose release and values go with FILE")
       ->type_name("IMAGE");
   AddReleaseOption(*edit, options->release, "the release of FILE without --image");

@@ -1,5 +1,6 @@
 #include "command/edit_screen.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -19,13 +20,58 @@ namespace command::edit {
 namespace {
 
 namespace console = platform::console;
-using platform::kScreenColumns;
 
-// The status area: the setting under the cursor (or a message), its meaning
-// (or the field, the search, the question), the keys.
-constexpr int kStatusLine = 23;
-constexpr int kFieldLine = 24;
-constexpr int kKeyLine = 25;
+// Where the screen's parts stand in a window of its size. At 80x25 the
+// settings stand as the summary shows them; a larger window spreads them
+// out: the three columns of parameters further apart, the parameters' rows
+// and the blocks (identity, parameters, password, texts) with more lines
+// between them; the status area stays on the window's last three lines.
+struct Layout {
+  int columns = platform::kScreenColumns;
+  int lines = platform::kScreenLines;
+  bool wide = false;  // the identity and the texts align with the columns
+  int column_step = 28;
+  int identity_line = 3;
+  int first_param_line = 5;
+  int param_row_step = 1;
+  int password_line = 17;
+  int texts_line = 19;  // the texts take four lines from here
+  // The status area: the setting under the cursor (or a message), its
+  // meaning (or the field, the search, the question), the keys.
+  int status_line = 23;
+  int field_line = 24;
+  int key_line = 25;
+};
+
+// The most a larger window adds between the parameters' columns, and
+// between two blocks.
+constexpr int kMostColumnSpread = 12;
+constexpr int kMostBlockSpread = 3;
+constexpr int kParamRows = 11;
+
+Layout LayoutFor(int columns, int lines) {
+  Layout layout;
+  layout.columns = columns;
+  layout.lines = lines;
+  layout.wide = columns > platform::kScreenColumns;
+  layout.column_step += std::min((columns - platform::kScreenColumns) / 3, kMostColumnSpread);
+  int extra = lines - platform::kScreenLines;
+  // The parameters' rows go apart when each block and the status area can
+  // also have a line more; the blocks get their share of what is left, the
+  // status area the rest.
+  layout.param_row_step = 1 + std::clamp((extra - 5) / (kParamRows - 1), 0, 2);
+  extra -= (kParamRows - 1) * (layout.param_row_step - 1);
+  int block = std::min(extra / 5, kMostBlockSpread);
+  layout.identity_line += block;
+  layout.first_param_line = layout.identity_line + 2 + block;
+  int last_param_line = layout.first_param_line + (kParamRows - 1) * layout.param_row_step;
+  layout.password_line = last_param_line + 2 + block;
+  layout.texts_line = layout.password_line + 2 + block;
+  layout.status_line = lines - 2;
+  layout.field_line = lines - 1;
+  layout.key_line = lines;
+  return layout;
+}
 
 constexpr std::string_view kKeyHelp =
     "Arrows Tab move  / find  Enter edit  ^S save  ^Q quit  F1 ? keys";
@@ -52,6 +98,8 @@ constexpr int kCtrlQ = 17;
 constexpr int kCtrlS = 19;
 constexpr int kCtrlU = 21;
 constexpr int kCtrlZ = 26;
+// Not a key: the window was resized, and the screen sized anew for it.
+constexpr int kResized = kScan + platform::scan_codes::kWindowResized;
 
 // The title, the identity line's values and the status line stand out.
 constexpr std::uint8_t kHighAttribute = platform::kNormalAttribute | platform::kIntensityBit;
@@ -76,12 +124,22 @@ void Guarded(int error) {
   throw TerminalLost{error};
 }
 
+// The screen takes the whole window, as far as the grid has room; a window
+// smaller than 80x25 shows only the line that says so until it is larger.
+void SizeToWindow() {
+  int columns = 0;
+  int lines = 0;
+  if (platform::terminal::WindowSize(columns, lines)) console::Resize(columns, lines);
+}
+
+// A key, or kResized: the screen then is blank, to be drawn whole.
 int ReadKey() {
   Guarded(console::Flush());
   std::uint8_t code = 0;
   Guarded(platform::keyboard::ReadKey(code));
   if (code != 0) return code;
   Guarded(platform::keyboard::ReadKey(code));
+  if (kScan + code == kResized) SizeToWindow();
   return kScan + code;
 }
 
@@ -89,7 +147,7 @@ void Bell() {
   Guarded(console::Write("\a"));
 }
 
-// One line of the screen, written from column 1 and cut at column 80.
+// One line of the screen, written from column 1 and cut at its last column.
 class LineWriter {
  public:
   explicit LineWriter(int line) : line_(line) {
@@ -101,7 +159,8 @@ class LineWriter {
     console::SetAttribute(attribute);
     // The last cell of the last line is never written: the console would
     // scroll.
-    int last = line_ == platform::kScreenLines ? kScreenColumns - 1 : kScreenColumns;
+    const platform::Screen& screen = console::Model();
+    int last = line_ == screen.lines ? screen.columns - 1 : screen.columns;
     for (char c : text) {
       if (column_ > last) break;
       // A byte of a file shows as itself only when printable.
@@ -110,7 +169,7 @@ class LineWriter {
       ++column_;
     }
     console::NormalIntensity();
-    // After column 80 the console's cursor went on to the next line.
+    // After the last column the console's cursor went on to the next line.
     console::MoveTo(column_ > last ? last : column_, line_);
   }
 
@@ -140,6 +199,7 @@ class Screen {
   void MoveRows(int by);
 
   std::uint8_t AttributeOf(std::size_t index, std::uint8_t set_attribute) const;
+  void TakeLayout();
   void Draw();
   void DrawSettings(const image::Settings& settings);
   void DrawStatus();
@@ -159,6 +219,7 @@ class Screen {
   bool unsaved_ = false;
   std::string message_;  // stands on the status line until the next key
   std::vector<Place> places_;
+  Layout layout_;  // for the screen's size, set at each drawing
 };
 
 std::size_t Screen::IndexOf(const SettingKey& key) const {
@@ -249,25 +310,35 @@ void Screen::DrawSettings(const image::Settings& settings) {
     return entries[IndexOfWord(word)].origin != Origin::kNone;
   };
   const image::TextSettings& texts = settings.texts;
+  const Layout& layout = layout_;
+  // On a wider window what stands side by side starts at least at a column
+  // of the parameters.
+  auto gap = [&](LineWriter& line, std::string_view blanks, int column_number) {
+    line.Put(blanks);
+    if (!layout.wide) return;
+    int column = column_number * layout.column_step + 1;
+    while (line.column() < column) line.Put(" ");
+  };
   {
-    LineWriter line(3);
+    LineWriter line(layout.identity_line);
     PutSetting(line, IndexOfWord("ALIA"), "Ident: ", CallShown(texts.alia, has("ALIA")),
                kHighAttribute);
-    line.Put("  ");
+    gap(line, "  ", 1);
     PutSetting(line, IndexOfWord("MYID"), "Call: ", CallShown(texts.myid, has("MYID")),
                kHighAttribute);
-    line.Put("  ");
+    gap(line, "  ", 2);
     PutSetting(line, IndexOfWord("SSID"),
                "SSID: ", has("SSID") ? std::to_string(texts.ssid) : std::string(), kHighAttribute);
     places_[IndexOfWord("ALIA")].line = places_[IndexOfWord("MYID")].line =
-        places_[IndexOfWord("SSID")].line = 3;
+        places_[IndexOfWord("SSID")].line = layout.identity_line;
   }
-  for (int line_number = 5; line_number <= 15; ++line_number) {
+  for (int row = 0; row < kParamRows; ++row) {
+    int line_number = layout.first_param_line + row * layout.param_row_step;
     LineWriter line(line_number);
     for (int k = 0; k < 3; ++k) {
-      int n = (line_number - 5) * 3 + k + 1;
+      int n = row * 3 + k + 1;
       std::size_t index = IndexOf(SettingKey{nullptr, n});
-      int column = k * 28 + 1 + (n < 10 ? 1 : 0);
+      int column = k * layout.column_step + 1 + (n < 10 ? 1 : 0);
       while (line.column() < column) line.Put(" ");
       std::string label = std::to_string(n) + "  " + std::string(image::ParamName(n).view()) + "  ";
       std::string value =
@@ -283,20 +354,21 @@ void Screen::DrawSettings(const image::Settings& settings) {
     std::string second(length > 40 ? length - 40 : 0, '*');
     patchfile::FlagList flags = patchfile::FlagListOf(settings.value(30));
     std::size_t split = patchfile::FlagSplitPoint(flags);
-    LineWriter line(17);
+    LineWriter line(layout.password_line);
     PutSetting(line, index, "Pwd:  ", first, platform::kNormalAttribute);
     line.Put("   Flags set by Parm30:");
     line.Put(flags.view().substr(0, split));
-    places_[index].line = 17;
-    LineWriter next(18);
+    places_[index].line = layout.password_line;
+    LineWriter next(layout.password_line + 1);
     next.Put("      ");
     next.Put(second, AttributeOf(index, platform::kNormalAttribute));
     next.Put("   ");
     next.Put(flags.view().substr(split));
   }
-  // A command text too long for its line goes on on the next one, as the
-  // summary wraps it: 1.22i's ZIEL and DIGI move down into the empty line 22,
-  // 1.22e's command text up into its empty line 21.
+  // The texts' four lines. A command text too long for its line goes on on
+  // the next one, as the summary wraps it: 1.22i's ZIEL and DIGI move down
+  // into the empty last line, 1.22e's command text up into its empty third
+  // line. A window wide enough has it on one line.
   std::size_t cmdt = IndexOfWord("CMDT");
   std::string shown(platform::TrimmedRight(patchfile::ShownText(texts.cmdt.view())));
   // A line end stands as "\", as the line writes it.
@@ -305,13 +377,14 @@ void Screen::DrawSettings(const image::Settings& settings) {
   }
   constexpr std::string_view kCommandLabel = "CMDT: ";
   const std::string command = "'" + shown + "'";
-  const std::size_t first_part = kScreenColumns - kCommandLabel.size();
+  const std::size_t first_part = static_cast<std::size_t>(layout.columns) - kCommandLabel.size();
   const bool wraps = command.size() > first_part;
-  const int text_line = profile_.has_ziel_digi ? 19 : 20;
-  const int command_line = profile_.has_ziel_digi ? 20 : (wraps ? 21 : 22);
+  const int top = layout.texts_line;
+  const int text_line = profile_.has_ziel_digi ? top : top + 1;
+  const int command_line = profile_.has_ziel_digi ? top + 1 : (wraps ? top + 2 : top + 3);
   const int command_end = command_line + (wraps ? 1 : 0);
   const int route_line = profile_.has_ziel_digi ? command_end + 1 : 0;
-  for (int blank = 19; blank <= 22; ++blank) {
+  for (int blank = top; blank <= top + 3; ++blank) {
     if (blank != text_line && (blank < command_line || blank > command_end) &&
         blank != route_line) {
       LineWriter empty(blank);
@@ -324,7 +397,7 @@ void Screen::DrawSettings(const image::Settings& settings) {
     PutSetting(line, ctxt,
                "CTXT: ", "'" + std::string(patchfile::ShownText(texts.ctxt.view())) + "'",
                platform::kNormalAttribute);
-    line.Put("     ");
+    gap(line, "     ", 1);
     PutSetting(line, qtxt,
                "QTXT: ", "'" + std::string(patchfile::ShownText(texts.qtxt.view())) + "'",
                platform::kNormalAttribute);
@@ -347,7 +420,7 @@ void Screen::DrawSettings(const image::Settings& settings) {
     LineWriter line(route_line);
     PutSetting(line, ziel, "ZIEL: ", has("ZIEL") ? RouteShown(texts.ziel) : "",
                platform::kNormalAttribute);
-    line.Put("   ");
+    gap(line, "   ", 1);
     PutSetting(line, digi, "DIGI: ", has("DIGI") ? RouteShown(texts.digi) : "",
                platform::kNormalAttribute);
     places_[ziel].line = places_[digi].line = route_line;
@@ -368,7 +441,7 @@ void Screen::DrawStatus() {
   const Entry& entry = session_.entries[cursor_];
   const SettingText& text = TextOf(entry.key);
   {
-    LineWriter line(kStatusLine);
+    LineWriter line(layout_.status_line);
     if (!message_.empty()) {
       line.Put(message_, kHighAttribute);
     } else {
@@ -391,16 +464,22 @@ void Screen::DrawStatus() {
     }
   }
   {
-    LineWriter line(kFieldLine);
+    LineWriter line(layout_.field_line);
     line.Put(text.meaning);
   }
   {
-    LineWriter line(kKeyLine);
+    LineWriter line(layout_.key_line);
     line.Put(kKeyHelp);
   }
 }
 
+void Screen::TakeLayout() {
+  const platform::Screen& screen = console::Model();
+  layout_ = LayoutFor(screen.columns, screen.lines);
+}
+
 void Screen::Draw() {
+  TakeLayout();
   {
     LineWriter line(1);
     line.Put(session_.title, kHighAttribute);
@@ -425,7 +504,7 @@ void Screen::Edit() {
   for (;;) {
     Draw();
     {
-      LineWriter status(kStatusLine);
+      LineWriter status(layout_.status_line);
       if (!refusal.empty()) {
         status.Put(refusal, kHighAttribute);
       } else {
@@ -433,20 +512,20 @@ void Screen::Edit() {
       }
     }
     {
-      LineWriter field(kFieldLine);
+      LineWriter field(layout_.field_line);
       field.Put(masked ? std::string(value.size(), '*') : value, platform::kReverseAttribute);
       std::size_t pad = width > value.size() ? width - value.size() : 0;
-      if (field.column() + static_cast<int>(pad) > kScreenColumns + 1) {
-        pad = static_cast<std::size_t>(kScreenColumns + 1 - field.column());
+      if (field.column() + static_cast<int>(pad) > layout_.columns + 1) {
+        pad = static_cast<std::size_t>(layout_.columns + 1 - field.column());
       }
       field.Put(std::string(pad, ' '), platform::kReverseAttribute);
     }
     {
-      LineWriter keys(kKeyLine);
+      LineWriter keys(layout_.key_line);
       keys.Put("Enter take  Esc leave  Left Right Home End  Backspace Delete  ^U clear");
     }
     int column = static_cast<int>(at) + 1;
-    console::MoveTo(column > kScreenColumns ? kScreenColumns : column, kFieldLine);
+    console::MoveTo(std::min(column, layout_.columns), layout_.field_line);
     int key = ReadKey();
     switch (key) {
       case kEnter: {
@@ -495,6 +574,8 @@ void Screen::Edit() {
       case kCtrlZ:
         platform::terminal::StopAsTyped();
         continue;
+      case kResized:
+        continue;
       default:
         break;
     }
@@ -512,15 +593,16 @@ void Screen::Find() {
   for (;;) {
     Draw();
     {
-      LineWriter field(kFieldLine);
+      LineWriter field(layout_.field_line);
       field.Put("/" + typed);
     }
     {
-      LineWriter keys(kKeyLine);
+      LineWriter keys(layout_.key_line);
       keys.Put("a keyword (PA18, CTXT) or the start of a name (frack), Enter; Esc leaves");
     }
-    console::MoveTo(static_cast<int>(typed.size()) + 2, kFieldLine);
+    console::MoveTo(static_cast<int>(typed.size()) + 2, layout_.field_line);
     int key = ReadKey();
+    if (key == kResized) continue;
     if (key == kEscape) return;
     if (key == kEnter) break;
     if (key == kBackspace) {
@@ -576,16 +658,17 @@ bool Screen::Quit() {
   for (;;) {
     Draw();
     {
-      LineWriter status(kStatusLine);
+      LineWriter status(layout_.status_line);
       status.Put("Save changes? (y/n)", kHighAttribute);
     }
-    { LineWriter field(kFieldLine); }
+    { LineWriter field(layout_.field_line); }
     {
-      LineWriter keys(kKeyLine);
+      LineWriter keys(layout_.key_line);
       keys.Put("y save and quit  n quit without saving  Esc back");
     }
-    console::MoveTo(21, kStatusLine);
+    console::MoveTo(21, layout_.status_line);
     int key = ReadKey();
+    if (key == kResized) continue;
     if (key == 'y' || key == 'Y') {
       Save();
       return !unsaved_;
@@ -615,27 +698,36 @@ void Screen::ShowKeys() {
       "A value that a patcher would refuse is not taken: why stands on the status",
       "line. Values in grey are the image's own, which no line of the file sets.",
   };
-  console::Clear();
-  int line = 3;
-  for (std::string_view text : kKeys) {
-    LineWriter writer(line++);
-    writer.Put(text);
+  for (;;) {
+    console::Clear();
+    TakeLayout();
+    int line = 3;
+    for (std::string_view text : kKeys) {
+      LineWriter writer(line++);
+      writer.Put(text);
+    }
+    {
+      LineWriter keys(layout_.key_line);
+      keys.Put("any key goes back");
+    }
+    console::MoveTo(1, layout_.key_line);
+    int key = ReadKey();
+    if (key == kResized) continue;
+    if (key == kCtrlZ) platform::terminal::StopAsTyped();
+    break;
   }
-  {
-    LineWriter keys(kKeyLine);
-    keys.Put("any key goes back");
-  }
-  console::MoveTo(1, kKeyLine);
-  int key = ReadKey();
-  if (key == kCtrlZ) platform::terminal::StopAsTyped();
   console::Clear();
 }
 
 void Screen::Run() {
+  // The screen takes the window's size, now and after every resize.
+  platform::terminal::ReportResizes();
+  SizeToWindow();
   console::Clear();
   for (;;) {
     Draw();
     int key = ReadKey();
+    if (key == kResized) continue;  // drawn anew for its size
     message_.clear();
     std::size_t last = session_.entries.size() - 1;
     switch (key) {

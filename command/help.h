@@ -10,7 +10,7 @@ class App;
 
 namespace command {
 
-// "PROGRAM (parmpatch) 3.2.1", the copyright and the licence, without the
+// "PROGRAM (parmpatch) 3.2.2", the copyright and the licence, without the
 // last line end.
 std::string VersionText(std::string_view program = "parmpatch");
 // The option group of the options that the usage line shows among the

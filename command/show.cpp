@@ -43,9 +43,9 @@ void WriteSummary(const LoadedImage& loaded, output::Output& out) {
   (void)patchfile::ShowSummary(settings, profile);
   const platform::Screen& screen = console::Model();
   for (int line = 1; line < screen.line; ++line) {
-    platform::FixedText<platform::kScreenColumns> text;
-    for (const platform::Cell& cell : screen.rows[line - 1]) {
-      text.Append(platform::terminal::Glyph(cell.character));
+    platform::FixedText<platform::kMaxScreenColumns> text;
+    for (int column = 0; column < screen.columns; ++column) {
+      text.Append(platform::terminal::Glyph(screen.rows[line - 1][column].character));
     }
     out.Line(platform::TrimmedRight(text.view()));
   }

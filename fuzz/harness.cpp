@@ -148,8 +148,8 @@ int RunProgram(std::initializer_list<const char*> arguments) {
   last_settings = result.settings;
   int exit_code = result.exit_code;
   const platform::Screen& screen = platform::console::Model();
-  Require(screen.column >= 1 && screen.column <= platform::kScreenColumns && screen.line >= 1 &&
-              screen.line <= platform::kScreenLines,
+  Require(screen.column >= 1 && screen.column <= screen.columns && screen.line >= 1 &&
+              screen.line <= screen.lines,
           "the cursor stays on the screen");
   return exit_code;
 }

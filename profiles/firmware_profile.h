@@ -33,7 +33,7 @@ struct FirmwareProfile {
 };
 
 // The version of the programs, and what their --version says after it.
-inline constexpr std::string_view kPackageVersion = "3.2.1";
+inline constexpr std::string_view kPackageVersion = "3.2.2";
 inline constexpr std::string_view kVersionNotice =
     "Copyright (C) 2026 the parmpatch developers\n"
     "License: MIT <https://opensource.org/licenses/MIT>\n"

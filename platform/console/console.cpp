@@ -65,8 +65,9 @@ int FlushPlainRows() {
 // program is about to do something that may take a while (Flush),
 // and at its end.
 int QueuePlainRow(const ScreenRow& row) {
-  FixedText<kScreenColumns + 1> text;
-  for (const Cell& cell : row) text.Append(terminal::Glyph(cell.character));
+  FixedText<kMaxScreenColumns + 1> text;
+  for (int column = 0; column < state.screen.columns; ++column)
+    text.Append(terminal::Glyph(row[column].character));
   while (!text.empty() && text[text.size() - 1] == ' ') text.RemoveLast();
   text.Append('\n');
   int error = 0;
@@ -77,7 +78,7 @@ int QueuePlainRow(const ScreenRow& row) {
 }
 
 bool RowHolds(const ScreenRow& row) {
-  return std::any_of(row.begin(), row.end(),
+  return std::any_of(row.begin(), row.begin() + state.screen.columns,
                      [](const Cell& cell) { return cell.character != ' '; });
 }
 
@@ -210,6 +211,9 @@ const Screen& Model() {
 
 void Clear() {
   ClearScreen(state.screen);
+}
+void Resize(int columns, int lines) {
+  ResizeScreen(state.screen, columns, lines);
 }
 void MoveTo(int column, int line) {
   MoveCursor(state.screen, column, line);

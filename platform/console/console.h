@@ -1,4 +1,5 @@
-// The text console: an 80x25 screen model and where its output goes.
+// The text console: a screen model (80x25 unless a program sizes it) and
+// where its output goes.
 //
 // - kModelOnly: only the model (in-process tests read it).
 // - kPlainText: no terminal. Each screen line goes to a file descriptor
@@ -17,7 +18,7 @@
 // Interactive mode (kTerminalScreen) cannot go on without its terminal: there
 // a failed write is reported as any other.
 // - kTerminalScreen: interactive mode. The terminal shows the model in its
-//   top-left 80x25 area; what changed is drawn before every key read.
+//   top-left corner; what changed is drawn before every key read.
 //
 // Text writes return 0 or the error number of the failed write: EINTR when a
 // signal interrupted a write that waited, and while a signal that ends the
@@ -50,6 +51,9 @@ bool TerminalShowedCtrlC();
 const Screen& Model();
 
 void Clear();
+// Sizes the screen for a window of columns and lines, as far as the grid
+// has room and never under 80x25: blank, the cursor at the top left.
+void Resize(int columns, int lines);
 void MoveTo(int column, int line);
 void ClearLineEnd();
 int CurrentLine();

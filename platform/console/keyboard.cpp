@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "platform/console/console.h"
 #include "platform/console/keyboard_sides.h"
@@ -13,6 +14,7 @@
 #include "platform/process/system_calls.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal.h"
+#include "platform/text/scan_codes.h"
 
 namespace platform::keyboard {
 namespace {
@@ -26,8 +28,20 @@ struct Keyboard {
   std::array<std::uint8_t, 2> queued{};
   std::size_t queued_next = 0;
   std::size_t queued_count = 0;
+  bool resize_queued = false;  // the queued codes are a resize's
 };
 Keyboard state;
+
+// A resize that the terminal reports, as the code pair of a key; reported
+// when its second code is handed out.
+bool QueuedResize() {
+  if (!terminal::ResizeToReport()) return false;
+  state.queued = {0, scan_codes::kWindowResized};
+  state.queued_count = 2;
+  state.queued_next = 0;
+  state.resize_queued = true;
+  return true;
+}
 
 }  // namespace
 
@@ -41,15 +55,20 @@ int ReadDeviceKey(std::uint8_t& code) {
   for (;;) {
     if (state.queued_next < state.queued_count) {
       code = state.queued[state.queued_next++];
+      if (state.queued_next == state.queued_count && std::exchange(state.resize_queued, false))
+        terminal::ResizeReported();
       return 0;
     }
+    if (QueuedResize()) continue;
     bool in_sequence = !state.decoder.pending.empty();
     std::uint8_t byte = 0;
     bool got = false;
     if (int error = terminal::ReadByte(in_sequence ? kSequenceWaitMs : -1, byte, got); error != 0)
       return error;
     if (signals::Pending() != 0) return EINTR;
-    if (!got && !in_sequence) continue;
+    // A resize to report also ends the read without a byte; in a sequence
+    // it comes before the sequence's end is waited for again.
+    if (!got && (QueuedResize() || !in_sequence)) continue;
     DecodeStep step =
         got ? FeedByte(state.keys, state.decoder, byte) : TimeOut(state.keys, state.decoder);
     if (step.ctrl_break) {

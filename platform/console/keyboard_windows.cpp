@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
@@ -49,6 +50,7 @@ struct State {
   std::uint8_t queued[8] = {};
   int queued_count = 0;
   int queued_next = 0;
+  bool resize_queued = false;  // the queued codes are a resize's
   WCHAR high_surrogate = 0;
 };
 State state;
@@ -98,7 +100,8 @@ void Decode(const KEY_EVENT_RECORD& key) {
 }
 
 // The window's size may have changed: the drawing looks at it and draws the
-// screen again for it.
+// screen again for it (a program that hears of resizes hears of it first, at
+// the top of the read).
 void DrawForWindowSize() {
   (void)console::Flush();
 }
@@ -111,7 +114,18 @@ int ReadDeviceKey(std::uint8_t& code) {
   for (;;) {
     if (state.queued_next < state.queued_count) {
       code = state.queued[state.queued_next++];
+      if (state.queued_next == state.queued_count && std::exchange(state.resize_queued, false))
+        terminal::ResizeReported();
       return 0;
+    }
+    // A resize that the console reports, as the code pair of a key; reported
+    // when its second code is handed out.
+    if (terminal::ResizeToReport()) {
+      state.queued_count = state.queued_next = 0;
+      Queue(0);
+      Queue(scan_codes::kWindowResized);
+      state.resize_queued = true;
+      continue;
     }
     HANDLE waits[2] = {input, signals::WakeEvent()};
     DWORD count = waits[1] != nullptr ? 2 : 1;

@@ -81,15 +81,15 @@ void DrawCell(DrawBuffer& out, DrawnScreen& drawn, const Cell& cell, int column,
   drawn.rows[line - 1][column - 1] = cell;
   // After the last column the terminal's cursor waits to wrap: its place is
   // not known until it is addressed again.
-  drawn.column = column < kScreenColumns ? column + 1 : 0;
+  drawn.column = column < drawn.columns ? column + 1 : 0;
 }
 
 // Whether the changes from column to last_change are better made by
 // clearing to the end of the line: the model's line is blank from there on
 // (in the normal attribute), and writing the blanks would take more bytes.
-bool ClearsToLineEnd(const ScreenRow& row, int column, int last_change) {
+bool ClearsToLineEnd(const ScreenRow& row, int columns, int column, int last_change) {
   if (last_change - column + 1 <= static_cast<int>(ClearLineEnd().size())) return false;
-  for (int c = column; c <= kScreenColumns; ++c) {
+  for (int c = column; c <= columns; ++c) {
     if (row[c - 1].character != ' ' || StyleOf(row[c - 1].attribute) != kPlain) return false;
   }
   return true;
@@ -104,7 +104,7 @@ void ClearRest(DrawBuffer& out, DrawnScreen& drawn, const ScreenRow& row, int co
     drawn.attributes_known = true;
   }
   out.Append(ClearLineEnd());
-  for (int c = column; c <= kScreenColumns; ++c) drawn.rows[line - 1][c - 1] = row[c - 1];
+  for (int c = column; c <= drawn.columns; ++c) drawn.rows[line - 1][c - 1] = row[c - 1];
 }
 
 }  // namespace
@@ -121,6 +121,8 @@ void ResetDrawn(DrawnScreen& drawn, const Screen& screen) {
   ScreenRow blank;
   blank.fill(Cell{' ', screen.normal_attribute});
   drawn.rows.fill(blank);
+  drawn.columns = screen.columns;
+  drawn.lines = screen.lines;
   drawn.column = 1;
   drawn.line = 1;
   drawn.style = kPlain;
@@ -138,15 +140,15 @@ void AppendBells(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
 namespace {
 
 void AppendChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
-  for (int line = 1; line <= kScreenLines; ++line) {
+  for (int line = 1; line <= screen.lines; ++line) {
     const ScreenRow& row = screen.rows[line - 1];
     ScreenRow& shown = drawn.rows[line - 1];
-    if (row == shown) continue;
-    int last_change = kScreenColumns;
+    if (SameCells(row, shown, screen.columns)) continue;
+    int last_change = screen.columns;
     while (row[last_change - 1] == shown[last_change - 1]) --last_change;
     for (int column = 1; column <= last_change; ++column) {
       if (row[column - 1] == shown[column - 1]) continue;
-      if (ClearsToLineEnd(row, column, last_change)) {
+      if (ClearsToLineEnd(row, screen.columns, column, last_change)) {
         ClearRest(out, drawn, row, column, line);
         break;
       }
@@ -160,6 +162,9 @@ void AppendChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
 }  // namespace
 
 std::string_view RenderChanges(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {
+  // A screen sized anew is drawn whole.
+  if (screen.columns != drawn.columns || screen.lines != drawn.lines)
+    return RenderWhole(screen, drawn, out);
   out.Clear();
   AppendChanges(screen, drawn, out);
   return out.view();
@@ -172,6 +177,7 @@ std::string_view RenderWhole(const Screen& screen, DrawnScreen& drawn, DrawBuffe
   unsigned long bells = drawn.bells;
   Screen blank;
   ResetScreen(blank, screen.normal_attribute);
+  ResizeScreen(blank, screen.columns, screen.lines);
   ResetDrawn(drawn, blank);
   drawn.bells = bells;
   AppendChanges(screen, drawn, out);
@@ -200,7 +206,8 @@ std::string_view RenderTooSmall(int columns, int lines, DrawnScreen& drawn, Draw
 
 std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer) {
   bool cursor_known = drawn.line >= 1 && drawn.column >= 1;
-  LeavingLineEnd end = LineEndWhenLeaving(drawn.rows, drawn.column, drawn.line, cursor_known);
+  LeavingLineEnd end = LineEndWhenLeaving(drawn.rows, drawn.columns, drawn.lines, drawn.column,
+                                          drawn.line, cursor_known);
   if (!end.needed) return {};
   if (cursor_known && end.after_line == drawn.line) return "\r\n";
   int last = end.after_line;

@@ -30,20 +30,20 @@ std::uint8_t StyleOf(std::uint8_t attribute) {
   return style;
 }
 
-bool Holds(const ScreenRow& row, int from_column) {
-  for (int column = from_column; column <= kScreenColumns; ++column) {
+bool Holds(const ScreenRow& row, int from_column, int columns) {
+  for (int column = from_column; column <= columns; ++column) {
     if (row[column - 1].character != ' ') return true;
   }
   return false;
 }
 
-LeavingLineEnd LineEndWhenLeaving(const std::array<ScreenRow, kScreenLines>& rows, int column,
-                                  int line, bool cursor_known) {
+LeavingLineEnd LineEndWhenLeaving(const std::array<ScreenRow, kMaxScreenLines>& rows, int columns,
+                                  int lines, int column, int line, bool cursor_known) {
   int last = 0;
-  for (int at = kScreenLines; at >= 1 && last == 0; --at) {
-    if (Holds(rows[at - 1], 1)) last = at;
+  for (int at = lines; at >= 1 && last == 0; --at) {
+    if (Holds(rows[at - 1], 1, columns)) last = at;
   }
-  bool needed = !cursor_known || Holds(rows[line - 1], column) || last > line;
+  bool needed = !cursor_known || Holds(rows[line - 1], column, columns) || last > line;
   return {.needed = needed, .after_line = last};
 }
 

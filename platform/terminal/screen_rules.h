@@ -22,7 +22,7 @@ enum Style : std::uint8_t { kPlain = 0, kBold = 1, kDim = 2, kReverse = 4 };
 std::uint8_t StyleOf(std::uint8_t attribute);
 
 // The row holds something other than blanks from the column on.
-bool Holds(const ScreenRow& row, int from_column);
+bool Holds(const ScreenRow& row, int from_column, int columns);
 
 // Where the line end on leaving the screen goes, so that the shell's prompt
 // overwrites nothing the program showed: none when nothing stands from the
@@ -34,7 +34,8 @@ struct LeavingLineEnd {
 };
 // cursor_known: the cursor is at column, line; otherwise a line end is
 // needed.
-LeavingLineEnd LineEndWhenLeaving(const std::array<ScreenRow, kScreenLines>& rows, int column,
-                                  int line, bool cursor_known);
+// rows holds lines rows of columns cells.
+LeavingLineEnd LineEndWhenLeaving(const std::array<ScreenRow, kMaxScreenLines>& rows, int columns,
+                                  int lines, int column, int line, bool cursor_known);
 
 }  // namespace platform::terminal

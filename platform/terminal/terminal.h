@@ -66,11 +66,12 @@ std::string_view ClearAll();
 char Glyph(std::uint8_t character);
 
 // Interactive screen mode: the terminal on standard input, in raw mode, at
-// least 80 columns and 25 lines, showing the screen model in its top-left
-// 80x25 area on the normal screen (no alternate screen). While in it, every
-// wait of the program also reads the keyboard (Ctrl-C ends the wait; other
-// keys are kept), and SIGTSTP gives the terminal back before the process
-// stops; when continued, raw mode comes back and the screen is drawn again.
+// least 80 columns and 25 lines, showing the screen model (80x25 unless the
+// program sizes it) in its top-left corner on the normal screen (no
+// alternate screen). While in it, every wait of the program also reads the
+// keyboard (Ctrl-C ends the wait; other keys are kept), and SIGTSTP gives the
+// terminal back before the process stops; when continued, raw mode comes back
+// and the screen is drawn again.
 enum class ScreenModeRefusal : std::uint8_t { kNone, kNoTerminal, kTooSmall };
 // Enters screen mode, or tells why it cannot; columns and lines receive the
 // terminal's size when it has one. Nothing is written when it refuses.
@@ -81,10 +82,27 @@ bool InScreenMode();
 // continued, raw mode comes back and the screen is drawn again. Nothing when
 // stops were ignored at start, or where there is no job control (Windows).
 void StopAsTyped();
+// The size of the terminal's window (on Windows the console's window), in
+// columns and lines; false when there is none to ask.
+bool WindowSize(int& columns, int& lines);
+// A program that sizes its screen to the window asks for its resizes: from
+// then until screen mode is left (for good: a stop leaves it only for a
+// while), a change of the window's size (and a
+// continue after a stop, when it may have changed unseen) is not drawn for
+// but reported to the key read, which gives it as the key 0 and
+// scan_codes::kWindowResized; until the key read has handed it out nothing
+// is drawn. The program then sizes its screen anew; the next drawing draws
+// the whole screen. Screen mode starts without it: the screen stays 80x25.
+void ReportResizes();
+// The key read's side: whether a resize is to be reported, and that it has
+// been handed out whole.
+bool ResizeToReport();
+void ResizeReported();
 // Draws what changed on the screen since the last call, as the least that
 // redraws it (changed cells, cursor position, attributes), in one write.
 // After a resize the whole screen is drawn again; while the terminal is
-// smaller than 80x25 it shows only a line saying so (bells still ring).
+// smaller than the screen it shows only a line saying that the program needs
+// 80x25 (bells still ring).
 int DrawChanges(const Screen& screen);
 // Draws the whole screen again, whatever the terminal shows now (after the
 // program was stopped and continued).
@@ -116,8 +134,9 @@ std::string_view LineEndOnLeaving(const DrawnScreen& drawn, char* buffer);
 
 // Reads one byte from the terminal, first those typed during earlier waits.
 // timeout_ms < 0 waits without limit. Returns 0 with got = false when the
-// time ran out, EINTR when an ending signal (or Ctrl-C during another wait)
-// interrupted it; otherwise 0 and the byte, or the error number.
+// time ran out or a resize is to be reported (ResizeToReport), EINTR when
+// an ending signal (or Ctrl-C during another wait) interrupted it; otherwise
+// 0 and the byte, or the error number.
 int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got);
 // The terminal's erase character (usually 127).
 std::uint8_t EraseCharacter();

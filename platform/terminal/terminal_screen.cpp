@@ -1,5 +1,5 @@
 // Interactive screen mode: the terminal in raw mode shows the screen model in
-// its top-left 80x25 area (drawn by drawing.cpp). Before every key read only
+// its top-left corner (drawn by drawing.cpp). Before every key read only
 // what changed since the last draw is sent, in one write; after a resize all
 // of it. Job control: a stop gives the terminal back, a continue takes it
 // again.
@@ -106,13 +106,29 @@ void Resume() {
     ArmEmergency();
   }
   (void)SetSettings(RawSettings(state.saved_settings));
+  // The window may have been resized while the shell had the terminal: the
+  // program that sizes its screen sizes it anew.
+  if (state.report_resizes) {
+    state.resize_to_report = true;
+    state.whole_redraw = true;
+    return;
+  }
   if (state.last_screen != nullptr) (void)RedrawAll(*state.last_screen);
+}
+
+// A resize for the key read to report; the drawing after it is whole.
+void NoteResizeToReport() {
+  if (!signals::TakeResize()) return;
+  state.resize_to_report = true;
+  state.whole_redraw = true;
 }
 
 // A resize noted during a wait: the screen is drawn again at once, not only
 // at the next key read.
 void RedrawAfterResize() {
-  if (state.in_screen_mode && state.last_screen != nullptr) {
+  if (state.in_screen_mode && state.report_resizes) {
+    NoteResizeToReport();
+  } else if (state.in_screen_mode && state.last_screen != nullptr) {
     (void)DrawChanges(*state.last_screen);
   } else {
     (void)signals::TakeResize();  // nothing to draw it on
@@ -136,6 +152,8 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
                               : std::uint8_t{127};
   state.in_screen_mode = true;
   state.too_small = false;
+  state.report_resizes = false;
+  state.resize_to_report = false;
   signals::WatchResize();
   if (!state.exit_handlers_set) {
     // Also a crash or an exit that does not unwind leaves the terminal usable.
@@ -170,6 +188,26 @@ bool InScreenMode() {
   return state.in_screen_mode;
 }
 
+bool WindowSize(int& columns, int& lines) {
+  columns = lines = 0;
+  if (Descriptor() < 0) return false;
+  TerminalSize(Descriptor(), columns, lines);
+  return columns > 0 && lines > 0;
+}
+
+void ReportResizes() {
+  if (state.in_screen_mode) state.report_resizes = true;
+}
+
+bool ResizeToReport() {
+  if (state.in_screen_mode && state.report_resizes) NoteResizeToReport();
+  return state.resize_to_report;
+}
+
+void ResizeReported() {
+  state.resize_to_report = false;
+}
+
 namespace {
 
 // Brings the terminal up to date after a resize: the whole screen, or the
@@ -178,7 +216,7 @@ int Redraw(const Screen& screen) {
   int columns = 0;
   int lines = 0;
   TerminalSize(Descriptor(), columns, lines);
-  state.too_small = columns < kScreenColumns || lines < kScreenLines;
+  state.too_small = columns < screen.columns || lines < screen.lines;
   if (state.too_small) {
     (void)RenderTooSmall(columns, lines, state.drawn, state.draw_buffer);
     AppendBells(screen, state.drawn, state.draw_buffer);
@@ -195,9 +233,17 @@ int Redraw(const Screen& screen) {
 int DrawChanges(const Screen& screen) {
   if (!state.in_screen_mode) return 0;
   state.last_screen = &screen;
-  // A resize, or a continue after a stop, asks for the whole screen.
+  // A resize, or a continue after a stop, asks for the whole screen; one
+  // that the program is to hear of first waits for its screen sized anew.
+  if (state.report_resizes) NoteResizeToReport();
   if (signals::TakeResize()) state.whole_redraw = true;
-  if (state.drawing) return 0;  // a drawing under way takes it up when it is done
+  // A screen sized anew while the terminal was too small is judged again.
+  if (state.too_small &&
+      (screen.columns != state.drawn.columns || screen.lines != state.drawn.lines)) {
+    state.whole_redraw = true;
+  }
+  // A drawing under way takes it up when it is done.
+  if (state.resize_to_report || state.drawing) return 0;
   state.drawing = true;
   int error = 0;
   for (;;) {
@@ -213,8 +259,9 @@ int DrawChanges(const Screen& screen) {
       error = bytes.empty() ? 0 : WriteAll(bytes);
       if (error != 0) ForgetDrawn(state.drawn);
     }
+    if (state.report_resizes) NoteResizeToReport();
     if (signals::TakeResize()) state.whole_redraw = true;
-    if (error != 0 || !state.whole_redraw || !state.in_screen_mode) break;
+    if (error != 0 || !state.whole_redraw || !state.in_screen_mode || state.resize_to_report) break;
   }
   state.drawing = false;
   return error;
@@ -228,6 +275,9 @@ int RedrawAll(const Screen& screen) {
 void LeaveScreenMode() {
   if (!state.in_screen_mode) return;
   state.in_screen_mode = false;
+  // A stop leaves screen mode for a while: the program still hears of
+  // resizes when it is continued.
+  state.resize_to_report = false;
   io::WatchInput(state.watch, -1);
   FixedText<64> out;
   char line_end[32];
@@ -250,6 +300,8 @@ int ReadByte(int timeout_ms, std::uint8_t& byte, bool& got) {
     int error = io::Wait(Descriptor(), POLLIN, timeout_ms);
     if (error == io::kJobControl) {
       ActOnJobControl();
+      // The key read reports it.
+      if (state.resize_to_report) return 0;
       continue;
     }
     if (error == ETIMEDOUT) return 0;

@@ -49,6 +49,8 @@ struct State {
   bool drawing = false;                 // a drawing is under way (its write may wait)
   bool whole_redraw = false;            // the next drawing draws the whole screen
   bool too_small = false;               // the terminal shows only the line saying so
+  bool report_resizes = false;          // resizes go to the key read (ReportResizes)
+  bool resize_to_report = false;        // one has come that the key read has not reported
   bool exit_handlers_set = false;       // atexit and terminate restore the terminal
   const Screen* last_screen = nullptr;  // the model last drawn, for a redraw
   struct termios saved_settings {};

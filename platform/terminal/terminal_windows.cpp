@@ -5,11 +5,12 @@
 // - Automatic mode streams the screen's characters to the console; the few
 //   control sequences the console layer writes for it (bold on, attributes
 //   off, a column) are carried out with the console API.
-// - Interactive screen mode shows the screen model in the top-left 80x25 area
-//   of the console's window: each draw writes the cells (character and
-//   attribute: the normal attribute is the one found at the start, high
-//   intensity adds FOREGROUND_INTENSITY) and places the cursor. The console's
-//   modes are saved on entering and restored on every way out.
+// - Interactive screen mode shows the screen model (80x25 unless the program
+//   sizes it) in the top-left corner of the console's window: each draw
+//   writes the cells (character and attribute: the normal attribute is the
+//   one found at the start, high intensity adds FOREGROUND_INTENSITY) and
+//   places the cursor. The console's modes are saved on entering and
+//   restored on every way out.
 #include "platform/terminal/terminal_windows.h"
 
 #include <windows.h>
@@ -46,6 +47,11 @@ struct State {
   int shown_columns = 0;
   int shown_lines = 0;
   bool drawn_once = false;
+  // The program hears of a change of the window's size (ReportResizes): the
+  // size it last heard of.
+  bool report_resizes = false;
+  int reported_columns = 0;
+  int reported_lines = 0;
   unsigned long bells_rung = 0;
   Screen drawn;          // what the console shows, when drawn_once
   COORD drawn_origin{};  // where the window's top left was then
@@ -116,7 +122,7 @@ void CarryOut(int number, char letter) {
 }
 
 // The console window's size, in columns and lines.
-bool WindowSize(int& columns, int& lines, CONSOLE_SCREEN_BUFFER_INFO& info) {
+bool WindowOf(int& columns, int& lines, CONSOLE_SCREEN_BUFFER_INFO& info) {
   if (!sys::calls.GetConsoleScreenBufferInfo(state.output, &info)) return false;
   columns = info.srWindow.Right - info.srWindow.Left + 1;
   lines = info.srWindow.Bottom - info.srWindow.Top + 1;
@@ -232,7 +238,7 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   state.input = OpenConsole(L"CONIN$");
   if (state.input == INVALID_HANDLE_VALUE || !Open()) return ScreenModeRefusal::kNoTerminal;
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!WindowSize(columns, lines, info)) return ScreenModeRefusal::kNoTerminal;
+  if (!WindowOf(columns, lines, info)) return ScreenModeRefusal::kNoTerminal;
   if (columns < kScreenColumns || lines < kScreenLines) {
     Close();
     return ScreenModeRefusal::kTooSmall;
@@ -246,12 +252,47 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   io::GuardEndlessCalls({.begin = BeginCtrlCAsEvent, .end = EndCtrlCAsEvent});
   state.drawn_once = false;
   state.too_small_shown = false;
+  state.report_resizes = false;
   state.bells_rung = 0;
   return ScreenModeRefusal::kNone;
 }
 
 bool InScreenMode() {
   return state.in_screen_mode;
+}
+
+bool WindowSize(int& columns, int& lines) {
+  columns = lines = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  return state.output != INVALID_HANDLE_VALUE && WindowOf(columns, lines, info);
+}
+
+void ReportResizes() {
+  if (!state.in_screen_mode) return;
+  state.report_resizes = WindowSize(state.reported_columns, state.reported_lines);
+}
+
+namespace {
+
+// The window's size is not the one the program last heard of.
+bool ResizeUnreported(int columns, int lines) {
+  return state.report_resizes &&
+         (columns != state.reported_columns || lines != state.reported_lines);
+}
+
+}  // namespace
+
+// The console tells of a change of its buffer, not always of its window:
+// the window's size is looked at.
+bool ResizeToReport() {
+  int columns = 0;
+  int lines = 0;
+  return state.report_resizes && WindowSize(columns, lines) && ResizeUnreported(columns, lines);
+}
+
+void ResizeReported() {
+  if (!WindowSize(state.reported_columns, state.reported_lines)) return;
+  state.drawn_once = false;  // drawn whole
 }
 
 void StopAsTyped() {}  // a console has no job control
@@ -261,9 +302,12 @@ int DrawChanges(const Screen& screen) {
   int columns = 0;
   int lines = 0;
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!WindowSize(columns, lines, info)) return windows::LastError();
+  if (!WindowOf(columns, lines, info)) return windows::LastError();
   COORD origin{info.srWindow.Left, info.srWindow.Top};
-  if (columns < kScreenColumns || lines < kScreenLines) {
+  // A resize that the program is to hear of first waits for its screen sized
+  // anew.
+  if (ResizeUnreported(columns, lines)) return 0;
+  if (columns < screen.columns || lines < screen.lines) {
     if (!state.too_small_shown || columns != state.shown_columns || lines != state.shown_lines) {
       DWORD written = 0;
       DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
@@ -287,19 +331,21 @@ int DrawChanges(const Screen& screen) {
   // the wait for a key draws four times a second, and a console in a
   // terminal (Wine's) sends each line written to the terminal again.
   bool moved = !state.drawn_once || state.too_small_shown || origin.X != state.drawn_origin.X ||
-               origin.Y != state.drawn_origin.Y;
+               origin.Y != state.drawn_origin.Y || screen.columns != state.drawn.columns ||
+               screen.lines != state.drawn.lines;
   state.too_small_shown = false;
-  for (int line = 0; line < kScreenLines; ++line) {
-    if (!moved && screen.rows[line] == state.drawn.rows[line]) continue;
-    CHAR_INFO cells[kScreenColumns];
-    for (int column = 0; column < kScreenColumns; ++column) {
+  for (int line = 0; line < screen.lines; ++line) {
+    if (!moved && SameCells(screen.rows[line], state.drawn.rows[line], screen.columns)) continue;
+    CHAR_INFO cells[kMaxScreenColumns];
+    for (int column = 0; column < screen.columns; ++column) {
       const Cell& cell = screen.rows[line][column];
       cells[column].Char.UnicodeChar = static_cast<WCHAR>(Glyph(cell.character));
       cells[column].Attributes = CellAttribute(cell.attribute);
     }
     SHORT top = static_cast<SHORT>(origin.Y + line);
-    SMALL_RECT region{origin.X, top, static_cast<SHORT>(origin.X + kScreenColumns - 1), top};
-    if (!sys::calls.WriteConsoleOutputW(state.output, cells, COORD{kScreenColumns, 1}, COORD{0, 0},
+    SMALL_RECT region{origin.X, top, static_cast<SHORT>(origin.X + screen.columns - 1), top};
+    if (!sys::calls.WriteConsoleOutputW(state.output, cells,
+                                        COORD{static_cast<SHORT>(screen.columns), 1}, COORD{0, 0},
                                         &region)) {
       return windows::LastError();
     }
@@ -325,6 +371,7 @@ int RedrawAll(const Screen& screen) {
 void LeaveScreenMode() {
   if (!state.in_screen_mode) return;
   state.in_screen_mode = false;
+  state.report_resizes = false;
   // The shell's prompt overwrites nothing the program showed: when something
   // stands from the cursor on, a line end follows the last line that holds
   // something.
@@ -332,7 +379,8 @@ void LeaveScreenMode() {
   if (state.drawn_once && !state.too_small_shown &&
       sys::calls.GetConsoleScreenBufferInfo(state.output, &info)) {
     const Screen& drawn = state.drawn;
-    LeavingLineEnd end = LineEndWhenLeaving(drawn.rows, drawn.column, drawn.line, true);
+    LeavingLineEnd end =
+        LineEndWhenLeaving(drawn.rows, drawn.columns, drawn.lines, drawn.column, drawn.line, true);
     if (end.needed) {
       int last = end.after_line;
       if (last != drawn.line) {

@@ -32,5 +32,8 @@ inline constexpr std::uint8_t kF9 = 67;
 inline constexpr std::uint8_t kF10 = 68;
 inline constexpr std::uint8_t kF11 = 133;
 inline constexpr std::uint8_t kF12 = 134;
+// Not a key: the window's size changed. The key read gives it only to a
+// program that asked for it (terminal::ReportResizes), as 0 and this code.
+inline constexpr std::uint8_t kWindowResized = 255;
 
 }  // namespace platform::scan_codes

@@ -1,5 +1,7 @@
 #include "platform/text/screen.h"
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -12,12 +14,12 @@ ScreenRow BlankRow(std::uint8_t attribute) {
 void LineFeed(Screen& screen) {
   screen.left_line = true;
   screen.left_row = screen.rows[screen.line - 1];
-  if (screen.line < kScreenLines) {
+  if (screen.line < screen.lines) {
     ++screen.line;
     return;
   }
-  for (int i = 0; i + 1 < kScreenLines; ++i) screen.rows[i] = screen.rows[i + 1];
-  screen.rows[kScreenLines - 1] = BlankRow(screen.attribute);
+  for (int i = 0; i + 1 < screen.lines; ++i) screen.rows[i] = screen.rows[i + 1];
+  screen.rows[screen.lines - 1] = BlankRow(screen.attribute);
 }
 
 }  // namespace
@@ -29,6 +31,18 @@ void ResetScreen(Screen& screen, std::uint8_t normal_attribute) {
   screen.rows.fill(BlankRow(normal_attribute));
 }
 
+void ResizeScreen(Screen& screen, int columns, int lines) {
+  screen.columns = std::clamp(columns, kScreenColumns, kMaxScreenColumns);
+  screen.lines = std::clamp(lines, kScreenLines, kMaxScreenLines);
+  screen.rows.fill(BlankRow(screen.attribute));
+  screen.column = 1;
+  screen.line = 1;
+}
+
+bool SameCells(const ScreenRow& first, const ScreenRow& second, int columns) {
+  return std::equal(first.begin(), first.begin() + columns, second.begin());
+}
+
 void ClearScreen(Screen& screen) {
   screen.rows.fill(BlankRow(screen.attribute));
   screen.column = 1;
@@ -36,14 +50,14 @@ void ClearScreen(Screen& screen) {
 }
 
 void MoveCursor(Screen& screen, int column, int line) {
-  if (column < 1 || column > kScreenColumns || line < 1 || line > kScreenLines) return;
+  if (column < 1 || column > screen.columns || line < 1 || line > screen.lines) return;
   screen.column = column;
   screen.line = line;
 }
 
 void ClearToEndOfLine(Screen& screen) {
   ScreenRow& row = screen.rows[screen.line - 1];
-  for (int c = screen.column; c <= kScreenColumns; ++c) row[c - 1] = Cell{' ', screen.attribute};
+  for (int c = screen.column; c <= screen.columns; ++c) row[c - 1] = Cell{' ', screen.attribute};
 }
 
 void SetHighIntensity(Screen& screen) {
@@ -75,7 +89,7 @@ void PutCharacter(Screen& screen, std::uint8_t character) {
       break;
   }
   screen.rows[screen.line - 1][screen.column - 1] = Cell{character, screen.attribute};
-  if (screen.column < kScreenColumns) {
+  if (screen.column < screen.columns) {
     ++screen.column;
     return;
   }

@@ -63,7 +63,7 @@ TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
     version.push_back("--version");
     ProcessResult versioned = P(version);
     EXPECT_EQ(versioned.exit_code, 0);
-    EXPECT_TRUE(versioned.out.starts_with("parmpatch (parmpatch) 3.2.1\nCopyright (C) "))
+    EXPECT_TRUE(versioned.out.starts_with("parmpatch (parmpatch) 3.2.2\nCopyright (C) "))
         << versioned.out;
     EXPECT_NE(versioned.out.find("\nLicense: MIT"), std::string::npos);
   }
@@ -638,7 +638,7 @@ TEST_P(Command, ThePatchersAnswerHelpAndVersionAsTheOnlyArgument) {
   EXPECT_NE(help.out.find(std::string(release().image_name)), std::string::npos);
   ProcessResult version = testing_support::RunProcess(GetParam().binary(), {"--version"}, dir());
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_TRUE(version.out.starts_with(name + " (parmpatch) 3.2.1\nCopyright (C) ")) << version.out;
+  EXPECT_TRUE(version.out.starts_with(name + " (parmpatch) 3.2.2\nCopyright (C) ")) << version.out;
   // As a pair's patch control file, --help is a name like any other.
   ProcessResult pair = Run({"--help", "OUT"});
   EXPECT_EQ(pair.exit_code, 66) << pair.err;

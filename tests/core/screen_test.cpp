@@ -1,5 +1,5 @@
-// The 80x25 console model: one table of cases, each a sequence of operations
-// and what the screen shows after it.
+// The console model, 80x25 or sized to a larger window: one table of cases, each a sequence of
+// operations and what the screen shows after it.
 #include "platform/text/screen.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,8 @@ void Put(Screen& screen, std::string_view text) {
 
 std::string Line(const Screen& screen, int line) {
   std::string text;
-  for (const Cell& cell : screen.rows[line - 1]) text.push_back(static_cast<char>(cell.character));
+  for (int column = 0; column < screen.columns; ++column)
+    text.push_back(static_cast<char>(screen.rows[line - 1][column].character));
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
@@ -87,6 +88,43 @@ TEST(ScreenModel, BehavesLikeTheDosConsole) {
          ClearToEndOfLine(s);
        },
        3, 1, 1, "ab"},
+      {"a screen sized to 120x40 wraps after column 120",
+       [&](Screen& s) {
+         ResizeScreen(s, 120, 40);
+         Put(s, eighty + eighty);
+       },
+       41, 2, 1, eighty + std::string(40, 'x')},
+      {"and scrolls from line 40",
+       [](Screen& s) {
+         ResizeScreen(s, 120, 40);
+         Put(s, "top\r\nsecond");
+         MoveCursor(s, 1, 40);
+         Put(s, "bottom\n");
+       },
+       7, 40, 39, "bottom"},
+      {"and moves down below line 25 without scrolling",
+       [](Screen& s) {
+         ResizeScreen(s, 120, 40);
+         Put(s, "top");
+         MoveCursor(s, 1, 30);
+         Put(s, "x\n");
+       },
+       2, 31, 1, "top"},
+      {"and takes moves to its last cell only",
+       [](Screen& s) {
+         ResizeScreen(s, 120, 40);
+         MoveCursor(s, 120, 40);
+         MoveCursor(s, 121, 1);
+         MoveCursor(s, 1, 41);
+       },
+       120, 40, 1, ""},
+      {"a size is kept between 80x25 and 255x100",
+       [](Screen& s) {
+         ResizeScreen(s, 60, 500);
+         MoveCursor(s, 80, 100);
+         MoveCursor(s, 81, 101);
+       },
+       80, 100, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -421,7 +421,7 @@ TEST_P(Refusals, EachWithOneLineAndItsExitCode) {
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(help.out.starts_with("usage: parmdump [--password] IMAGE\n")) << help.out;
   EXPECT_NE(help.out.find("bytes outside the settings are not compared"), std::string::npos);
-  EXPECT_TRUE(Dump({"--version"}).out.starts_with("parmdump (parmpatch) 3.2.1\nCopyright (C) "));
+  EXPECT_TRUE(Dump({"--version"}).out.starts_with("parmdump (parmpatch) 3.2.2\nCopyright (C) "));
   // Nothing is ever written: the directory holds what it held.
   EXPECT_EQ(Listing(),
             (std::set<std::string>{"FOREIGN.BIN", "GOOD.BIN", "OTHER.BIN", "TWICE.BIN", "folder",

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -53,10 +54,32 @@ struct Size {
 };
 constexpr Size kSizes[] = {{80, 25}, {120, 40}};
 
+// Where the screen's parts stand: at 80x25 the settings as the summary shows
+// them, the status area on lines 23 to 25; at 120x40 spread out, the status
+// area on the last three lines.
+struct Places {
+  int identity;     // Ident, Call, SSID
+  int first_param;  // PA01 to PA03
+  int param_step;   // lines from a row of parameters to the next
+  int column_step;  // columns from a column of parameters to the next
+  int password;     // the first of its two lines
+  int texts;        // the first of the texts' four lines
+  int status;       // the field's line and the key line follow
+};
+Places PlacesOf(Size size) {
+  if (size.width == 120) return Places{4, 7, 2, 40, 30, 33, 38};
+  return Places{3, 5, 1, 28, 17, 19, 23};
+}
+
 class EditPane : public TmuxPane {
  public:
   EditPane(const fs::path& directory, const std::string& arguments, Size size = {80, 25})
-      : TmuxPane(directory, Program(), "edit " + arguments, size.width, size.height) {}
+      : EditPane(directory, Program(), arguments, size) {}
+  // Another program of parmpatch's entry (a probe of the Windows build).
+  EditPane(const fs::path& directory, const fs::path& program, const std::string& arguments,
+           Size size)
+      : TmuxPane(directory, program, "edit " + arguments, size.width, size.height),
+        places_(PlacesOf(size)) {}
 
   // The run line given (job control: "set -m; ...; fg").
   EditPane(const fs::path& directory, const testing_support::RunLine& run_line)
@@ -85,6 +108,27 @@ class EditPane : public TmuxPane {
   }
   // The whole pane with its escape sequences.
   std::string Escaped() const { return Tmux("capture-pane -p -e -t run").out; }
+
+  // The lines of the screen's parts at the pane's size.
+  int Identity() const { return places_.identity; }
+  int ParamLine(int n) const { return places_.first_param + (n - 1) / 3 * places_.param_step; }
+  int Status() const { return places_.status; }
+  int Field() const { return places_.status + 1; }
+  int Keys() const { return places_.status + 2; }
+  int Texts() const { return places_.texts; }
+  int Column(int k) const { return k * places_.column_step + 1; }
+
+  // The window resized; the screen's parts then stand where they stand at
+  // that size.
+  void ResizeTo(Size size) {
+    Resize(size.width, size.height);
+    SizedAs(size);
+  }
+  // The screen's parts stand where they stand at that size.
+  void SizedAs(Size size) { places_ = PlacesOf(size); }
+
+ private:
+  Places places_ = PlacesOf(kSizes[0]);
 };
 
 class EditScreen : public ::testing::Test {
@@ -166,28 +210,29 @@ TEST_F(EditScreen, ASettingFoundChangedAndSavedKeepsWhatTheFileHolds) {
     ASSERT_EQ(::chmod((dir / "p.txt").c_str(), 0640), 0);
     {
       EditPane pane(dir, "p.txt --image " + ImageName(), c.size);
-      ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+      ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "5")));
       pane.Type("/frack");
       pane.Key("Enter");
-      ASSERT_TRUE(pane.Shows(23, "PA18 Frack: 1 to 15  (line 4)"));
+      ASSERT_TRUE(pane.Shows(pane.Status(), "PA18 Frack: 1 to 15  (line 4)"));
       EXPECT_TRUE(pane.Shows(
-          24, "time to wait for an acknowledgement before a frame is sent again (AX.25's T1)"));
+          pane.Field(),
+          "time to wait for an acknowledgement before a frame is sent again (AX.25's T1)"));
       pane.Key("Enter");
       pane.Key("BSpace");
       pane.Type("9");
       pane.Key("Enter");
-      ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
+      ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "9")));
       pane.Type("/PA19");
       pane.Key("Enter");
-      ASSERT_TRUE(pane.Shows(23, "PA19 Maxframe: 1 to 7  (the image's value)"));
+      ASSERT_TRUE(pane.Shows(pane.Status(), "PA19 Maxframe: 1 to 7  (the image's value)"));
       pane.Key("Enter");
       pane.Key("C-u");
       pane.Type("3");
       pane.Key("Enter");
-      ASSERT_TRUE(pane.Shows(23, "PA19 Maxframe: 1 to 7  (changed, not saved)"));
+      ASSERT_TRUE(pane.Shows(pane.Status(), "PA19 Maxframe: 1 to 7  (changed, not saved)"));
       EXPECT_EQ(Read("p.txt"), before) << "nothing is written before Ctrl-S";
       pane.Key("C-s");
-      ASSERT_TRUE(pane.Shows(23, "saved to p.txt"));
+      ASSERT_TRUE(pane.Shows(pane.Status(), "saved to p.txt"));
       pane.Key("C-q");
       EXPECT_EQ(pane.ExitCode(), 0);
       pane.ExpectTerminalAsBefore();
@@ -216,7 +261,7 @@ TEST_F(EditScreen, ARefusedValueLeavesTheFileAndTheScreensValue) {
     const fs::path& dir = NextDirectory();
     WriteFile(dir / "p.txt", before);
     EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), size);
-    ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
+    ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "5")));
     struct Refused {
       std::string find;
       std::string typed;
@@ -231,13 +276,13 @@ TEST_F(EditScreen, ARefusedValueLeavesTheFileAndTheScreensValue) {
     for (const Refused& r : refused) {
       SCOPED_TRACE(r.typed);
       pane.SetValue(r.find, r.typed);
-      ASSERT_TRUE(pane.Shows(23, r.reason));
-      EXPECT_EQ(pane.Line(24).substr(0, r.typed.size()), r.typed) << "the field stays";
+      ASSERT_TRUE(pane.Shows(pane.Status(), r.reason));
+      EXPECT_EQ(pane.Line(pane.Field()).substr(0, r.typed.size()), r.typed) << "the field stays";
       pane.Key("Escape");
-      ASSERT_TRUE(pane.Shows(25, "Arrows Tab move"));
+      ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
     }
-    EXPECT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "5")));
-    EXPECT_TRUE(pane.Shows(3, "SSID: 3"));
+    EXPECT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "5")));
+    EXPECT_TRUE(pane.Shows(pane.Identity(), "SSID: 3"));
     // Nothing changed: Ctrl-Q quits without a question.
     pane.Key("C-q");
     EXPECT_EQ(pane.ExitCode(), 0);
@@ -281,17 +326,17 @@ void EditImageAndSave(const EditPane& pane, const std::string& title, const fs::
   ASSERT_TRUE(pane.Shows(1, title));
   pane.Type("/call");
   pane.Key("Enter");
-  ASSERT_TRUE(pane.Shows(23, "MYID Call: up to 6 characters"));
+  ASSERT_TRUE(pane.Shows(pane.Status(), "MYID Call: up to 6 characters"));
   pane.Key("Enter");
   pane.Key("C-u");
   pane.Type("QX7NEW");
   pane.Key("Enter");
   pane.SetValue("PA18", "$9");
-  ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "9")));
-  EXPECT_TRUE(pane.Shows(3, "Call: QX7NEW"));
+  ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "9")));
+  EXPECT_TRUE(pane.Shows(pane.Identity(), "Call: QX7NEW"));
   EXPECT_FALSE(fs::exists(out)) << "nothing is written before Ctrl-S";
   pane.Key("C-s");
-  ASSERT_TRUE(pane.Shows(23, "saved to " + out.filename().string()));
+  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to " + out.filename().string()));
   pane.Key("C-q");
   EXPECT_EQ(pane.ExitCode(), 0);
   pane.ExpectTerminalAsBefore();
@@ -613,6 +658,130 @@ TEST_F(EditScreen, ASmallTerminalIsRefusedAndAResizeRedraws) {
   pane.ExpectTerminalAsBefore();
 }
 
+// Ctrl-S, the message that it saved, Ctrl-Q: the run ends with 0 and the
+// terminal as it was.
+void SaveAndQuit(const EditPane& pane, const std::string& name) {
+  pane.Key("C-s");
+  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to " + name));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
+// A window larger than 80x25 is used whole: the status area on its last
+// lines, the three columns of parameters and the identity's parts further
+// apart, a command text of 80 characters whole on one line.
+TEST_F(EditScreen, AWindowLargerThan80x25IsUsedWhole) {
+  std::string text;
+  for (int i = 0; text.size() < 80; ++i) text += static_cast<char>('A' + i % 26);
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\nPA17=3\r\nMYID=QX1NOD\r\nCMDT=" + text + "\r\n");
+  EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), kSizes[1]);
+  ASSERT_TRUE(pane.Shows(40, "Arrows Tab move  / find"));
+  EXPECT_TRUE(pane.Shows(38, "ALIA Ident: up to 6 characters  (not set)"));
+  EXPECT_EQ(pane.Line(pane.ParamLine(18)).find(ParamShown(18, "Frack", "5")), 80u) << pane.Dump();
+  EXPECT_EQ(pane.Line(pane.ParamLine(17)).find(ParamShown(17, "SlotTime", "3")), 40u)
+      << pane.Dump();
+  EXPECT_EQ(pane.Line(pane.Identity()).find("Call: QX1NOD"), 40u) << pane.Dump();
+  int command_line = pane.Texts() + (Routes() ? 1 : 3);
+  EXPECT_EQ(pane.Line(command_line), "CMDT: '" + text + "'") << pane.Dump();
+  EXPECT_EQ(pane.Line(command_line + 1),
+            Routes() ? "ZIEL:                                   DIGI:" : "");
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
+// A resize draws the screen anew for the new size, with nothing left of the
+// one before: from 80x25 to 120x40 and back the pane is as one started at
+// that size shows it; made smaller than 80x25 it shows the line saying so,
+// made large again the whole screen; an edit under way goes on.
+TEST_F(EditScreen, AResizeDrawsTheScreenAnewForTheNewSize) {
+  const std::string before = "; node\r\nPA18=5\r\n";
+  std::string started_at[2];
+  for (int i = 0; i < 2; ++i) {
+    const fs::path& dir = NextDirectory();
+    WriteFile(dir / "p.txt", before);
+    EditPane pane(dir, "p.txt", kSizes[i]);
+    ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+    started_at[i] = pane.Escaped();
+    pane.Key("C-q");
+    EXPECT_EQ(pane.ExitCode(), 0);
+  }
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", before);
+  EditPane pane(dir, "p.txt");
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  auto shows_as_started = [&](int i) {
+    bool same = static_cast<bool>(Eventually([&] { return pane.Escaped() == started_at[i]; }));
+    if (!same) ADD_FAILURE() << "not as started at its size\n" << pane.Escaped();
+    return same;
+  };
+  ASSERT_TRUE(shows_as_started(0));
+  pane.ResizeTo(kSizes[1]);
+  ASSERT_TRUE(shows_as_started(1));
+  pane.ResizeTo(kSizes[0]);
+  ASSERT_TRUE(shows_as_started(0));
+  pane.ResizeTo(Size{70, 20});
+  ASSERT_TRUE(Eventually([&] {
+    std::vector<std::string> lines = pane.Lines();
+    return lines[0] == "This program needs 80x25 and waits: the terminal is 70x20" &&
+           std::all_of(lines.begin() + 1, lines.end(),
+                       [](const std::string& l) { return l.empty(); });
+  })) << pane.Dump();
+  pane.ResizeTo(kSizes[1]);
+  ASSERT_TRUE(shows_as_started(1));
+  // In the field: the value typed stays in it on the field's new line.
+  pane.Type("/pa18");
+  pane.Key("Enter");
+  pane.Key("Enter");
+  pane.Key("C-u");
+  pane.Type("9");
+  ASSERT_TRUE(pane.Shows(pane.Status(), "PA18 Frack: 1 to 15; Enter takes it"));
+  pane.ResizeTo(kSizes[0]);
+  ASSERT_TRUE(pane.Shows(pane.Status(), "PA18 Frack: 1 to 15; Enter takes it"));
+  EXPECT_TRUE(pane.Shows(pane.Field(), "9"));
+  pane.Key("Enter");
+  ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "9")));
+  SaveAndQuit(pane, "p.txt");
+  EXPECT_EQ(Read("p.txt"), "; node\r\nPA18=9\r\n");
+}
+
+// The Windows console's window resized: Wine's console keeps its first size,
+// so window-probe.exe (parmpatch.exe with a window that the file "window"
+// sizes) makes the resizes, in a pane of 120x40: from 80x25 to 120x40, then
+// smaller than 80x25 (the line saying so) and large again; an edit goes on.
+TEST_F(EditScreen, AResizeOfTheConsolesWindowDrawsTheScreenAnew) {
+  if (!testing_support::ThroughRunner() || Program().extension() != ".exe") {
+    GTEST_SKIP() << "the Windows build under Wine";
+  }
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\n");
+  auto window = [&](Size size) {
+    WriteFile(dir / "window.new", std::to_string(size.width) + " " + std::to_string(size.height));
+    fs::rename(dir / "window.new", dir / "window");
+  };
+  window(kSizes[0]);
+  EditPane pane(dir, Program().parent_path() / "window-probe.exe", "p.txt", kSizes[1]);
+  pane.SizedAs(kSizes[0]);
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "5")));
+  window(kSizes[1]);
+  pane.SizedAs(kSizes[1]);
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  EXPECT_TRUE(Eventually([&] {
+    return pane.Line(pane.ParamLine(18)).find(ParamShown(18, "Frack", "5")) == 80;
+  })) << pane.Dump();
+  window(Size{70, 20});
+  ASSERT_TRUE(pane.Shows(1, "This program needs 80x25 and waits: the terminal is 70x20"));
+  window(kSizes[1]);
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  pane.SetValue("pa18", "9");
+  ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "9")));
+  SaveAndQuit(pane, "p.txt");
+  EXPECT_EQ(Read("p.txt"), "PA18=9\r\n");
+}
+
 // Ctrl-C ends the screen as it ends a patcher ("^C", 255), a signal with
 // 128 + the signal; unsaved changes are not saved, the terminal is restored.
 TEST_F(EditScreen, CtrlCAndSignalsEndItWithoutSavingAndRestoreTheTerminal) {
@@ -677,6 +846,30 @@ TEST_F(EditScreen, CtrlZStopsAndFgBringsTheScreenBack) {
   EXPECT_EQ(Read("p.txt"), "PA18=8\r\n");
 }
 
+// A window resized while the program is stopped is taken when fg continues
+// it: the screen is drawn for the new size.
+TEST_F(EditScreen, AWindowResizedWhileStoppedIsTakenAtFg) {
+  const fs::path& dir = NextDirectory();
+  WriteFile(dir / "p.txt", "PA18=5\r\n");
+  ASSERT_EQ(::mkfifo((dir / "go").c_str(), 0600), 0);
+  EditPane pane(dir, testing_support::RunLine{
+                         "set -m; " + EditPane::Command("p.txt") +
+                         "; code=$?; if [ $code = 148 ]; then : > stopped; read go < go; fg; "
+                         "code=$?; fi"});
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  pane.Key("C-z");
+  ASSERT_TRUE(Eventually([&] { return fs::exists(dir / "stopped"); })) << pane.Dump();
+  pane.ResizeTo(kSizes[1]);
+  WriteFile(dir / "go", "go\n");
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  EXPECT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "5")));
+  pane.ResizeTo(kSizes[0]);
+  ASSERT_TRUE(pane.Shows(pane.Keys(), "Arrows Tab move"));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
 // The keys that move between the settings, each from where the one before
 // left the cursor; F1 and ? show the keys, any key goes back.
 TEST_F(EditScreen, TheKeysMoveBetweenTheSettings) {
@@ -685,7 +878,7 @@ TEST_F(EditScreen, TheKeysMoveBetweenTheSettings) {
     const fs::path& dir = NextDirectory();
     WriteFile(dir / "p.txt", "PA18=5\r\n");
     EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), size);
-    ASSERT_TRUE(pane.Shows(23, "ALIA Ident:"));
+    ASSERT_TRUE(pane.Shows(pane.Status(), "ALIA Ident:"));
     struct Move {
       std::string keys;  // tmux's names
       std::string keyword;
@@ -700,16 +893,16 @@ TEST_F(EditScreen, TheKeysMoveBetweenTheSettings) {
     for (const Move& move : moves) {
       SCOPED_TRACE(move.keys);
       pane.Key(move.keys);
-      ASSERT_TRUE(pane.Shows(23, move.keyword + " ")) << pane.Dump();
+      ASSERT_TRUE(pane.Shows(pane.Status(), move.keyword + " ")) << pane.Dump();
     }
     for (const std::string key : {"F1", "?"}) {
       pane.Key(key == "?" ? "'?'" : key);
       ASSERT_TRUE(pane.Shows(3, "Keys")) << key;
       EXPECT_TRUE(pane.Shows(9, "Enter                     edit the value under the cursor"));
       pane.Key("x");
-      ASSERT_TRUE(pane.Shows(3, "Ident: ")) << key;
+      ASSERT_TRUE(pane.Shows(pane.Identity(), "Ident: ")) << key;
     }
-    EXPECT_TRUE(pane.Shows(23, "ALIA Ident:"));
+    EXPECT_TRUE(pane.Shows(pane.Status(), "ALIA Ident:"));
     pane.Key("C-q");
     EXPECT_EQ(pane.ExitCode(), 0);
     pane.ExpectTerminalAsBefore();

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -140,7 +141,8 @@ CommandResult TmuxPane::Tmux(const std::string& arguments) const {
 
 std::vector<std::string> TmuxPane::Lines() const {
   auto lines = SplitLines(Tmux("capture-pane -p -t run").out);
-  lines.resize(25);
+  // At least the 25 lines of the smallest screen; all of a larger pane's.
+  lines.resize(std::max<std::size_t>(lines.size(), 25));
   for (std::string& line : lines) line = TrimRight(line);
   return lines;
 }
@@ -151,7 +153,7 @@ std::string TmuxPane::Line(int n) const {
 
 std::string TmuxPane::Intensity(int n) const {
   auto lines = SplitLines(Tmux("capture-pane -p -e -t run").out);
-  lines.resize(25);
+  lines.resize(std::max<std::size_t>(lines.size(), 25));
   return BoldMarks(lines[static_cast<std::size_t>(n - 1)]);
 }
 

@@ -111,24 +111,39 @@ TEST(Drawing, SendsOnlyWhatChanged) {
   }
 }
 
+// The cells of the screen's size are those of the model.
+bool ShowsModel(const DrawnScreen& drawn, const Screen& screen) {
+  for (int line = 0; line < screen.lines; ++line) {
+    if (!SameCells(drawn.rows[line], screen.rows[line], screen.columns)) return false;
+  }
+  return drawn.columns == screen.columns && drawn.lines == screen.lines;
+}
+
 // Whatever the changes, the terminal ends up showing the model: the drawn
 // state after rendering equals the model, cell for cell.
+// So too on a screen sized to a larger window, drawn whole when sized anew.
 TEST(Drawing, TheTerminalEndsUpShowingTheModel) {
   terminal::LoadCapabilities(false);
-  Screen screen;
+  static Screen screen;
   ResetScreen(screen);
-  DrawnScreen drawn;
+  static DrawnScreen drawn;
   terminal::ResetDrawn(drawn, screen);
-  terminal::DrawBuffer buffer;
-  for (int round = 0; round < 40; ++round) {
-    MoveCursor(screen, 1 + (round * 37) % 80, 1 + (round * 11) % 25);
+  static terminal::DrawBuffer buffer;
+  for (int round = 0; round < 80; ++round) {
+    if (round == 40) {
+      ResizeScreen(screen, 120, 40);
+      EXPECT_TRUE(std::string(terminal::RenderChanges(screen, drawn, buffer))
+                      .starts_with("\x1b[0m\x1b[H\x1b[2J"));
+      ASSERT_TRUE(ShowsModel(drawn, screen));
+    }
+    MoveCursor(screen, 1 + (round * 37) % screen.columns, 1 + (round * 11) % screen.lines);
     if (round % 3 == 0) SetHighIntensity(screen);
     if (round % 4 == 0) SetNormalIntensity(screen);
     Put(screen,
         std::string(static_cast<std::size_t>(round * 7 % 90), static_cast<char>('a' + round % 26)));
-    if (round % 9 == 0) Put(screen, "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
+    if (round % 9 == 0) Put(screen, std::string(static_cast<std::size_t>(screen.lines), '\n'));
     (void)terminal::RenderChanges(screen, drawn, buffer);
-    ASSERT_EQ(drawn.rows, screen.rows) << "round " << round;
+    ASSERT_TRUE(ShowsModel(drawn, screen)) << "round " << round;
     EXPECT_EQ(drawn.column, screen.column);
     EXPECT_EQ(drawn.line, screen.line);
   }
@@ -154,7 +169,7 @@ TEST(Drawing, AResizeDrawsTheWholeScreenOrOneLine) {
   EXPECT_EQ(std::string(terminal::RenderWhole(screen, drawn, buffer)),
             "\x1b[0m\x1b[H\x1b[2J\x1b[24;1HEnter Patch Control File Name: AB\r\n(Exit if only "
             "<CR>)\x1b[24;34H\a");
-  EXPECT_EQ(drawn.rows, screen.rows);
+  EXPECT_TRUE(ShowsModel(drawn, screen));
   EXPECT_EQ(terminal::RenderChanges(screen, drawn, buffer), "");
 
   EXPECT_EQ(std::string(terminal::RenderTooSmall(70, 20, drawn, buffer)),

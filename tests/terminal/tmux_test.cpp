@@ -912,7 +912,7 @@ TEST_F(InTmux, HelpAndVersionAnswerWithoutTheScreen) {
   };
   const std::vector<Case> cases = {
       {"--help", Usage(), SeeTheManual()},
-      {"--version", name + " (parmpatch) 3.2.1",
+      {"--version", name + " (parmpatch) 3.2.2",
        "There is NO WARRANTY, to the extent permitted by law."},
   };
   for (const Case& c : cases) {
