@@ -47,6 +47,14 @@ cc -O2 -Wall -Wextra -Wpedantic -Werror -static-pie -o "$tools/floor" bench/floo
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/parmpatch-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# Every timed program runs from a copy, as an installation copies it: a
+# file fresh from the linker seems to be held by the page cache in small pieces:
+# the same bytes start 5 to 20 % slower than when copied (the more, the
+# larger the program).
+bin=$work/bin
+mkdir "$bin"
+cp "$static_build/parmpatch-i" "$static_build/parmpatch" "$tools/durable-copy" "$tools/floor" "$bin/"
+cp "$shared_build/parmpatch-i" "$bin/parmpatch-i-shared"
 cp examples/KX122I.BIN examples/NODE122I.TXT "$work/"
 cd "$work"
 
@@ -83,15 +91,15 @@ measure() {  # rounds, warmup, then the commands for alternate
 }
 echo "timing one pair ($rounds_one rounds) ..." >&2
 measure "$rounds_one" 20 \
-  -- static "$static_build/parmpatch-i" NODE122I.TXT OUT \
-  -- shared "$shared_build/parmpatch-i" NODE122I.TXT OUT \
-  -- durable "$tools/durable-copy" KX122I.BIN DURABLE.bin \
+  -- static "$bin/parmpatch-i" NODE122I.TXT OUT \
+  -- shared "$bin/parmpatch-i-shared" NODE122I.TXT OUT \
+  -- durable "$bin/durable-copy" KX122I.BIN DURABLE.bin \
   -- cp /bin/cp KX122I.BIN CP.bin
 echo "timing 127 pairs ($rounds_many rounds) ..." >&2
 measure "$rounds_many" 3 \
-  -- static "$static_build/parmpatch-i" "${pairs[@]}" \
-  -- shared "$shared_build/parmpatch-i" "${pairs[@]}" \
-  -- durable "$tools/durable-copy" KX122I.BIN "${copies[@]}" \
+  -- static "$bin/parmpatch-i" "${pairs[@]}" \
+  -- shared "$bin/parmpatch-i-shared" "${pairs[@]}" \
+  -- durable "$bin/durable-copy" KX122I.BIN "${copies[@]}" \
   -- cp "$work/cp-127"
 
 ms() { awk -v v="$1" 'BEGIN { printf "%.2f", v / 1000 }'; }
@@ -153,22 +161,22 @@ for name in "${many[@]}"; do many_reads+=(-r "$name"); done
 r=$rounds_cases
 echo "timing the further cases ($r rounds each) ..." >&2
 (cd crowded && "$tools/alternate" "$r" 2 \
-  -- new127 "$static_build/parmpatch-i" "${new_outputs[@]}" \
-  -- floor127 "$tools/floor" -r NODE122I.TXT KX122I.BIN "${new_copies[@]}") >crowded.txt
+  -- new127 "$bin/parmpatch-i" "${new_outputs[@]}" \
+  -- floor127 "$bin/floor" -r NODE122I.TXT KX122I.BIN "${new_copies[@]}") >crowded.txt
 note "$r" <crowded.txt
 measure "$rounds_one" 20 \
-  -- apply1 "$static_build/parmpatch" apply KX122I.BIN NODE122I.TXT -o APPLY.BIN \
-  -- patcher1 "$static_build/parmpatch-i" NODE122I.TXT PATCHER.BIN \
-  -- floor1 "$tools/floor" -r NODE122I.TXT KX122I.BIN FLOOR.BIN \
-  -- version "$static_build/parmpatch" --version \
-  -- patcherversion "$static_build/parmpatch-i" --version
+  -- apply1 "$bin/parmpatch" apply KX122I.BIN NODE122I.TXT -o APPLY.BIN \
+  -- patcher1 "$bin/parmpatch-i" NODE122I.TXT PATCHER.BIN \
+  -- floor1 "$bin/floor" -r NODE122I.TXT KX122I.BIN FLOOR.BIN \
+  -- version "$bin/parmpatch" --version \
+  -- patcherversion "$bin/parmpatch-i" --version
 measure "$r" 2 \
-  -- apply1000 "$static_build/parmpatch" apply KX122I.BIN "${many[@]}" -o MANY.BIN \
-  -- floor1000 "$tools/floor" "${many_reads[@]}" KX122I.BIN FLOORMANY.BIN
+  -- apply1000 "$bin/parmpatch" apply KX122I.BIN "${many[@]}" -o MANY.BIN \
+  -- floor1000 "$bin/floor" "${many_reads[@]}" KX122I.BIN FLOORMANY.BIN
 measure "$r" 2 \
-  -- longpatcher "$static_build/parmpatch-i" long.txt LONG.BIN \
-  -- longapply "$static_build/parmpatch" apply KX122I.BIN long.txt -o LONGAPPLY.BIN \
-  -- longcheck "$static_build/parmpatch" check long.txt \
+  -- longpatcher "$bin/parmpatch-i" long.txt LONG.BIN \
+  -- longapply "$bin/parmpatch" apply KX122I.BIN long.txt -o LONGAPPLY.BIN \
+  -- longcheck "$bin/parmpatch" check long.txt \
   -- wc /usr/bin/wc -l long.txt
 
 echo

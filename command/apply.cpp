@@ -300,7 +300,7 @@ int Apply(Run& run, const ApplyOptions& options) {
     return exit_codes::kUsage;
   }
 
-  auto file = std::make_unique<LoadedFile>();
+  auto file = std::make_unique_for_overwrite<LoadedFile>();
   LoadFile(run, options.image, *file);
   LoadedImage loaded;
   TakeImage(run, options.image, *file, options.bank, loaded,
@@ -330,18 +330,23 @@ int Apply(Run& run, const ApplyOptions& options) {
 
   image::FirmwareImage patched = loaded.image;
   image::ApplySettings(settings, profile, patched);
-  dump::DumpText changes = diff::DiffSettings({loaded.image, profile}, {patched, profile});
+  // The changes are told only when they are shown.
+  auto changes = [&] { return diff::DiffSettings({loaded.image, profile}, {patched, profile}); };
   if (options.dry_run) {
     output::Output out(platform::io::kStandardOutput);
-    WriteChanges(changes, out);
+    WriteChanges(changes(), out);
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }
   // A file of two banks is written whole, the other bank as it was.
-  PutBank(patched, options.bank, *file);
-  Save(run, options.output, file->view(), OutputFormat(options.format, options.output),
+  std::span<const std::uint8_t> written(patched);
+  if (file->banks() == 2) {
+    PutBank(patched, options.bank, *file);
+    written = file->view();
+  }
+  Save(run, options.output, written, OutputFormat(options.format, options.output),
        LastPart(options.output == kStandardOutputName ? options.image : options.output), read);
   if (options.verbose) {
-    WriteChanges(changes, errors);
+    WriteChanges(changes(), errors);
     (void)errors.Flush();
   }
   return exit_codes::kSuccess;

@@ -1,8 +1,8 @@
 // parmpatch apply's options; the operation is apply.cpp's.
-#include <CLI/CLI.hpp>
 #include <memory>
 
 #include "command/apply.h"
+#include "command/cli.h"
 #include "command/help.h"
 #include "command/subcommands.h"
 

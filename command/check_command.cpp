@@ -1,9 +1,9 @@
 // parmpatch check [--release i|e | --image IMAGE] [--for-patchers] FILE...: the findings of
 // patch control files before a flash.
-#include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
 
+#include "command/cli.h"
 #include "command/inputs.h"
 #include "command/operations.h"
 #include "command/subcommands.h"
@@ -58,7 +58,7 @@ void AddCheckCommand(CLI::App& app, Run& run) {
           Say(run, "check: --release and --image both name the release; give one");
           return exit_codes::kUsage;
         }
-        auto file = std::make_unique<LoadedFile>();
+        auto file = std::make_unique_for_overwrite<LoadedFile>();
         LoadFile(run, options->image, *file);
         LoadedImage loaded;
         TakeImage(run, options->image, *file, options->bank, loaded);

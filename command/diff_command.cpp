@@ -1,8 +1,8 @@
 // parmpatch diff OLD NEW: the settings in which two images differ, also
 // across the two releases.
-#include <CLI/CLI.hpp>
 #include <memory>
 
+#include "command/cli.h"
 #include "command/inputs.h"
 #include "command/operations.h"
 #include "command/subcommands.h"

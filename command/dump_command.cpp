@@ -1,8 +1,8 @@
 // parmpatch dump [--password] [-o FILE] IMAGE: the image's settings as a
 // patch control file that the release's patcher applies.
-#include <CLI/CLI.hpp>
 #include <memory>
 
+#include "command/cli.h"
 #include "command/inputs.h"
 #include "command/operations.h"
 #include "command/subcommands.h"

@@ -33,13 +33,13 @@
 // Exit codes: 0 quit; 64 wrong usage or no terminal of the size; 65 a
 // faulty line, or the image is not of the release asked for; 66 an input
 // cannot be read; 74 the terminal went away; 128 + n a signal.
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "command/apply.h"
+#include "command/cli.h"
 #include "command/dump.h"
 #include "command/edit_file.h"
 #include "command/edit_screen.h"

@@ -1,11 +1,11 @@
 #include "command/entry.h"
 
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <span>
 
+#include "command/cli.h"
 #include "command/help.h"
 #include "command/run.h"
 #include "command/subcommands.h"
@@ -33,9 +33,11 @@ std::string UsageError(const Run& run, std::string_view problem) {
   return MessageLine(run, {problem}) + MessageLine(run, {hint});
 }
 
-// The house help and version: --help for every command, --version too.
+// The house help and version: --help for every command, --version too. The
+// help flag is CLI11's own -h,--help (which a subcommand takes from its
+// parent) in the house words: made once, not made and then replaced.
 void GiveHelpAndVersion(CLI::App& app) {
-  app.set_help_flag("-h,--help", "display this help and exit");
+  app.get_help_ptr()->description("display this help and exit");
   app.set_version_flag("--version", VersionText(), "output version information and exit");
 }
 
@@ -173,6 +175,12 @@ std::string EmptyValue(const CLI::App& app, std::span<const char* const> argumen
   return {};
 }
 
+// --version alone, answered without a parser: building one was most of its
+// run.
+bool IsVersionAlone(int argc, const char* const* argv) {
+  return argc == 2 && argv[1] == std::string_view("--version");
+}
+
 int RunCommand(Run& run, int argc, char** argv) {
   ParsedLine parsed = ReadCommandLine(run, argc, argv);
   if (parsed.run) return run.action(run);
@@ -184,10 +192,7 @@ int RunCommand(Run& run, int argc, char** argv) {
 }  // namespace
 
 ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv, Building building) {
-  // --version alone is answered without a parser: building one was most of
-  // its run.
-  if (building == Building::kWhatTheLineNeeds && argc == 2 &&
-      argv[1] == std::string_view("--version")) {
+  if (building == Building::kWhatTheLineNeeds && IsVersionAlone(argc, argv)) {
     ParsedLine parsed;
     parsed.out = VersionText() + "\n";
     return parsed;
@@ -242,16 +247,21 @@ void AddReleaseOption(CLI::App& command, std::string& release, const std::string
 }
 
 int ProgramMain(int argc, char** argv) {
-  return ProgramMain(argc, argv, "parmpatch", RunCommand);
+  return ProgramMain(argc, argv, "parmpatch", RunCommand, IsVersionAlone);
 }
 
-int ProgramMain(int argc, char** argv, std::string_view program, CommandLine command_line) {
+int ProgramMain(int argc, char** argv, std::string_view program, CommandLine command_line,
+                TextOnlyLine text_only) {
   // With --password the node's password passes through memory: no core file
   // may hold it, and no other process of the user may read it.
   platform::MakeUndumpable();
   platform::TakeSystemArguments(argc, argv);
   platform::OpenClosedStandardDescriptors();
-  platform::signals::Install();
+  if (text_only != nullptr && text_only(argc, argv)) {
+    platform::signals::InstallForAText();
+  } else {
+    platform::signals::Install();
+  }
   Run run;
   run.program = program;
   int exit_code = 0;

@@ -30,8 +30,12 @@ struct ParsedLine {
 enum class Building : unsigned char { kWhatTheLineNeeds, kEverySubcommand };
 ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv,
                            Building building = Building::kWhatTheLineNeeds);
+// A command line that only writes a text and has nothing to undo
+// (parmpatch --version): none of its signals is caught.
+using TextOnlyLine = bool (*)(int argc, const char* const* argv);
 // A program of the same kind with a command line of its own (parmdump):
 // program is the name its error lines begin with.
-int ProgramMain(int argc, char** argv, std::string_view program, CommandLine command_line);
+int ProgramMain(int argc, char** argv, std::string_view program, CommandLine command_line,
+                TextOnlyLine text_only = nullptr);
 
 }  // namespace command

@@ -1,6 +1,7 @@
 #include "command/findings.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/text/ascii.h"
 
@@ -49,29 +50,38 @@ FindingText SettingName(const patchfile::LineEffect& effect) {
 }
 
 // A line and the same line as a person may see it (no password character):
-// what a finding quotes of a line is taken from the second.
-struct MaskedLine {
-  const Line& line;
-  Line masked;
-
-  explicit MaskedLine(const Line& of) : line(of), masked(of) { patchfile::MaskPassword(masked); }
+// what a finding quotes of a line is taken from the second, which is made
+// when a finding first quotes it (most lines have none).
+class MaskedLine {
+ public:
+  explicit MaskedLine(const Line& of) : line(of) {}
   // The same columns of the masked line.
   std::string_view Of(std::string_view part) const {
     if (part.empty()) return {};
+    if (!masked_) {
+      masked_ = line;
+      patchfile::MaskPassword(*masked_);
+    }
     auto at = static_cast<std::size_t>(part.data() - line.view().data());
-    return masked.view().substr(at, part.size());
+    return masked_->view().substr(at, part.size());
   }
+
+  const Line& line;
+
+ private:
+  mutable std::optional<Line> masked_;
 };
 
 // A value of more characters than its setting holds: the reader keeps the
 // first ones. A call sign is shown whole; a text by its length alone.
-void FindCut(LineFindings& found, std::string_view name, bool call_sign, std::string_view written,
-             std::size_t capacity, std::string_view kept) {
+// written and kept are columns of the line.
+void FindCut(LineFindings& found, std::string_view name, bool call_sign, const MaskedLine& shown,
+             std::string_view written, std::size_t capacity, std::string_view kept) {
   if (written.size() <= capacity) return;
   FindingText text(name);
   if (call_sign) {
     text.Append(": the call sign ");
-    AppendQuoted(text, written);
+    AppendQuoted(text, shown.Of(written));
     text.Append(" is ");
   } else {
     text.Append(": the text is ");
@@ -82,17 +92,20 @@ void FindCut(LineFindings& found, std::string_view name, bool call_sign, std::st
   text.Append(" holds ");
   text.AppendDecimal(static_cast<unsigned>(capacity));
   text.Append(", and ");
-  AppendQuoted(text, kept);
+  AppendQuoted(text, shown.Of(kept));
   text.Append(" is kept");
   found.Add(false, text.view());
 }
 
 // A call sign of other characters than A-Z and 0-9, which the node sends as
-// it stands; shown is the same call sign as a person may see it.
+// it stands; shown (made only then) is the same call sign as a person may
+// see it.
+template <typename ShownCall>
 void FindCallCharacters(LineFindings& found, std::string_view name, std::string_view call,
-                        std::string_view shown) {
+                        const ShownCall& shown_call) {
   for (std::size_t i = 0; i < call.size(); ++i) {
     if (IsCallCharacter(call[i])) continue;
+    std::string_view shown = shown_call();
     FindingText text(name);
     text.Append(": the call sign ");
     AppendQuoted(text, shown);
@@ -104,10 +117,10 @@ void FindCallCharacters(LineFindings& found, std::string_view name, std::string_
   }
 }
 
-// A byte outside printable ASCII in a text, which goes on the air as it
-// stands; shown_value false for the password, which is never shown.
+// A byte outside printable ASCII in a text (columns of the line), which goes
+// on the air as it stands; shown null for the password, which is never shown.
 void FindUnprintable(LineFindings& found, std::string_view name, std::string_view value,
-                     std::string_view shown, bool shown_value) {
+                     const MaskedLine* shown) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (platform::IsPrintable(value[i])) continue;
     FindingText text(name);
@@ -115,9 +128,9 @@ void FindUnprintable(LineFindings& found, std::string_view name, std::string_vie
     text.AppendDecimal(static_cast<unsigned>(patchfile::kValueColumn + i));
     text.Append(" holds the byte ");
     text.AppendDecimal(static_cast<unsigned char>(value[i]));
-    if (shown_value) {
+    if (shown != nullptr) {
       text.Append(" (");
-      text.AppendVisible(shown.substr(i, 1));
+      text.AppendVisible(shown->Of(value.substr(i, 1)));
       text.Append(')');
     }
     text.Append(
@@ -136,10 +149,11 @@ void FindInValue(LineFindings& found, const MaskedLine& shown, const Keyword& ke
       std::string_view word = WordFromValueColumn(line);
       std::string_view kept = line.Columns(patchfile::kValueColumn, patchfile::kCallEndColumn);
       if (word.size() > image::kCallCapacity) {
-        FindCut(found, name, true, shown.Of(word), image::kCallCapacity, shown.Of(kept));
+        FindCut(found, name, true, shown, word, image::kCallCapacity, kept);
         return;
       }
-      FindCallCharacters(found, name, TrimmedRight(kept), shown.Of(TrimmedRight(kept)));
+      std::string_view call = TrimmedRight(kept);
+      FindCallCharacters(found, name, call, [&] { return shown.Of(call); });
       return;
     }
     case ValueForm::kSsid:
@@ -150,7 +164,7 @@ void FindInValue(LineFindings& found, const MaskedLine& shown, const Keyword& ke
           line[patchfile::kLongTextEndColumn] != ' ') {
         found.Add(false, "PWRD: more than 80 characters without a blank; the first 80 are kept");
       }
-      FindUnprintable(found, name, value, {}, false);
+      FindUnprintable(found, name, value, nullptr);
       return;
     }
     case ValueForm::kConnectText:
@@ -159,8 +173,8 @@ void FindInValue(LineFindings& found, const MaskedLine& shown, const Keyword& ke
       std::size_t capacity = keyword.last_column - patchfile::kValueColumn + 1;
       std::string_view written = TrimmedRight(line.Columns(patchfile::kValueColumn, line.size()));
       std::string_view kept = line.Columns(patchfile::kValueColumn, keyword.last_column);
-      FindCut(found, name, false, written, capacity, shown.Of(kept));
-      FindUnprintable(found, name, kept, shown.Of(kept), true);
+      FindCut(found, name, false, shown, written, capacity, kept);
+      FindUnprintable(found, name, kept, &shown);
       return;
     }
     case ValueForm::kRouteCall: {
@@ -169,8 +183,8 @@ void FindInValue(LineFindings& found, const MaskedLine& shown, const Keyword& ke
       std::size_t call_end = dash != std::string_view::npos && dash < end ? dash : end;
       std::string_view written = line.Columns(patchfile::kValueColumn, call_end);
       if (written.size() > image::kCallCapacity) {
-        FindCut(found, name, true, shown.Of(written), image::kCallCapacity,
-                shown.Of(written.substr(0, image::kCallCapacity)));
+        FindCut(found, name, true, shown, written, image::kCallCapacity,
+                written.substr(0, image::kCallCapacity));
         return;
       }
       // The call sign as the reader takes it: up to the "-" even beyond the
@@ -179,17 +193,21 @@ void FindInValue(LineFindings& found, const MaskedLine& shown, const Keyword& ke
       if (d > patchfile::kRouteDashLimitColumn) d = patchfile::kRouteDashLimitColumn;
       std::string_view columns = line.Columns(patchfile::kValueColumn, d - 1);
       image::CallText call(columns);
-      image::CallText shown_call(shown.Of(columns));
-      for (std::size_t i = 0; i < call.size(); ++i) {
-        call[i] = platform::UpperCase(call[i]);
-        shown_call[i] = platform::UpperCase(shown_call[i]);
-      }
+      for (std::size_t i = 0; i < call.size(); ++i) call[i] = platform::UpperCase(call[i]);
       std::string_view stored = TrimmedRight(call.view());
-      std::string_view shown_stored = shown_call.view().substr(0, stored.size());
+      // The stored call sign as a person may see it.
+      image::CallText shown_call;
+      auto shown_stored = [&] {
+        shown_call = image::CallText(shown.Of(columns));
+        for (std::size_t i = 0; i < shown_call.size(); ++i) {
+          shown_call[i] = platform::UpperCase(shown_call[i]);
+        }
+        return shown_call.view().substr(0, stored.size());
+      };
       if (end < patchfile::kValueColumn) {
         FindingText text(name);
         text.Append(": a blank in column 5 ends the value before it begins, so ");
-        AppendQuoted(text, shown_stored);
+        AppendQuoted(text, shown_stored());
         text.Append(" and SSID 0 are stored");
         found.Add(false, text.view());
         return;

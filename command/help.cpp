@@ -1,7 +1,6 @@
 #include "command/help.h"
 
-#include <CLI/CLI.hpp>
-
+#include "command/cli.h"
 #include "platform/process/exit_codes.h"
 #include "platform/process/process.h"
 #include "profiles/firmware_profile.h"

@@ -25,6 +25,19 @@ std::string ShownName(const Run& run, std::string_view name) {
 
 namespace {
 
+// The bytes of a file's start that tell its format.
+constexpr std::size_t kFormatTold = 600;
+
+constexpr bool NoSignonHoldsThePaddingByte() {
+  for (const profiles::FirmwareProfile* profile : profiles::kReleases) {
+    if (profile->signon.find(static_cast<char>(image::kPastEndByte)) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(NoSignonHoldsThePaddingByte());
+
 // Reads a record file on to its end, from the first piece already read.
 void ReadRecords(Run& run, std::string_view shown, std::span<const std::uint8_t> first,
                  LoadedFile& file) {
@@ -111,22 +124,30 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
     RefuseFile(run, shown, error, exit_codes::kNoInput);
   }
   file.identity = files::IdentityOf(run.input);
-  // One byte more than a 27C512 holds tells a file of two banks from a
-  // longer one, which the patchers read as its first 32768 bytes.
-  std::array<std::uint8_t, image::kEpromSize + 1> first;
+  // The first read tells the format; the bytes are then taken from the
+  // input's buffer straight into the file's.
+  std::span<const std::uint8_t> start;
+  if (int error = files::PeekBytes(run.input, kFormatTold, start); error != 0) {
+    files::Release(run.input);
+    RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+  }
+  file.format = image::FormatOfContent(start);
+  if (file.format != image::RecordFormat::kBinary) {
+    file.file_size = 0;
+    ReadRecords(run, shown, {}, file);
+    return;
+  }
   std::size_t got = 0;
-  if (int error = files::ReadBytes(run.input, first.data(), first.size(), got); error != 0) {
+  if (int error = files::ReadBytes(run.input, file.bytes.data(), file.bytes.size(), got);
+      error != 0) {
     files::Release(run.input);
     RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
   }
   file.file_size = got;
-  file.format = image::FormatOfContent({first.data(), std::min<std::size_t>(got, 600)});
-  if (file.format != image::RecordFormat::kBinary) {
-    ReadRecords(run, shown, {first.data(), got}, file);
-    return;
-  }
+  // A file longer than a 27C512 is read as its first 32768 bytes; the rest
+  // is only counted.
   std::uint8_t rest[4096];
-  for (std::size_t more = got; more != 0;) {
+  for (std::size_t more = got == file.bytes.size() ? 1 : 0; more != 0;) {
     if (int error = files::ReadBytes(run.input, rest, sizeof rest, more); error != 0) {
       files::Release(run.input);
       RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
@@ -138,13 +159,13 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
     RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
   }
   file.size = file.file_size == image::kEpromSize ? image::kEpromSize : image::kBankSize;
-  std::copy_n(first.begin(), std::min(got, file.size), file.bytes.begin());
   if (got < file.size) {
     std::fill(file.bytes.begin() + static_cast<long>(got),
               file.bytes.begin() + static_cast<long>(file.size), image::kPastEndByte);
   }
-  file.given.reset();
-  for (std::size_t i = 0; i < file.size; ++i) file.given[i] = true;
+  // Every byte of the size is given: the low bits of the set.
+  file.given.set();
+  file.given >>= image::kEpromSize - file.size;
   file.not_given = 0;
 }
 
@@ -229,6 +250,9 @@ int OpenPatchFile(Run& run, std::string_view name,
     files::Release(run.input);
     return error;
   }
+  // A file that ends before the signon's window holds none: the byte 26
+  // that pads it is in no signon.
+  if (start.size() <= image::kSignonFirstOffset) return 0;
   image::FirmwareImage as_image;
   std::copy(start.begin(), start.end(), as_image.begin());
   std::fill(as_image.begin() + static_cast<long>(start.size()), as_image.end(),

@@ -59,8 +59,10 @@ enum class OtherSize : unsigned char {
 // image of 32768 bytes (a shorter binary filled up with 26, as the patchers
 // read it; a record file's bytes that no record gives 0xFF, the erased
 // EPROM).
+// Made with std::make_unique_for_overwrite: only the bytes of the size are
+// ever read, and LoadFile writes them all.
 struct LoadedFile {
-  image::EpromBuffer bytes{};
+  image::EpromBuffer bytes;
   image::GivenBytes given;
   image::RecordFormat format = image::RecordFormat::kBinary;
   std::size_t size = image::kBankSize;     // 32768 or 65536

@@ -1,7 +1,7 @@
 // parmpatch map's options; the operation is map.cpp's.
-#include <CLI/CLI.hpp>
 #include <memory>
 
+#include "command/cli.h"
 #include "command/map.h"
 #include "command/subcommands.h"
 

@@ -81,7 +81,7 @@ struct Shown {
 // A bank of a file of two that holds no known release is shown without
 // settings (its profile nullptr); a file of one image must be one.
 void AddImages(Run& run, const std::string& name, int bank, std::vector<Shown>& shown) {
-  auto file = std::make_unique<LoadedFile>();
+  auto file = std::make_unique_for_overwrite<LoadedFile>();
   LoadFile(run, name, *file);
   int first = bank;
   int last = bank;

@@ -1,7 +1,7 @@
 // parmpatch show's options; the operation is show.cpp's.
-#include <CLI/CLI.hpp>
 #include <memory>
 
+#include "command/cli.h"
 #include "command/show.h"
 #include "command/subcommands.h"
 

@@ -1,7 +1,8 @@
 // The subcommands of parmpatch, one file each.
 //
 // How a subcommand is added (say `frob`, in command/frob_command.cpp):
-//  1. Write `void AddFrobCommand(CLI::App& app, Run& run)`. It makes the
+//  1. Write `void AddFrobCommand(CLI::App& app, Run& run)` (CLI11 comes
+//     from command/cli.h, never from <CLI/CLI.hpp> itself). It makes the
 //     subcommand with AddSubcommand (which gives it --help and --version in
 //     the house style), adds its options and positionals (each with a
 //     type_name for the help, and a description), keeping their values in

@@ -1,5 +1,7 @@
 #include "patchfile/reader.h"
 
+#include <cstring>
+
 #include "patchfile/number_reader.h"
 #include "platform/text/ascii.h"
 
@@ -15,8 +17,12 @@ std::size_t ValueEnd(const Line& line) {
   return blank == std::string_view::npos ? line.size() : blank;
 }
 
+// Each line is compared with every keyword: the first character tells most
+// of them apart before the rest is compared.
 bool BeginsWith(const Line& line, std::string_view word) {
-  return line.view().substr(0, word.size()) == word && line.size() >= word.size();
+  if (word.empty()) return true;
+  return line.size() >= word.size() && line[0] == word[0] &&
+         std::memcmp(line.view().data() + 1, word.data() + 1, word.size() - 1) == 0;
 }
 
 std::string_view ValueOf(const Line& line, const Keyword& keyword) {

@@ -40,6 +40,11 @@ inline constexpr int kBrokenPipe = SIGPIPE;
 #endif
 
 void Install();
+// For a run that writes one text and has nothing to undo (--version), only
+// what its write needs: on Linux SIGPIPE and SIGXFSZ ignored, as Install
+// ignores them, so that its write fails as any run's does, while every
+// other signal keeps its default action; on Windows all of Install.
+void InstallForAText();
 // The first ending signal caught and not yet acted on, or 0.
 int Pending();
 // The pending signal was sent by the terminal driver for a key typed at the

@@ -137,6 +137,15 @@ void MakeSets() {
   state.sets_made = true;
 }
 
+// A write into a pipe that nobody reads, or past the limit of a file's
+// size, fails instead of ending the process.
+void IgnoreWriteSignals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int signal_number : kIgnored) sys::calls.sigaction(signal_number, &ignore, nullptr);
+}
+
 }  // namespace
 
 void Install() {
@@ -161,11 +170,12 @@ void Install() {
   sigemptyset(&crash.sa_mask);
   crash.sa_flags = SA_SIGINFO;
   for (int signal_number : kCrash) (void)CatchUnlessIgnored(signal_number, crash);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  for (int signal_number : kIgnored) sys::calls.sigaction(signal_number, &ignore, nullptr);
+  IgnoreWriteSignals();
   sys::calls.pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void InstallForAText() {
+  IgnoreWriteSignals();
 }
 
 int Pending() {

@@ -120,6 +120,11 @@ void Install() {
   sys::calls.SetConsoleCtrlHandler(Handler, TRUE);
 }
 
+// The waits of a write take the event that Install makes.
+void InstallForAText() {
+  Install();
+}
+
 int Pending() {
   return static_cast<int>(noted.pending);
 }

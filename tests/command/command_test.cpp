@@ -265,17 +265,32 @@ TEST_P(Command, NamesAsGivenAndStandardInput) {
   EXPECT_EQ(substituted.status, 0) << substituted.out;
   EXPECT_TRUE(substituted.out.starts_with("; /dev/fd/")) << substituted.out;
   EXPECT_TRUE(substituted.out.ends_with(rest)) << substituted.out;
-  // A reader that has gone away (| head) ends the run quietly, as SIGPIPE
-  // would: standard output is a pipe whose reading end is closed.
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  ::close(ends[0]);
-  int err = ::open((dir() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t shown = testing_support::StartProcess(Parmpatch(), {"show", "X"}, dir(), ends[1], err);
-  ::close(ends[1]);
-  ::close(err);
-  EXPECT_EQ(testing_support::WaitWithin(shown, 20s), 128 + SIGPIPE);
-  EXPECT_EQ(testing_support::ReadText(dir() / "err"), "");
+  // A reader that has gone away (| head) ends the run quietly with the code
+  // that SIGPIPE would give, though the program ends itself: standard output
+  // is a pipe whose reading end is closed. --version, which catches no
+  // signal, too.
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"show", "X"}, std::vector<std::string>{"--version"}}) {
+    SCOPED_TRACE(line.front());
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    int err = ::open((dir() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t shown = testing_support::StartProcess(Parmpatch(), line, dir(), ends[1], err);
+    ::close(ends[1]);
+    ::close(err);
+    int status = 0;
+    bool ended =
+        testing_support::Eventually([&] { return ::waitpid(shown, &status, WNOHANG) != 0; }, 20s);
+    if (!ended) {
+      ::kill(shown, SIGKILL);
+      ::waitpid(shown, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(testing_support::ExitCodeOf(status), 128 + SIGPIPE);
+    EXPECT_EQ(testing_support::ReadText(dir() / "err"), "");
+  }
 }
 
 TEST_P(Command, DumpIntoAFileThatHoldsThePasswordIsForItsOwnerAlone) {
