@@ -281,8 +281,17 @@ bool IsResolvedBySystem(int directory, std::string_view target, Purpose purpose)
   return sys::calls.fstatfs(directory, &file_system) == 0 && file_system.f_type == PROC_SUPER_MAGIC;
 }
 
-int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info) {
-  int descriptor = sys::calls.openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+// Opens a directory of a walk: readable where the user may read it, so that
+// the save of an output in it syncs it through the descriptor of its lookup;
+// else for lookups only (O_PATH), which takes a directory the user may only
+// search.
+int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info,
+                  bool& readable) {
+  int descriptor = sys::calls.openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  readable = descriptor >= 0;
+  if (!readable) {
+    descriptor = sys::calls.openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  }
   if (descriptor < 0) return errno;
   directory.Reset(descriptor);
   return sys::calls.fstat(descriptor, &info) == 0 ? 0 : errno;
@@ -343,6 +352,7 @@ struct Walk {
   bool linux_name = false;  // taken exactly as given: every part as spelled
   io::Descriptor directory;
   struct stat directory_info {};
+  bool directory_readable = false;  // not only for lookups (O_PATH)
 };
 
 struct Part {
@@ -427,7 +437,9 @@ int FollowLink(Walk& walk, const Name& name, bool last, Purpose purpose, struct 
   // A relative target is relative to the directory that holds the link,
   // which is the current one; an absolute one starts again at the root.
   if (points_to.front() == '/') {
-    if (int error = OpenDirectory(AT_FDCWD, "/", walk.directory, walk.directory_info); error != 0) {
+    if (int error = OpenDirectory(AT_FDCWD, "/", walk.directory, walk.directory_info,
+                                  walk.directory_readable);
+        error != 0) {
       return error;
     }
   }
@@ -474,7 +486,7 @@ int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules r
   walk.linux_name = rules == NameRules::kLinux;
   for (char c : name_given) walk.remaining.Append(c == '\\' && !walk.linux_name ? '/' : c);
   if (int error = OpenDirectory(AT_FDCWD, walk.remaining[0] == '/' ? "/" : ".", walk.directory,
-                                walk.directory_info);
+                                walk.directory_info, walk.directory_readable);
       error != 0) {
     return error;
   }
@@ -489,8 +501,8 @@ int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules r
     if (part.text.size() > NAME_MAX) return ENAMETOOLONG;
     if (part.text == "." || part.text == "..") {
       if (part.text == "..") {
-        if (int error =
-                OpenDirectory(walk.directory.get(), "..", walk.directory, walk.directory_info);
+        if (int error = OpenDirectory(walk.directory.get(), "..", walk.directory,
+                                      walk.directory_info, walk.directory_readable);
             error != 0) {
           return error;
         }
@@ -532,7 +544,7 @@ int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules r
     }
     if (!S_ISDIR(info.st_mode)) return ENOTDIR;
     if (int error = OpenDirectory(walk.directory.get(), CName(name).chars, walk.directory,
-                                  walk.directory_info);
+                                  walk.directory_info, walk.directory_readable);
         error != 0) {
       return error;
     }
@@ -544,6 +556,7 @@ int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules r
   }
   found.directory = std::move(walk.directory);
   found.directory_info = walk.directory_info;
+  found.directory_readable = walk.directory_readable;
   return 0;
 }
 
