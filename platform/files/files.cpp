@@ -30,8 +30,16 @@ constexpr int kTemporaryAttempts = 100;
 // ".NAME.XXXXXX" (temporary_name.h), the name cut so that the whole fits.
 Name TemporaryName(const Name& name) {
   TemporaryRandom random;
-  if (sys::calls.getrandom(random, sizeof random, GRND_NONBLOCK) !=
-      static_cast<ssize_t>(sizeof random)) {
+  if (state.random_left < sizeof random &&
+      sys::calls.getrandom(state.random.data(), state.random.size(), GRND_NONBLOCK) ==
+          static_cast<ssize_t>(state.random.size())) {
+    state.random_left = state.random.size();
+  }
+  if (state.random_left >= sizeof random) {
+    std::memcpy(random, state.random.data() + state.random.size() - state.random_left,
+                sizeof random);
+    state.random_left -= sizeof random;
+  } else {
     timespec now{};
     sys::calls.clock_gettime(CLOCK_MONOTONIC, &now);
     FillFromSeed(static_cast<std::uint64_t>(now.tv_nsec) ^

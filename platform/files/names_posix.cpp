@@ -54,15 +54,28 @@ CName::CName(std::string_view text) {
   chars[length] = '\0';
 }
 
+namespace {
+
+// The user the process runs as, asked once.
+uid_t User() {
+  if (!state.user_known) {
+    state.user = sys::calls.geteuid();
+    state.user_known = true;
+  }
+  return state.user;
+}
+
+}  // namespace
+
 bool OthersCanChange(const struct stat& directory) {
   if ((directory.st_mode & (S_IWGRP | S_IWOTH)) != 0) return true;
-  return directory.st_uid != sys::calls.geteuid() && directory.st_uid != 0;
+  return directory.st_uid != User() && directory.st_uid != 0;
 }
 
 namespace {
 
 bool BelongsToUserOrOwnerOf(const struct stat& entry, const struct stat& directory) {
-  return entry.st_uid == sys::calls.geteuid() || entry.st_uid == directory.st_uid;
+  return entry.st_uid == User() || entry.st_uid == directory.st_uid;
 }
 
 // Another user's entry in a directory others can change: one that may have
@@ -180,7 +193,8 @@ void Forget(Listing& listing) {
 // directory went, is read again when next needed.
 void TakeNews() {
   alignas(inotify_event) char news[4096];
-  for (;;) {
+  constexpr std::size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
+  for (bool drained = false; !drained;) {
     ssize_t got = sys::calls.read(state.watcher, news, sizeof news);
     if (got <= 0) {
       if (got < 0 && errno == EINTR) continue;
@@ -188,6 +202,9 @@ void TakeNews() {
       for (Listing& listing : state.listings) Forget(listing);  // what is lost is unknown
       return;
     }
+    // A read gives every event that fits: with room left for the largest,
+    // none was waiting beyond these.
+    drained = sizeof news - static_cast<std::size_t>(got) >= kLargestEvent;
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(news + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -336,7 +353,7 @@ bool Found::InDirectoryOthersCanChange() const {
 }
 
 bool Found::BelongsToUser() const {
-  return info.st_uid == sys::calls.geteuid();
+  return info.st_uid == User();
 }
 
 namespace {
@@ -418,7 +435,7 @@ int FollowLink(Walk& walk, const Name& name, bool last, Purpose purpose, struct 
                Found& found, bool& resolved) {
   resolved = false;
   if (PlantedByOthers(info, walk.directory_info)) return kErrorOthersFile;
-  if (last && OthersCanChange(walk.directory_info) && info.st_uid != sys::calls.geteuid()) {
+  if (last && OthersCanChange(walk.directory_info) && info.st_uid != User()) {
     found.through_others_link = true;
   }
   if (++walk.links > kMostLinks) return ELOOP;
@@ -469,7 +486,7 @@ bool OpenInPlace(std::string_view name, NameRules rules, io::Descriptor& opened,
   if (descriptor < 0) return false;
   io::Descriptor file(descriptor);
   if (sys::calls.fstat(descriptor, &info) != 0) return false;
-  if (rules == NameRules::kDos && info.st_uid != sys::calls.geteuid()) {
+  if (rules == NameRules::kDos && info.st_uid != User()) {
     struct stat directory_info {};
     if (sys::calls.fstatat(AT_FDCWD, ".", &directory_info, 0) != 0) return false;
     if (PlantedByOthers(info, directory_info)) return false;
