@@ -186,6 +186,13 @@ int Close(OutputFile& file);
 // the renames may not survive a power cut); the others are synced all the
 // same. The program calls it on every way out.
 int SyncDirectories();
+// No more names will be looked up in this run (the last output is created):
+// the watches that kept the listings of the directories read for names in
+// other letter case true are dropped now. The system frees a watch only after a wait of some
+// milliseconds, which the last save and the directory syncs then hide; a watch still held at the
+// end makes the end of the process wait for it. A name looked up after all
+// has its directory read again.
+void EndLookups();
 // Removes an unfinished output file (after an error); the output name keeps
 // its earlier content. Never fails. A temporary file that cannot be removed
 // (an append-only directory, a file system turned read-only) is made its

@@ -289,6 +289,14 @@ bool MayHoldVariant(int directory, const struct stat& directory_info, std::strin
   return listing == nullptr || MayHold(*listing, part);
 }
 
+}  // namespace
+
+void EndLookups() {
+  for (Listing& listing : state.listings) Forget(listing);
+}
+
+namespace {
+
 // A link of /proc that is opened by its own name, for the system to resolve:
 // always to read; to create, when it stands for a pipe, a socket or another
 // object without a path (its target reads "pipe:[1234]").
