@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -159,13 +160,19 @@ int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
 
 namespace {
 
+constexpr unsigned kMemoryDevices = 1;  // the major number of Linux's memory devices
+
 // How a descriptor is written, from its kind and its flags (flags: F_GETFL's,
 // -1 when unknown).
 Writing WritingOf(int descriptor, int& flags) {
   struct stat info;
-  bool regular = sys::calls.fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  bool known = sys::calls.fstat(descriptor, &info) == 0;
+  // The memory devices (/dev/null, /dev/zero, /dev/full) take or refuse
+  // every write at once, as a regular file does.
+  bool at_once = known && (S_ISREG(info.st_mode) ||
+                           (S_ISCHR(info.st_mode) && major(info.st_rdev) == kMemoryDevices));
   flags = sys::calls.fcntl(descriptor, F_GETFL, 0);
-  if (regular) return Writing::kAtOnce;
+  if (at_once) return Writing::kAtOnce;
   return flags >= 0 && (flags & O_NONBLOCK) != 0 ? Writing::kWhenFull : Writing::kWaitFirst;
 }
 
