@@ -83,13 +83,14 @@ int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got);
 int WriteSome(int descriptor, std::string_view& bytes);
 
 // How a descriptor's writes go, learnt once by whoever keeps the descriptor
-// (LearnWriting, or known from how it was opened): a regular file is written
-// at once; a non-blocking one is written first and waited for only when it
-// takes nothing; a blocking pipe or terminal that the program does not own is
-// waited for before each write, no more than PIPE_BUF at a time. kAsked
-// learns it at each write. Standard output and standard error are learnt at
-// their first write in a run, each written through a description of its own
-// that never blocks where the system gives one.
+// (LearnWriting, or known from how it was opened): a regular file (or a
+// memory device, /dev/null) is written at once; a non-blocking one is written
+// first and waited for only when it takes nothing; a blocking pipe or
+// terminal that the program does not own is waited for before each write, no
+// more than PIPE_BUF at a time. kAsked learns it at each write. Standard
+// output and standard error are learnt at their first write in a run; a
+// blocking pipe or terminal among them is written through a description of
+// its own that never blocks, where the system gives one.
 enum class Writing : std::uint8_t { kAsked, kAtOnce, kWhenFull, kWaitFirst };
 Writing LearnWriting(int descriptor);
 int WriteSome(int descriptor, std::string_view& bytes, Writing writing);
