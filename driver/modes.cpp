@@ -189,6 +189,7 @@ void AutomaticRun(Run& run) {
     if (int error = files::Create(state.CurrentFileName.view(), state.OutputFile); error != 0) {
       RefuseFile("cannot create ", state.CurrentFileName.view(), error, kExitCantCreate);
     }
+    if (state.ArgIndex + 2 > count) files::EndLookups();  // the last output is created
     SaveImage(run);
   } while (state.ArgIndex + 2 <= count);
 }

@@ -30,8 +30,16 @@ constexpr int kTemporaryAttempts = 100;
 // ".NAME.XXXXXX" (temporary_name.h), the name cut so that the whole fits.
 Name TemporaryName(const Name& name) {
   TemporaryRandom random;
-  if (sys::calls.getrandom(random, sizeof random, GRND_NONBLOCK) !=
-      static_cast<ssize_t>(sizeof random)) {
+  if (state.random_left < sizeof random &&
+      sys::calls.getrandom(state.random.data(), state.random.size(), GRND_NONBLOCK) ==
+          static_cast<ssize_t>(state.random.size())) {
+    state.random_left = state.random.size();
+  }
+  if (state.random_left >= sizeof random) {
+    std::memcpy(random, state.random.data() + state.random.size() - state.random_left,
+                sizeof random);
+    state.random_left -= sizeof random;
+  } else {
     timespec now{};
     sys::calls.clock_gettime(CLOCK_MONOTONIC, &now);
     FillFromSeed(static_cast<std::uint64_t>(now.tv_nsec) ^
@@ -58,6 +66,7 @@ int CreateTemporary(OutputFile& file) {
       return errno;
     }
     file.descriptor.Reset(descriptor);
+    file.writing = io::Writing::kAtOnce;
     file.temporary = temporary;
     signals::SetEmergencyFile(file.directory.get(), temporary.view());
     return 0;
@@ -103,14 +112,12 @@ int SyncDirectory(int directory) {
   return sys::calls.fsync(directory) != 0 && errno != EINVAL ? errno : 0;
 }
 
-// Keeps the output's directory for the sync at the end of the run, unless
-// it is kept already; when too many are kept, it is synced at once.
+// Keeps the output's directory (as its lookup found it) for the sync at the
+// end of the run, unless it is kept already; when too many are kept, it is synced at once.
 int DeferSync(OutputFile& file) {
-  struct stat info;
-  if (sys::calls.fstat(file.directory.get(), &info) != 0) return errno;
   for (std::size_t i = 0; i < state.pending_count; ++i) {
-    if (state.pending_syncs[i].device == info.st_dev &&
-        state.pending_syncs[i].inode == info.st_ino) {
+    if (state.pending_syncs[i].device == file.directory_device &&
+        state.pending_syncs[i].inode == file.directory_inode) {
       file.directory.Reset();
       return 0;
     }
@@ -120,8 +127,8 @@ int DeferSync(OutputFile& file) {
     file.directory.Reset();
     return error;
   }
-  state.pending_syncs[state.pending_count++] = {std::move(file.directory), info.st_dev,
-                                                info.st_ino};
+  state.pending_syncs[state.pending_count++] = {std::move(file.directory), file.directory_device,
+                                                file.directory_inode};
   return 0;
 }
 
@@ -238,6 +245,7 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
                           O_WRONLY | O_NONBLOCK | O_NOCTTY | NoFollow(found) | O_CLOEXEC, 0);
     if (descriptor < 0) return errno;
     file.descriptor.Reset(descriptor);
+    file.writing = io::Writing::kWhenFull;
     return 0;
   }
   if (found.exists) {
@@ -250,20 +258,24 @@ int Create(std::string_view name, OutputFile& file, NameRules rules) {
     file.owner = found.info.st_uid;
     file.group = found.info.st_gid;
   }
-  // The directory is opened once: the temporary file, the rename and the
+  // The directory is the lookup's: the temporary file, the rename and the
   // sync all happen in it, whatever becomes of its path meanwhile. A
   // directory that may be written but not read is used all the same; it
   // cannot be synced.
-  int directory =
-      sys::calls.openat(found.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  file.directory_can_sync = directory >= 0;
-  if (directory >= 0) {
-    file.directory.Reset(directory);
-  } else if (errno == EACCES) {
-    file.directory = std::move(found.directory);
-  } else {
-    return errno;
+  file.directory_device = found.directory_info.st_dev;
+  file.directory_inode = found.directory_info.st_ino;
+  file.directory_can_sync = found.directory_readable;
+  if (!found.directory_readable) {
+    int directory =
+        sys::calls.openat(found.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    file.directory_can_sync = directory >= 0;
+    if (directory >= 0) {
+      found.directory.Reset(directory);
+    } else if (errno != EACCES) {
+      return errno;
+    }
   }
+  file.directory = std::move(found.directory);
   if (int error = CreateTemporary(file); error != 0) {
     // Not the output's fault, whatever the system's "Permission denied"
     // suggests: the temporary file cannot be made beside it.
@@ -302,14 +314,16 @@ int Close(OutputFile& file) {
   if (!file.descriptor.valid()) return 0;
   if (file.temporary.empty()) return file.descriptor.Close();
   int descriptor = file.descriptor.get();
-  int error = sys::calls.fsync(descriptor) != 0 ? errno : 0;
-  // Only the complete, synced image gets the mode of the file it replaces;
-  // until now it was its owner's alone.
-  if (error == 0 && file.replaces_existing) {
+  // Only the complete image gets the mode of the file it replaces; until now
+  // it was its owner's alone. The mode comes before the sync, which then
+  // makes it durable together with the bytes.
+  int error = 0;
+  if (file.replaces_existing) {
     error =
         UnlessUnstorable(sys::calls.fchown(descriptor, file.owner, file.group));  // root's alone
   }
   if (error == 0) error = UnlessUnstorable(sys::calls.fchmod(descriptor, file.mode));
+  if (error == 0 && sys::calls.fsync(descriptor) != 0) error = errno;
   if (int close_error = file.descriptor.Close(); error == 0) error = close_error;
   if (error == 0 && sys::calls.renameat(file.directory.get(), CName(file.temporary).chars,
                                         file.directory.get(), CName(file.name).chars) != 0) {

@@ -5,8 +5,8 @@
 // the file. Output files are saved safely, through a descriptor of the
 // output's directory that is opened once: the bytes go into a new temporary
 // file beside the output, readable by its owner alone while it holds a part
-// of the image; at the close it is synced, given the mode (and, for root, the
-// owner) of the file it replaces and renamed over the output name, so the
+// of the image; at the close it is given the mode (and, for root, the owner)
+// of the file it replaces, synced and renamed over the output name, so the
 // output name holds either its earlier content or the complete new file,
 // never a part. A file system that cannot store a mode or an owner (FAT)
 // leaves the file as it gives it. The directory is synced once for all the
@@ -127,6 +127,7 @@ struct OutputFile : OutputFileSide {
   io::Descriptor descriptor;  // the temporary file, or the output when written in place
   Path left;                  // a temporary file that could not be removed, as the user finds it
   bool exists = false;        // the output replaces a file, or is written into one
+  io::Writing writing = io::Writing::kAsked;  // as the descriptor was opened
 };
 
 // Which file an open input or an output is, to tell when an output would be
@@ -185,6 +186,13 @@ int Close(OutputFile& file);
 // the renames may not survive a power cut); the others are synced all the
 // same. The program calls it on every way out.
 int SyncDirectories();
+// No more names will be looked up in this run (the last output is created):
+// the watches that kept the listings of the directories read for names in
+// other letter case true are dropped now. The system frees a watch only after a wait of some
+// milliseconds, which the last save and the directory syncs then hide; a watch still held at the
+// end makes the end of the process wait for it. A name looked up after all
+// has its directory read again.
+void EndLookups();
 // Removes an unfinished output file (after an error); the output name keeps
 // its earlier content. Never fails. A temporary file that cannot be removed
 // (an append-only directory, a file system turned read-only) is made its

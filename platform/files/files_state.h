@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/files/temporary_name.h"
 #include "platform/io/io.h"
 #include "platform/text/fixed_text.h"
 
@@ -51,6 +52,12 @@ struct State {
   int watcher = -1;
   std::array<Listing, kMostListings> listings;
   std::size_t next_listing = 0;  // the one that a new directory takes next
+  uid_t user = 0;                // the effective user, once known
+  bool user_known = false;
+  // Random bytes for the names of temporary files, drawn from the system a
+  // few names at a time; the unused ones are the last random_left.
+  std::array<std::uint8_t, 8 * kTemporaryRandomLetters> random{};
+  std::size_t random_left = 0;
 #endif
 };
 

@@ -19,6 +19,8 @@ using Name = FixedText<NAME_MAX>;
 // An output file's part that only this side has (OutputFile, files.h).
 struct OutputFileSide {
   io::Descriptor directory;  // the output's directory
+  dev_t directory_device = 0;
+  ino_t directory_inode = 0;
   bool directory_can_sync = false;
   Name name;             // the output's name in that directory
   Name temporary;        // empty when the output is written in place

@@ -352,6 +352,9 @@ int Close(OutputFile& file) {
 
 // MOVEFILE_WRITE_THROUGH returns only once the move is on the disk: there is
 // no directory left to sync.
+// Nothing is watched here: the names of a directory are the system's to match.
+void EndLookups() {}
+
 int SyncDirectories() {
   return 0;
 }

@@ -54,15 +54,28 @@ CName::CName(std::string_view text) {
   chars[length] = '\0';
 }
 
+namespace {
+
+// The user the process runs as, asked once.
+uid_t User() {
+  if (!state.user_known) {
+    state.user = sys::calls.geteuid();
+    state.user_known = true;
+  }
+  return state.user;
+}
+
+}  // namespace
+
 bool OthersCanChange(const struct stat& directory) {
   if ((directory.st_mode & (S_IWGRP | S_IWOTH)) != 0) return true;
-  return directory.st_uid != sys::calls.geteuid() && directory.st_uid != 0;
+  return directory.st_uid != User() && directory.st_uid != 0;
 }
 
 namespace {
 
 bool BelongsToUserOrOwnerOf(const struct stat& entry, const struct stat& directory) {
-  return entry.st_uid == sys::calls.geteuid() || entry.st_uid == directory.st_uid;
+  return entry.st_uid == User() || entry.st_uid == directory.st_uid;
 }
 
 // Another user's entry in a directory others can change: one that may have
@@ -180,7 +193,8 @@ void Forget(Listing& listing) {
 // directory went, is read again when next needed.
 void TakeNews() {
   alignas(inotify_event) char news[4096];
-  for (;;) {
+  constexpr std::size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
+  for (bool drained = false; !drained;) {
     ssize_t got = sys::calls.read(state.watcher, news, sizeof news);
     if (got <= 0) {
       if (got < 0 && errno == EINTR) continue;
@@ -188,6 +202,9 @@ void TakeNews() {
       for (Listing& listing : state.listings) Forget(listing);  // what is lost is unknown
       return;
     }
+    // A read gives every event that fits: with room left for the largest,
+    // none was waiting beyond these.
+    drained = sizeof news - static_cast<std::size_t>(got) >= kLargestEvent;
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(news + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -272,6 +289,14 @@ bool MayHoldVariant(int directory, const struct stat& directory_info, std::strin
   return listing == nullptr || MayHold(*listing, part);
 }
 
+}  // namespace
+
+void EndLookups() {
+  for (Listing& listing : state.listings) Forget(listing);
+}
+
+namespace {
+
 // A link of /proc that is opened by its own name, for the system to resolve:
 // always to read; to create, when it stands for a pipe, a socket or another
 // object without a path (its target reads "pipe:[1234]").
@@ -281,8 +306,17 @@ bool IsResolvedBySystem(int directory, std::string_view target, Purpose purpose)
   return sys::calls.fstatfs(directory, &file_system) == 0 && file_system.f_type == PROC_SUPER_MAGIC;
 }
 
-int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info) {
-  int descriptor = sys::calls.openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+// Opens a directory of a walk: readable where the user may read it, so that
+// the save of an output in it syncs it through the descriptor of its lookup;
+// else for lookups only (O_PATH), which takes a directory the user may only
+// search.
+int OpenDirectory(int at, const char* name, io::Descriptor& directory, struct stat& info,
+                  bool& readable) {
+  int descriptor = sys::calls.openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  readable = descriptor >= 0;
+  if (!readable) {
+    descriptor = sys::calls.openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  }
   if (descriptor < 0) return errno;
   directory.Reset(descriptor);
   return sys::calls.fstat(descriptor, &info) == 0 ? 0 : errno;
@@ -327,7 +361,7 @@ bool Found::InDirectoryOthersCanChange() const {
 }
 
 bool Found::BelongsToUser() const {
-  return info.st_uid == sys::calls.geteuid();
+  return info.st_uid == User();
 }
 
 namespace {
@@ -343,6 +377,7 @@ struct Walk {
   bool linux_name = false;  // taken exactly as given: every part as spelled
   io::Descriptor directory;
   struct stat directory_info {};
+  bool directory_readable = false;  // not only for lookups (O_PATH)
 };
 
 struct Part {
@@ -408,7 +443,7 @@ int FollowLink(Walk& walk, const Name& name, bool last, Purpose purpose, struct 
                Found& found, bool& resolved) {
   resolved = false;
   if (PlantedByOthers(info, walk.directory_info)) return kErrorOthersFile;
-  if (last && OthersCanChange(walk.directory_info) && info.st_uid != sys::calls.geteuid()) {
+  if (last && OthersCanChange(walk.directory_info) && info.st_uid != User()) {
     found.through_others_link = true;
   }
   if (++walk.links > kMostLinks) return ELOOP;
@@ -427,7 +462,9 @@ int FollowLink(Walk& walk, const Name& name, bool last, Purpose purpose, struct 
   // A relative target is relative to the directory that holds the link,
   // which is the current one; an absolute one starts again at the root.
   if (points_to.front() == '/') {
-    if (int error = OpenDirectory(AT_FDCWD, "/", walk.directory, walk.directory_info); error != 0) {
+    if (int error = OpenDirectory(AT_FDCWD, "/", walk.directory, walk.directory_info,
+                                  walk.directory_readable);
+        error != 0) {
       return error;
     }
   }
@@ -457,7 +494,7 @@ bool OpenInPlace(std::string_view name, NameRules rules, io::Descriptor& opened,
   if (descriptor < 0) return false;
   io::Descriptor file(descriptor);
   if (sys::calls.fstat(descriptor, &info) != 0) return false;
-  if (rules == NameRules::kDos && info.st_uid != sys::calls.geteuid()) {
+  if (rules == NameRules::kDos && info.st_uid != User()) {
     struct stat directory_info {};
     if (sys::calls.fstatat(AT_FDCWD, ".", &directory_info, 0) != 0) return false;
     if (PlantedByOthers(info, directory_info)) return false;
@@ -474,7 +511,7 @@ int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules r
   walk.linux_name = rules == NameRules::kLinux;
   for (char c : name_given) walk.remaining.Append(c == '\\' && !walk.linux_name ? '/' : c);
   if (int error = OpenDirectory(AT_FDCWD, walk.remaining[0] == '/' ? "/" : ".", walk.directory,
-                                walk.directory_info);
+                                walk.directory_info, walk.directory_readable);
       error != 0) {
     return error;
   }
@@ -489,8 +526,8 @@ int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules r
     if (part.text.size() > NAME_MAX) return ENAMETOOLONG;
     if (part.text == "." || part.text == "..") {
       if (part.text == "..") {
-        if (int error =
-                OpenDirectory(walk.directory.get(), "..", walk.directory, walk.directory_info);
+        if (int error = OpenDirectory(walk.directory.get(), "..", walk.directory,
+                                      walk.directory_info, walk.directory_readable);
             error != 0) {
           return error;
         }
@@ -532,7 +569,7 @@ int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules r
     }
     if (!S_ISDIR(info.st_mode)) return ENOTDIR;
     if (int error = OpenDirectory(walk.directory.get(), CName(name).chars, walk.directory,
-                                  walk.directory_info);
+                                  walk.directory_info, walk.directory_readable);
         error != 0) {
       return error;
     }
@@ -544,6 +581,7 @@ int Find(std::string_view name_given, Found& found, Purpose purpose, NameRules r
   }
   found.directory = std::move(walk.directory);
   found.directory_info = walk.directory_info;
+  found.directory_readable = walk.directory_readable;
   return 0;
 }
 

@@ -25,8 +25,11 @@ struct CName {
 bool JoinPath(Path& into, std::string_view first, std::string_view second);
 
 struct Found {
-  io::Descriptor directory;  // holds the entry; opened for lookups only (O_PATH)
+  io::Descriptor directory;  // holds the entry
   struct stat directory_info {};
+  // directory may be read and synced; else it is opened for lookups only
+  // (O_PATH: the user may search it, not read it).
+  bool directory_readable = false;
   Name name;            // as spelled on disk, or as given when it does not exist
   bool exists = false;  // "." when the name stands for the directory itself
   struct stat info {};  // the entry itself, when it exists (a link is followed)

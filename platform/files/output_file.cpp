@@ -16,6 +16,7 @@ void Renew(OutputFile& file) {
   static_cast<OutputFileSide&>(file) = OutputFileSide{};
   file.left.Clear();
   file.exists = false;
+  file.writing = io::Writing::kAsked;
 }
 
 FileIdentity IdentityOf(const OutputFile& file) {
@@ -29,7 +30,7 @@ bool IsOpen(const OutputFile& file) {
 
 int Write(OutputFile& file, const std::uint8_t* bytes, std::size_t size) {
   return io::WriteAll(file.descriptor.get(),
-                      std::string_view(reinterpret_cast<const char*>(bytes), size));
+                      std::string_view(reinterpret_cast<const char*>(bytes), size), file.writing);
 }
 
 }  // namespace platform::files

@@ -82,6 +82,19 @@ int ReadSome(int descriptor, void* buffer, std::size_t size, std::size_t& got);
 // that stores nothing fails with ENOSPC.
 int WriteSome(int descriptor, std::string_view& bytes);
 
+// How a descriptor's writes go, learnt once by whoever keeps the descriptor
+// (LearnWriting, or known from how it was opened): a regular file (or a
+// memory device, /dev/null) is written at once; a non-blocking one is written
+// first and waited for only when it takes nothing; a blocking pipe or
+// terminal that the program does not own is waited for before each write, no
+// more than PIPE_BUF at a time. kAsked learns it at each write. Standard
+// output and standard error are learnt at their first write in a run; a
+// blocking pipe or terminal among them is written through a description of
+// its own that never blocks, where the system gives one.
+enum class Writing : std::uint8_t { kAsked, kAtOnce, kWhenFull, kWaitFirst };
+Writing LearnWriting(int descriptor);
+int WriteSome(int descriptor, std::string_view& bytes, Writing writing);
+
 // What every wait watches besides its own descriptor, in interactive mode:
 // the terminal's input and the keys read from it. Its owner (the terminal)
 // keeps it; the waits use the one given last to WatchInput.
@@ -105,6 +118,7 @@ struct Watch {
 // standard stream and the terminal are read and written with.
 int Read(int descriptor, void* buffer, std::size_t size, std::size_t& got);
 int WriteAll(int descriptor, std::string_view bytes);
+int WriteAll(int descriptor, std::string_view bytes, Writing writing);
 
 // Whether a descriptor of the process leads to a terminal (standard output
 // not redirected to a file or a pipe).

@@ -236,6 +236,19 @@ int WriteAll(int descriptor, std::string_view bytes) {
   return WriteSome(descriptor, bytes);
 }
 
+// A handle tells at each write whether it is a disk file: nothing to learn.
+Writing LearnWriting(int) {
+  return Writing::kAsked;
+}
+
+int WriteSome(int descriptor, std::string_view& bytes, Writing) {
+  return WriteSome(descriptor, bytes);
+}
+
+int WriteAll(int descriptor, std::string_view bytes, Writing) {
+  return WriteSome(descriptor, bytes);
+}
+
 // Keys typed during a wait are the console's own to keep: its input buffer
 // holds them for the next key read.
 void WatchInput(Watch& watch, int descriptor) {

@@ -30,7 +30,8 @@ void MakeUndumpable();
 // page, which turns every other character into "?"). Elsewhere it is left.
 void TakeSystemArguments(int& argc, char**& argv);
 // A standard descriptor that the caller closed is opened on /dev/null, so
-// that no file the program opens can take its number and receive screen text.
+// that no file the program opens can take its number and receive screen text;
+// what an earlier run in this process learnt of them (io.h) is forgotten.
 void OpenClosedStandardDescriptors();
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // What makes a save survive a power cut, in the order that makes it so, seen
-// at the system calls: the temporary file is synced before anything else is
-// done to it; only then does it get the mode (and the owner) of the file it
-// replaces; then it is renamed over the output name; and each directory that
+// at the system calls: the temporary file, all its bytes written, gets the
+// mode (and the owner) of the file it replaces; then it is synced, its mode
+// with it; then it is renamed over the output name; and each directory that
 // outputs went into is synced once, after the last rename into it.
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ std::vector<std::string> Readable(const std::vector<std::string>& steps,
   return readable;
 }
 
-TEST(Durability, EachSaveIsSyncedGivenItsModeAndRenamedThenEachDirectorySyncedOnce) {
+TEST(Durability, EachSaveIsGivenItsModeSyncedAndRenamedThenEachDirectorySyncedOnce) {
   WorkDir dir;
   WriteFile(dir / ThisRelease().image_name, AsVector(MakeImage()));
   WriteFile(dir / "p.txt", "PA01=5\r\n");
@@ -56,18 +56,18 @@ TEST(Durability, EachSaveIsSyncedGivenItsModeAndRenamedThenEachDirectorySyncedOn
       RunInProcess({"p.txt", "O1", "p.txt", "sub\\O2", "p.txt", "O3", "p.txt", "sub\\O4"});
   ASSERT_EQ(result.exit_code, 0) << result.runtime_error_line;
   const std::vector<std::string> expected = {
-      "fsync temporary of O1.bin",
       "fchmod temporary of O1.bin",
+      "fsync temporary of O1.bin",
       "rename O1.bin",
-      "fsync sub/temporary of O2.bin",
       "fchmod sub/temporary of O2.bin",
+      "fsync sub/temporary of O2.bin",
       "rename sub/O2.bin",
-      "fsync temporary of O3.bin",
       "fchown temporary of O3.bin",
       "fchmod temporary of O3.bin",
+      "fsync temporary of O3.bin",
       "rename O3.bin",
-      "fsync sub/temporary of O4.bin",
       "fchmod sub/temporary of O4.bin",
+      "fsync sub/temporary of O4.bin",
       "rename sub/O4.bin",
       "fsync-dir .",
       "fsync-dir sub",
@@ -85,12 +85,12 @@ TEST(Durability, InteractiveModeSyncsTheDirectoryBeforeTheNextQuestion) {
   auto result = RunInProcess({}, testing_support::Keys("p.txt\rout1\rp.txt\rout2\r"));
   EXPECT_EQ(result.exit_code, 255);
   const std::vector<std::string> expected = {
-      "fsync temporary of OUT1.BIN",
       "fchmod temporary of OUT1.BIN",
+      "fsync temporary of OUT1.BIN",
       "rename OUT1.BIN",
       "fsync-dir .",
-      "fsync temporary of OUT2.BIN",
       "fchmod temporary of OUT2.BIN",
+      "fsync temporary of OUT2.BIN",
       "rename OUT2.BIN",
       "fsync-dir .",
   };

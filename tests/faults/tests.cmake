@@ -3,6 +3,7 @@ list(APPEND PARMPATCH_CORE_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/injected_faults_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/byte_sweep_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/held_save_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/standard_error_test.cpp
 )
 
 # Real faults, hostile input and signals, against the built programs.

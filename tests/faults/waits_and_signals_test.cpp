@@ -3,8 +3,9 @@
 // 127 saves, leaves no temporary file and no partial image; a signal ignored
 // at start stays ignored; a write that blocks (a FIFO nobody reads, a full
 // standard error) ends at once on SIGTERM or SIGINT; a standard error made
-// non-blocking is waited for; a file size limit and a crash end the run
-// cleanly, the crash without a core file.
+// non-blocking is waited for; the watch of a directory for names in other
+// letter case is gone before the last save; a file size limit and a crash
+// end the run cleanly, the crash without a core file.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -304,6 +305,60 @@ TEST_P(WaitsAndSignals, ANonBlockingStandardErrorIsWaitedFor) {
   EXPECT_TRUE(screen.ends_with("reading: p.txt\nsaving: OUT.bin\n"))
       << screen.substr(screen.size() - 200);
   EXPECT_EQ(Read("OUT.bin").size(), 32768u);
+}
+
+// How many watches of inotify the process holds, by its /proc files.
+std::size_t InotifyWatches(pid_t pid) {
+  std::size_t watches = 0;
+  std::error_code error;
+  for (const auto& entry :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fdinfo", error)) {
+    std::ifstream info(entry.path());
+    for (std::string line; std::getline(info, line);) {
+      if (line.starts_with("inotify wd:")) ++watches;
+    }
+  }
+  return watches;
+}
+
+// A run that looks up new names watches their directory for names in other
+// letter case until its last output is created, and no longer: the watch
+// that the system frees only after a wait is gone during the last save, so
+// that the end of the run does not wait for it. Standard error, full, holds
+// the program at the last save's "saving: " line.
+TEST_P(WaitsAndSignals, TheDirectoryIsWatchedUntilTheLastOutputIsCreated) {
+  if (testing_support::ThroughRunner()) GTEST_SKIP() << "Linux's case-sensitive names";
+  SKIP_IF_PROC_FILES_ARE_HIDDEN();
+  WriteImage(27);
+  Write("a.txt", "MYID=QX1AAA\r\n");
+  MakeFifo("b.txt");
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+  pid_t pid = Start({"a.txt", "FIRST", "b.txt", "SECOND"}, pipe_ends[1]);
+  int writer = WriterOnceReadBy("b.txt");
+  ASSERT_GE(writer, 0);
+  ASSERT_TRUE(
+      Eventually([&] { return WaitingWithHandlers(pid) && fs::exists(dir() / "FIRST.bin"); }));
+  EXPECT_EQ(InotifyWatches(pid), 1u) << "the first pair's lookup watches the directory";
+  Fill(pipe_ends[1]);
+  ::close(pipe_ends[1]);
+  std::string content = "MYID=QX1BBB\r\n";
+  ASSERT_EQ(::write(writer, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ::close(writer);
+  ASSERT_TRUE(Eventually([&] { return WaitingWithHandlers(pid) && Temporaries().size() == 1; }));
+  EXPECT_EQ(InotifyWatches(pid), 0u) << "the last save holds no watch";
+  std::thread reader([&] {
+    char buffer[4096];
+    while (::read(pipe_ends[0], buffer, sizeof buffer) > 0) {
+    }
+  });
+  EXPECT_EQ(WaitWithin(pid, 20s), 0);
+  reader.join();
+  ::close(pipe_ends[0]);
+  std::vector<std::uint8_t> saved = Read("SECOND.bin");
+  ASSERT_EQ(saved.size(), 32768u);
+  EXPECT_EQ(std::string(saved.begin() + expected::kMyid, saved.begin() + expected::kMyid + 6),
+            "QX1BBB");
 }
 
 // ulimit -f 16: the write fails (EFBIG) instead of the process being killed
