@@ -8,9 +8,6 @@ gtest_discover_tests(edit-file-tests TEST_PREFIX "edit." DISCOVERY_TIMEOUT 60)
 # compile of the tests, linked with each profile.
 add_library(edit-screen OBJECT ${CMAKE_CURRENT_LIST_DIR}/edit_screen_test.cpp)
 target_link_libraries(edit-screen PRIVATE parmpatch_test_support GTest::gtest)
-target_compile_definitions(edit-screen PRIVATE
-  PARMPATCH_COMMAND_BINARY="$<TARGET_FILE:parmpatch>"
-  PARMPATCH_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 foreach(release i e)
   add_executable(edit-screen-${release} $<TARGET_OBJECTS:edit-screen>
     ${PROJECT_SOURCE_DIR}/verification/profile_122${release}.cpp)

@@ -20,7 +20,6 @@ gtest_discover_tests(terminal-tests TEST_PREFIX "terminal." DISCOVERY_TIMEOUT 60
 # linked with each profile.
 add_library(terminal-e2e OBJECT ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cpp)
 target_link_libraries(terminal-e2e PRIVATE parmpatch_test_support GTest::gtest)
-target_compile_definitions(terminal-e2e PRIVATE PARMPATCH_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 foreach(release i e)
   add_executable(terminal-e2e-${release} $<TARGET_OBJECTS:terminal-e2e>
     ${PROJECT_SOURCE_DIR}/verification/profile_122${release}.cpp)
