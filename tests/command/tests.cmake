@@ -2,8 +2,6 @@
 add_executable(command-tests ${CMAKE_CURRENT_LIST_DIR}/command_test.cpp)
 target_link_libraries(command-tests PRIVATE parmpatch_test_support GTest::gtest_main
                       nlohmann_json::nlohmann_json)
-target_compile_definitions(command-tests PRIVATE
-  PARMPATCH_COMMAND_BINARY="$<TARGET_FILE:parmpatch>")
 add_dependencies(command-tests parmpatch parmdump)
 gtest_discover_tests(command-tests TEST_PREFIX "command." DISCOVERY_TIMEOUT 60)
 

@@ -44,8 +44,10 @@ struct BlockCase {
 
 TEST(ErrorBlock, LayoutInBothModes) {
   // Words, not the shape of a password (which would be masked).
-  const std::string hundred = std::string(30, 'a') + " " + std::string(30, 'a') + " " +
-                              std::string(18, 'a') + std::string(20, 'b');
+  // Appended in place: g++ 12 takes the chain of temporaries of operator+ for
+  // a write beyond the string (a false -Warray-bounds).
+  const std::string hundred =
+      std::string(30, 'a').append(" ").append(30, 'a').append(" ").append(18, 'a').append(20, 'b');
   const std::string image_line =
       "Error detected with reading " + std::string(ThisRelease().image_name);
   const std::vector<BlockCase> cases = {

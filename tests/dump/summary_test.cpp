@@ -42,7 +42,9 @@ TEST(DumpSummary, EqualsTheInteractiveSummaryAfterReadingTheImagesOwnDump) {
         {expected::ParamOffset(18), std::string("\x63\x00", 2)},
         {r.routes ? r.ziel : r.cmdt, r.routes ? "qx2dst`" : "A\\B"}}},
       {"a long command text, flags and odd bytes",
-       {{r.cmdt, std::string(79, 'c') + "\r" + std::string(1, '\0')},
+       // Appended in place: g++ 12 takes operator+ on a temporary for a
+       // write beyond the string (a false -Warray-bounds).
+       {{r.cmdt, std::string(79, 'c').append("\r").append(1, '\0')},
         {expected::ParamOffset(30), "\xff\xff"},
         {expected::kAlia, std::string("\x01\x7f\xe4 ab", 6)}}},
   };

@@ -4,14 +4,14 @@ target_link_libraries(edit-file-tests PRIVATE parmpatch_command GTest::gtest_mai
 target_include_directories(edit-file-tests PRIVATE ${PROJECT_SOURCE_DIR})
 gtest_discover_tests(edit-file-tests TEST_PREFIX "edit." DISCOVERY_TIMEOUT 60)
 
-# The settings screen in a real terminal (tmux), for each release.
+# The settings screen in a real terminal (tmux), for each release: one
+# compile of the tests, linked with each profile.
+add_library(edit-screen OBJECT ${CMAKE_CURRENT_LIST_DIR}/edit_screen_test.cpp)
+target_link_libraries(edit-screen PRIVATE parmpatch_test_support GTest::gtest)
 foreach(release i e)
-  add_executable(edit-screen-${release} ${CMAKE_CURRENT_LIST_DIR}/edit_screen_test.cpp
+  add_executable(edit-screen-${release} $<TARGET_OBJECTS:edit-screen>
     ${PROJECT_SOURCE_DIR}/verification/profile_122${release}.cpp)
   target_link_libraries(edit-screen-${release} PRIVATE parmpatch_test_support GTest::gtest_main)
-  target_compile_definitions(edit-screen-${release} PRIVATE
-    PARMPATCH_COMMAND_BINARY="$<TARGET_FILE:parmpatch>"
-    PARMPATCH_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
   add_dependencies(edit-screen-${release} parmpatch)
   gtest_discover_tests(edit-screen-${release} TEST_PREFIX "edit.${release}." DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120)

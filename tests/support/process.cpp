@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,41 @@ class EndsStartedProcesses : public testing::EmptyTestEventListener {
   return true;
 }();
 
+// Starts the program as the child of StartProcess below starts it, without
+// copying this process: a sanitized test's address space is large, and a
+// fork of it cost more than the run of the program it starts. False when the
+// child could not be set up (the program or the directory missing); the fork
+// then tells which by its exit code.
+bool Spawn(const std::vector<char*>& argv, const std::filesystem::path& directory, int out_fd,
+           int err_fd, int in_fd, pid_t& child) {
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t actions;
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawn_file_actions_init(&actions);
+  // Every signal as a login shell gives it to its commands, whatever the
+  // test runner ignores or blocks; no controlling terminal.
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigdefault(&attributes, &all);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+  if (in_fd >= 0) {
+    ::posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+  } else {
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  ::posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  ::posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  ::posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  int failed = ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
+  return failed == 0;
+}
+
 }  // namespace
 
 bool ThroughRunner() {
@@ -98,11 +134,15 @@ pid_t StartProcess(const std::filesystem::path& program, const std::vector<std::
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  pid_t child = ::fork();
+  pid_t child = -1;
+  if (as_user < 0 && Spawn(argv, directory, out_fd, err_fd, in_fd, child)) {
+    Started().push_back(child);
+    return child;
+  }
+  // As another user, or to tell by the exit code why the spawn failed.
+  child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    // Every signal as a login shell gives it to its commands, whatever the
-    // test runner ignores or blocks.
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
       if (signal_number != SIGKILL && signal_number != SIGSTOP) ::signal(signal_number, SIG_DFL);
     }

@@ -118,7 +118,9 @@ TEST_F(Summary, FlagWordSplitsOverTwoLines) {
 // an empty line.
 TEST_F(Summary, LongCommandTextWraps) {
   const int line = CommandLine();
-  const std::string seventy_two = std::string(36, 'a') + " " + std::string(35, 'b');
+  // Appended in place: g++ 12 takes operator+ on a temporary for a write
+  // beyond the string (a false -Warray-bounds).
+  const std::string seventy_two = std::string(36, 'a').append(" ").append(35, 'b');
   struct Case {
     std::string cmdt;
     std::string first;
