@@ -33,11 +33,7 @@ TEST(StandardError, EachRunWritesToTheStandardErrorItIsGiven) {
   // outlive it in this process, so the pipe is read without waiting for its
   // end.
   ::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
-  std::string through_pipe;
-  char buffer[4096];
-  for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-    through_pipe.append(buffer, static_cast<std::size_t>(count));
-  ::close(pipe_ends[0]);
+  std::string through_pipe = testing_support::Drain(pipe_ends[0]);
   EXPECT_NE(through_pipe.find("bogus"), std::string::npos) << through_pipe;
 
   testing_support::TempDir errors;

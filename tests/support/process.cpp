@@ -117,6 +117,16 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+std::string Drain(int descriptor) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(descriptor);
+  return bytes;
+}
+
 std::string CommandFor(const std::filesystem::path& program) {
   auto quote = [](const std::string& word) {
     std::string quoted = "'";
