@@ -53,12 +53,10 @@ class Apply : public CommandTest {
     return RunParmpatch(all, directory);
   }
 
-  std::string image_name() const { return std::string(release().image_name); }
   const profiles::FirmwareProfile& profile() const { return *GetParam().profile; }
   const profiles::FirmwareProfile& other_profile() const {
     return release().routes ? profiles::kRelease122e : profiles::kRelease122i;
   }
-  std::string letter() const { return release().routes ? "i" : "e"; }
 };
 
 // Lines that set SSID, ZIEL and DIGI, where the patchers would write their

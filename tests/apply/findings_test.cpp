@@ -19,12 +19,6 @@ using testing_support::SplitLines;
 
 class Findings : public CommandTest {
  protected:
-  ProcessResult P(const std::vector<std::string>& arguments) const {
-    return RunParmpatch(arguments);
-  }
-  std::string image_name() const { return std::string(release().image_name); }
-  std::string letter() const { return release().routes ? "i" : "e"; }
-
   // A file that sets every setting, so that the patcher's image does not
   // hang on its start values.
   std::string CompleteFile() const {
