@@ -24,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+using testing_support::Drain;
 using testing_support::ProcessResult;
 
 unsigned Mode(const fs::path& path) {
@@ -52,12 +53,10 @@ class Apply : public CommandTest {
     return RunParmpatch(all, directory);
   }
 
-  std::string image_name() const { return std::string(release().image_name); }
   const profiles::FirmwareProfile& profile() const { return *GetParam().profile; }
   const profiles::FirmwareProfile& other_profile() const {
     return release().routes ? profiles::kRelease122e : profiles::kRelease122i;
   }
-  std::string letter() const { return release().routes ? "i" : "e"; }
 };
 
 // Lines that set SSID, ZIEL and DIGI, where the patchers would write their
@@ -686,17 +685,6 @@ TEST_P(Apply, APasswordThatHoldsPwrdIsMaskedWholeInEveryMessage) {
     EXPECT_EQ(all.find("pwrd"), std::string::npos) << all;
     EXPECT_FALSE(fs::exists(dir() / "OUT.bin"));
   }
-}
-
-// What is left in a pipe whose writers have gone.
-std::string Drain(int descriptor) {
-  std::string text;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(descriptor);
-  return text;
 }
 
 // A signal ends a run that waits, for a patch control file that is not yet

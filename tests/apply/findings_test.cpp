@@ -15,27 +15,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing_support::ProcessResult;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+using testing_support::SplitLines;
 
 class Findings : public CommandTest {
  protected:
-  ProcessResult P(const std::vector<std::string>& arguments) const {
-    return RunParmpatch(arguments);
-  }
-  std::string image_name() const { return std::string(release().image_name); }
-  std::string letter() const { return release().routes ? "i" : "e"; }
-
   // A file that sets every setting, so that the patcher's image does not
   // hang on its start values.
   std::string CompleteFile() const {
@@ -175,7 +158,7 @@ TEST_P(Findings, ASloppyLineIsFoundByCheckRefusedByApplyAndTakenByApplyLax) {
     ProcessResult checked = P({"check", "--release", letter(), "b.txt"});
     bool refused = c.content.starts_with("PA18=99");
     EXPECT_EQ(checked.exit_code, refused ? 65 : 1) << checked.err;
-    EXPECT_EQ(Lines(checked.out), c.findings);
+    EXPECT_EQ(SplitLines(checked.out), c.findings);
 
     // apply says the same words on standard error, and writes nothing.
     std::string want_err;
@@ -355,7 +338,7 @@ TEST_P(Findings, ADumpChecksCleanOrMarksTheLineThatWouldBeAFinding) {
     Bytes changed = image;
     std::copy(c.bytes.begin(), c.bytes.end(), changed.begin() + static_cast<long>(c.offset));
     WriteBytes("X", changed);
-    std::vector<std::string> dumped = Lines(P({"dump", "--password", "X"}).out);
+    std::vector<std::string> dumped = SplitLines(P({"dump", "--password", "X"}).out);
     std::vector<std::string> marks;
     for (std::size_t i = 0; i + 1 < dumped.size(); ++i) {
       if (dumped[i] == "; " + c.finding + "\r") marks.push_back(dumped[i + 1]);
@@ -365,7 +348,7 @@ TEST_P(Findings, ADumpChecksCleanOrMarksTheLineThatWouldBeAFinding) {
     testing_support::CommandResult checked =
         Shell("\"$P\" dump --password X | \"$P\" check --image X -");
     EXPECT_EQ(checked.status >> 8, 1);
-    std::vector<std::string> found = Lines(checked.out);
+    std::vector<std::string> found = SplitLines(checked.out);
     ASSERT_EQ(found.size(), 1u) << checked.out;
     EXPECT_TRUE(found[0].starts_with("standard input:")) << found[0];
     EXPECT_TRUE(found[0].ends_with(": " + c.finding)) << found[0];

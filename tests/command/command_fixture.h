@@ -31,6 +31,11 @@ class CommandTest : public ProcessTest {
     return testing_support::RunProcessWithin(20s, Parmpatch(), arguments,
                                              directory.empty() ? dir() : directory);
   }
+  // The same, short for the tests' many runs.
+  testing_support::ProcessResult P(const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& directory = {}) const {
+    return RunParmpatch(arguments, directory);
+  }
 
   // A shell command line run in the test's directory; P stands for the
   // parmpatch command. Standard error comes after standard output.
@@ -50,6 +55,8 @@ class CommandTest : public ProcessTest {
                             seed, bytes);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
   }
+  std::string image_name() const { return std::string(release().image_name); }
+  std::string letter() const { return release().routes ? "i" : "e"; }  // for --release
   std::string release_name() const { return release().routes ? "1.22i" : "1.22e"; }
   std::string other_release_name() const { return release().routes ? "1.22e" : "1.22i"; }
 };

@@ -25,12 +25,7 @@ using namespace std::string_literals;
 using Bytes = std::vector<std::uint8_t>;
 using testing_support::ProcessResult;
 
-class Command : public CommandTest {
- protected:
-  ProcessResult P(const std::vector<std::string>& arguments, const fs::path& directory = {}) const {
-    return RunParmpatch(arguments, directory);
-  }
-};
+class Command : public CommandTest {};
 
 TEST_P(Command, HelpAndVersionOfTheCommandAndEachSubcommand) {
   // Each command and its usage line: the operands, and an option a run needs.

@@ -2,7 +2,6 @@
 add_executable(command-tests ${CMAKE_CURRENT_LIST_DIR}/command_test.cpp)
 target_link_libraries(command-tests PRIVATE parmpatch_test_support GTest::gtest_main
                       nlohmann_json::nlohmann_json)
-add_dependencies(command-tests parmpatch parmdump)
 gtest_discover_tests(command-tests TEST_PREFIX "command." DISCOVERY_TIMEOUT 60)
 
 # The command line read in-process, by the parser a run builds and by all.

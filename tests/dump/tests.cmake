@@ -5,7 +5,6 @@ add_executable(dump-tests
   ${CMAKE_CURRENT_LIST_DIR}/exposure_test.cpp
 )
 target_link_libraries(dump-tests PRIVATE parmpatch_test_support GTest::gtest_main)
-add_dependencies(dump-tests parmpatch)
 gtest_discover_tests(dump-tests TEST_PREFIX "dump." DISCOVERY_TIMEOUT 60)
 
 # parmdump --summary against interactive mode, in-process, for each release.

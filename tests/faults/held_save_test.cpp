@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "command/entry.h"
 #include "examples/image_generator.h"
+#include "tests/faults/command_in_process.h"
 #include "tests/support/in_process.h"
 #include "tests/support/process.h"
 #include "tests/support/system_call_faults.h"
 #include "tests/support/temp_dir.h"
-#include "verification/this_profile.h"
 #include "tests/support/work_directory.h"
+#include "verification/this_profile.h"
 
 namespace {
 
@@ -142,20 +142,12 @@ TEST_F(HeldSave, AFailedSyncOfTheDirectoryIsAFailedClose) {
 TEST_F(HeldSave, AFailedSyncOfTheDirectoryIsAnErrorOfParmpatchApply) {
   WriteFile(dir_ / "OUT.bin", "an earlier image");
   const std::string image_name(testing_support::ThisProfile().default_image_name);
-  std::vector<std::string> words{"parmpatch", "apply", "-o", "OUT.bin", image_name, "P.TXT"};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
   testing_support::TempDir errors;
   int err = ::open((errors / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ASSERT_GE(err, 0);
-  int saved_stderr = ::dup(STDERR_FILENO);
-  ::dup2(err, STDERR_FILENO);
   faults::Arm({faults::Target::kDirectorySync, 1, EIO});
-  int exit_code = command::ProgramMain(static_cast<int>(words.size()), argv.data());
+  int exit_code = RunCommandInProcess({"apply", "-o", "OUT.bin", image_name, "P.TXT"}, err);
   faults::Disarm();
-  ::dup2(saved_stderr, STDERR_FILENO);
-  ::close(saved_stderr);
   ::close(err);
   EXPECT_EQ(exit_code, 74);
   EXPECT_EQ(ReadText(errors / "err"),

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "command/entry.h"
+#include "tests/faults/command_in_process.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,16 +21,7 @@ using testing_support::ReadText;
 // parmpatch with an unknown subcommand, its standard error on the given
 // descriptor: it says so there and ends with 64.
 int RunWithStandardError(int descriptor) {
-  std::vector<std::string> words{"parmpatch", "bogus"};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  int saved_stderr = ::dup(STDERR_FILENO);
-  ::dup2(descriptor, STDERR_FILENO);
-  int exit_code = command::ProgramMain(static_cast<int>(words.size()), argv.data());
-  ::dup2(saved_stderr, STDERR_FILENO);
-  ::close(saved_stderr);
-  return exit_code;
+  return RunCommandInProcess({"bogus"}, descriptor);
 }
 
 TEST(StandardError, EachRunWritesToTheStandardErrorItIsGiven) {
@@ -42,11 +33,7 @@ TEST(StandardError, EachRunWritesToTheStandardErrorItIsGiven) {
   // outlive it in this process, so the pipe is read without waiting for its
   // end.
   ::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
-  std::string through_pipe;
-  char buffer[4096];
-  for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-    through_pipe.append(buffer, static_cast<std::size_t>(count));
-  ::close(pipe_ends[0]);
+  std::string through_pipe = testing_support::Drain(pipe_ends[0]);
   EXPECT_NE(through_pipe.find("bogus"), std::string::npos) << through_pipe;
 
   testing_support::TempDir errors;

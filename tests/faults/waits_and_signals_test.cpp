@@ -295,11 +295,7 @@ TEST_P(WaitsAndSignals, ANonBlockingStandardErrorIsWaitedFor) {
   pid_t pid = Start({"p.txt", "OUT"}, pipe_ends[1]);
   ::close(pipe_ends[1]);
   ASSERT_TRUE(Eventually([&] { return WaitingWithHandlers(pid); }));
-  std::string screen;
-  char buffer[4096];
-  for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-    screen.append(buffer, static_cast<std::size_t>(count));
-  ::close(pipe_ends[0]);
+  std::string screen = testing_support::Drain(pipe_ends[0]);
   EXPECT_EQ(WaitWithin(pid, 20s), 0);
   EXPECT_EQ(Stdout(), "");
   EXPECT_TRUE(screen.ends_with("reading: p.txt\nsaving: OUT.bin\n"))
@@ -347,14 +343,9 @@ TEST_P(WaitsAndSignals, TheDirectoryIsWatchedUntilTheLastOutputIsCreated) {
   ::close(writer);
   ASSERT_TRUE(Eventually([&] { return WaitingWithHandlers(pid) && Temporaries().size() == 1; }));
   EXPECT_EQ(InotifyWatches(pid), 0u) << "the last save holds no watch";
-  std::thread reader([&] {
-    char buffer[4096];
-    while (::read(pipe_ends[0], buffer, sizeof buffer) > 0) {
-    }
-  });
+  std::thread reader([&] { testing_support::Drain(pipe_ends[0]); });
   EXPECT_EQ(WaitWithin(pid, 20s), 0);
   reader.join();
-  ::close(pipe_ends[0]);
   std::vector<std::uint8_t> saved = Read("SECOND.bin");
   ASSERT_EQ(saved.size(), 32768u);
   EXPECT_EQ(std::string(saved.begin() + expected::kMyid, saved.begin() + expected::kMyid + 6),

@@ -177,11 +177,7 @@ TEST_P(Saving, AFifoWithoutAReaderIsRefusedAtOnce) {
   ASSERT_GE(reader, 0);
   auto written = Run({"p.txt", "OUT"});
   EXPECT_EQ(written.exit_code, 0) << written.err;
-  std::string received;
-  char buffer[4096];
-  for (ssize_t count; (count = ::read(reader, buffer, sizeof buffer)) > 0;)
-    received.append(buffer, count);
-  ::close(reader);
+  std::string received = testing_support::Drain(reader);
   EXPECT_EQ(received.size(), 32768u);
   EXPECT_TRUE(fs::is_fifo(dir() / "OUT.bin"));
   EXPECT_FALSE(HasTemporaryFile(Listing()));

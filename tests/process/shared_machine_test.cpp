@@ -104,6 +104,26 @@ class SharedDirectory : public ProcessTest {
     ASSERT_EQ(::mkfifo((shared() / name).c_str(), 0666), 0);
     Own(name, owner);
   }
+  // A file of the runner's elsewhere (0644), linked under NAME.
+  void PlantHardLink(const fs::path& name, const fs::path& elsewhere, uid_t runner) {
+    testing_support::WriteFile(elsewhere, "the runner's public file");
+    ASSERT_EQ(::chown(elsewhere.c_str(), runner, runner), 0);
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0644), 0);
+    ASSERT_EQ(::link(elsewhere.c_str(), (shared() / name).c_str()), 0);
+  }
+  // A reader of the entry NAME when it is a FIFO (else -1), so that a
+  // program that took it would not wait, and what it wrote is seen.
+  int ReaderIfFifo(const fs::path& name) const {
+    const fs::path path = shared() / name;
+    return fs::is_fifo(fs::symlink_status(path)) ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+  }
+  // The reader (if any) got nothing; it is closed.
+  static void ExpectNothingRead(int reader, const char* failure) {
+    if (reader < 0) return;
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << failure;
+    ::close(reader);
+  }
   void PlantDevice(const fs::path& name, uid_t owner) {  // the same device as /dev/null
     ASSERT_EQ(::mknod((shared() / name).c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
     Own(name, owner);
@@ -191,9 +211,7 @@ TEST_P(SharedDirectory, PlantedCaseVariantsOfTheOutputAreNotTaken) {
     EXPECT_EQ(made.owner, runner.uid);
     EXPECT_EQ(made.mode, 0600u);
 
-    char byte;
-    EXPECT_LE(::read(reader, &byte, 1), 0) << "the planted FIFO received the image";
-    ::close(reader);
+    ExpectNothingRead(reader, "the planted FIFO received the image");
     EXPECT_EQ(testing_support::ReadText(shared() / "node1.bin"), kPlanted);
     EXPECT_EQ(testing_support::ReadText(dir() / "secret"), "root's own");
     EXPECT_TRUE(fs::is_empty(dir() / "rootonly"));
@@ -240,20 +258,14 @@ TEST_P(SharedDirectory, AnotherUsersEntryUnderTheExactNameIsRefused) {
       Prepare(runner);
       c.plant(other());
       std::set<std::string> before = Listing(shared());
-      int reader = fs::is_fifo(fs::symlink_status(shared() / "NODE1.bin"))
-                       ? ::open((shared() / "NODE1.bin").c_str(), O_RDONLY | O_NONBLOCK)
-                       : -1;
+      int reader = ReaderIfFifo("NODE1.bin");
       auto result = RunAs(runner, {"node.txt", "NODE1"});
       EXPECT_EQ(result.exit_code, 73);
       EXPECT_TRUE(result.err.ends_with(
           "cannot create NODE1.bin: belongs to another user in a shared directory\n"))
           << result.err;
       EXPECT_EQ(Listing(shared()), before);
-      if (reader >= 0) {
-        char byte;
-        EXPECT_LE(::read(reader, &byte, 1), 0) << "the planted FIFO received the image";
-        ::close(reader);
-      }
+      ExpectNothingRead(reader, "the planted FIFO received the image");
       EXPECT_EQ(testing_support::ReadText(dir() / "secret"), "root's own");
       EXPECT_TRUE(fs::is_empty(dir() / "rootonly"));
     }
@@ -384,20 +396,14 @@ TEST_P(SharedDirectory, TheDirectoryOwnersOutputInADropBoxIsRefused) {
       PrepareDropBox(runner);
       c.plant();
       std::set<std::string> before = Listing(shared() / "drop");
-      int reader = fs::is_fifo(fs::symlink_status(shared() / "drop/NODE.bin"))
-                       ? ::open((shared() / "drop/NODE.bin").c_str(), O_RDONLY | O_NONBLOCK)
-                       : -1;
+      int reader = ReaderIfFifo("drop/NODE.bin");
       auto result = RunAs(runner, {"node.txt", "drop\\NODE"});
       EXPECT_EQ(result.exit_code, 73);
       EXPECT_TRUE(result.err.ends_with(
           "cannot create drop\\NODE.bin: belongs to another user in a shared directory\n"))
           << result.err;
       EXPECT_EQ(Listing(shared() / "drop"), before);
-      if (reader >= 0) {
-        char byte;
-        EXPECT_LE(::read(reader, &byte, 1), 0) << "the owner's FIFO received the image";
-        ::close(reader);
-      }
+      ExpectNothingRead(reader, "the owner's FIFO received the image");
       EXPECT_TRUE(testing_support::ReadText(shared() / "owners/out.bin") == kOwners)
           << "the image reached the owner's file";
       EXPECT_EQ(Listing(shared() / "owners"), (std::set<std::string>{"out.bin"}));
@@ -423,10 +429,7 @@ TEST_P(SharedDirectory, AHardLinkedOutputIsRefused) {
     SCOPED_TRACE(runner.name);
     Prepare(runner);
     const fs::path elsewhere = dir() / "public.bin";
-    testing_support::WriteFile(elsewhere, "the runner's public file");
-    ASSERT_EQ(::chown(elsewhere.c_str(), runner.uid, runner.uid), 0);
-    ASSERT_EQ(::chmod(elsewhere.c_str(), 0644), 0);
-    ASSERT_EQ(::link(elsewhere.c_str(), (shared() / "NODE1.bin").c_str()), 0);
+    PlantHardLink("NODE1.bin", elsewhere, runner.uid);
     std::set<std::string> before = Listing(shared());
     auto result = RunAs(runner, {"node.txt", "NODE1"});
     EXPECT_EQ(result.exit_code, 73);
@@ -475,13 +478,7 @@ TEST_P(SharedDirectory, OutputsInADirectoryOthersCanChangeAreUnderTheSameRules) 
        [&](const Runner&) { PlantLink("d/NODE1.bin", dir() / "secret", other()); }, kOthers},
       {"a FIFO", [&](const Runner&) { PlantFifo("d/NODE1.bin", other()); }, kOthers},
       {"a hard link to the runner's 0644 file",
-       [&](const Runner& r) {
-         testing_support::WriteFile(elsewhere, "the runner's public file");
-         ASSERT_EQ(::chown(elsewhere.c_str(), r.uid, r.uid), 0);
-         ASSERT_EQ(::chmod(elsewhere.c_str(), 0644), 0);
-         ASSERT_EQ(::link(elsewhere.c_str(), (shared() / "d/NODE1.bin").c_str()), 0);
-       },
-       kLinked},
+       [&](const Runner& r) { PlantHardLink("d/NODE1.bin", elsewhere, r.uid); }, kLinked},
   };
   // Each program's run, and what it names in its refusal.
   struct Program {
@@ -520,20 +517,14 @@ TEST_P(SharedDirectory, OutputsInADirectoryOthersCanChangeAreUnderTheSameRules) 
           PlantLink("bd", "d", runner.uid);
           plant.plant(runner);
           std::set<std::string> before = Listing(shared() / "d");
-          int reader = fs::is_fifo(fs::symlink_status(shared() / "d/NODE1.bin"))
-                           ? ::open((shared() / "d/NODE1.bin").c_str(), O_RDONLY | O_NONBLOCK)
-                           : -1;
+          int reader = ReaderIfFifo("d/NODE1.bin");
           auto result = program.run(runner);
           EXPECT_EQ(result.exit_code, 73) << result.err;
           EXPECT_TRUE(
               result.err.ends_with(program.refusal_start + plant.reason + program.refusal_end))
               << result.err;
           EXPECT_EQ(Listing(shared() / "d"), before);
-          if (reader >= 0) {
-            char byte;
-            EXPECT_LE(::read(reader, &byte, 1), 0) << "the planted FIFO received the output";
-            ::close(reader);
-          }
+          ExpectNothingRead(reader, "the planted FIFO received the output");
           if (fs::is_regular_file(fs::symlink_status(shared() / "d/NODE1.bin"))) {
             std::string left = testing_support::ReadText(shared() / "d/NODE1.bin");
             EXPECT_TRUE(left == kPlanted || left == "the runner's public file") << left;

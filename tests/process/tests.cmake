@@ -5,5 +5,4 @@ add_executable(process-tests
   ${CMAKE_CURRENT_LIST_DIR}/shared_machine_test.cpp
 )
 target_link_libraries(process-tests PRIVATE parmpatch_test_support GTest::gtest_main)
-add_dependencies(process-tests parmpatch)
 gtest_discover_tests(process-tests TEST_PREFIX "process." DISCOVERY_TIMEOUT 60)

@@ -58,9 +58,6 @@ std::string SRecord(char type, unsigned address, int address_bytes, const Bytes&
 
 class Records : public CommandTest {
  protected:
-  ProcessResult P(const std::vector<std::string>& arguments) const {
-    return RunParmpatch(arguments);
-  }
   // A shell command line that must succeed: its output.
   std::string Sh(const std::string& command) const {
     testing_support::CommandResult result = Shell(command);
@@ -68,7 +65,6 @@ class Records : public CommandTest {
                                                                              << result.out;
     return result.out;
   }
-  std::string image_name() const { return std::string(release().image_name); }
   // A patch control file that sets PA18 to what the image holds: applied,
   // it gives the image back byte for byte.
   void WriteNoChange(const Bytes& image) const {

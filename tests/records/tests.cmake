@@ -4,5 +4,4 @@
 add_executable(records-tests ${CMAKE_CURRENT_LIST_DIR}/records_test.cpp)
 target_link_libraries(records-tests PRIVATE parmpatch_test_support GTest::gtest_main
                       nlohmann_json::nlohmann_json)
-add_dependencies(records-tests parmpatch)
 gtest_discover_tests(records-tests TEST_PREFIX "records." DISCOVERY_TIMEOUT 60)

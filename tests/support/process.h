@@ -91,6 +91,11 @@ std::string SeeMoreLine(const std::string& program_name);
 // The lines of a program's output, each without its line feed; a last line
 // that no line feed ends is left out.
 std::vector<std::string> TextLines(const std::string& text);
+// The same, with a last line that no line feed ends.
+std::vector<std::string> SplitLines(const std::string& text);
+// What is left in a pipe whose writers have gone, or what a non-blocking
+// descriptor holds now; the descriptor is closed.
+std::string Drain(int descriptor);
 // The program as a shell command (quoted), after its runner when it has one.
 std::string CommandFor(const std::filesystem::path& program);
 // This build's own programs, whatever is under test.

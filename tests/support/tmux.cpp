@@ -66,13 +66,6 @@ std::string ShellQuote(const std::string& word) {
   return quoted + "'";
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 bool TmuxAvailable() {
   return Shell("tmux -V").status == 0;
 }

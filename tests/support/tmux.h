@@ -21,8 +21,6 @@ namespace testing_support {
 // The word in single quotes, for the shell.
 std::string ShellQuote(const std::string& word);
 
-std::vector<std::string> SplitLines(const std::string& text);
-
 bool TmuxAvailable();
 
 // One program run in a pane of its own tmux server. The server runs under a
