@@ -18,12 +18,7 @@ gtest_discover_tests(terminal-tests TEST_PREFIX "terminal." DISCOVERY_TIMEOUT 60
 
 # Each program in a real terminal (tmux, 80x25): one compile of the tests,
 # linked with each profile.
-add_library(terminal-e2e OBJECT ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cpp)
-target_link_libraries(terminal-e2e PRIVATE parmpatch_test_support GTest::gtest)
-foreach(release i e)
-  add_executable(terminal-e2e-${release} $<TARGET_OBJECTS:terminal-e2e>
-    ${PROJECT_SOURCE_DIR}/verification/profile_122${release}.cpp)
-  target_link_libraries(terminal-e2e-${release} PRIVATE parmpatch_test_support GTest::gtest_main)
-  gtest_discover_tests(terminal-e2e-${release} TEST_PREFIX "tmux.${release}." DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
-endforeach()
+add_tests_of_each_release(terminal-e2e PREFIX "tmux."
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cpp
+  LIBRARIES parmpatch_test_support
+  PROPERTIES TIMEOUT 120)
