@@ -9,5 +9,4 @@ gtest_discover_tests(edit-file-tests TEST_PREFIX "edit." DISCOVERY_TIMEOUT 60)
 add_tests_of_each_release(edit-screen PREFIX "edit."
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/edit_screen_test.cpp
   LIBRARIES parmpatch_test_support
-  DEPENDS parmpatch
   PROPERTIES TIMEOUT 120)
