@@ -2,11 +2,9 @@
 
 #include <signal.h>
 
-#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <string_view>
-#include <utility>
 
 #include "platform/console/console.h"
 #include "platform/console/keyboard_sides.h"
@@ -14,34 +12,19 @@
 #include "platform/process/system_calls.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal.h"
-#include "platform/text/scan_codes.h"
 
 namespace platform::keyboard {
 namespace {
 
-// The keyboard: the terminal's key table and its decoder, the codes of a key
-// not yet handed out (the scan code after its 0).
+// The keyboard: the terminal's key table and its decoder, and the codes not
+// yet handed out.
 struct Keyboard {
   KeyTable keys;
   bool keys_built = false;
   KeyDecoder decoder;
-  std::array<std::uint8_t, 2> queued{};
-  std::size_t queued_next = 0;
-  std::size_t queued_count = 0;
-  bool resize_queued = false;  // the queued codes are a resize's
+  QueuedCodes queued;
 };
 Keyboard state;
-
-// A resize that the terminal reports, as the code pair of a key; reported
-// when its second code is handed out.
-bool QueuedResize() {
-  if (!terminal::ResizeToReport()) return false;
-  state.queued = {0, scan_codes::kWindowResized};
-  state.queued_count = 2;
-  state.queued_next = 0;
-  state.resize_queued = true;
-  return true;
-}
 
 }  // namespace
 
@@ -53,13 +36,8 @@ int ReadDeviceKey(std::uint8_t& code) {
     state.keys_built = true;
   }
   for (;;) {
-    if (state.queued_next < state.queued_count) {
-      code = state.queued[state.queued_next++];
-      if (state.queued_next == state.queued_count && std::exchange(state.resize_queued, false))
-        terminal::ResizeReported();
-      return 0;
-    }
-    if (QueuedResize()) continue;
+    if (TakeQueued(state.queued, code)) return 0;
+    if (QueueResize(state.queued)) continue;
     bool in_sequence = !state.decoder.pending.empty();
     std::uint8_t byte = 0;
     bool got = false;
@@ -68,7 +46,7 @@ int ReadDeviceKey(std::uint8_t& code) {
     if (signals::Pending() != 0) return EINTR;
     // A resize to report also ends the read without a byte; in a sequence
     // it comes before the sequence's end is waited for again.
-    if (!got && (QueuedResize() || !in_sequence)) continue;
+    if (!got && (QueueResize(state.queued) || !in_sequence)) continue;
     DecodeStep step =
         got ? FeedByte(state.keys, state.decoder, byte) : TimeOut(state.keys, state.decoder);
     if (step.ctrl_break) {
@@ -79,9 +57,8 @@ int ReadDeviceKey(std::uint8_t& code) {
       if (int error = console::WriteCharacter('\a'); error != 0) return error;
       if (int error = console::Flush(); error != 0) return error;
     }
-    state.queued = step.codes;
-    state.queued_count = step.count;
-    state.queued_next = 0;
+    state.queued = {};
+    for (std::uint8_t i = 0; i < step.count; ++i) Queue(state.queued, step.codes[i]);
   }
 }
 

@@ -1,11 +1,14 @@
 // Reading a key, alike on both sides: what is written first reaches the
 // screen, and a script of key codes stands in for the keyboard when given.
 #include <cerrno>
+#include <utility>
 
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/keyboard_sides.h"
 #include "platform/process/signals.h"
+#include "platform/terminal/terminal.h"
+#include "platform/text/scan_codes.h"
 
 namespace platform::keyboard {
 namespace {
@@ -36,6 +39,27 @@ int ReadKey(std::uint8_t& code) {
     return got == 0 ? EIO : 0;
   }
   return ReadDeviceKey(code);
+}
+
+void Queue(QueuedCodes& queued, std::uint8_t code) {
+  if (queued.count < queued.codes.size()) queued.codes[queued.count++] = code;
+}
+
+bool TakeQueued(QueuedCodes& queued, std::uint8_t& code) {
+  if (queued.next == queued.count) return false;
+  code = queued.codes[queued.next++];
+  if (queued.next == queued.count && std::exchange(queued.resize, false))
+    terminal::ResizeReported();
+  return true;
+}
+
+bool QueueResize(QueuedCodes& queued) {
+  if (!terminal::ResizeToReport()) return false;
+  queued.count = queued.next = 0;
+  Queue(queued, 0);
+  Queue(queued, scan_codes::kWindowResized);
+  queued.resize = true;
+  return true;
 }
 
 }  // namespace platform::keyboard

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <utility>
+#include <cstddef>
 
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
@@ -47,22 +47,18 @@ constexpr ScanKey kScanKeys[] = {
 };
 
 struct State {
-  std::uint8_t queued[8] = {};
-  int queued_count = 0;
-  int queued_next = 0;
-  bool resize_queued = false;  // the queued codes are a resize's
+  QueuedCodes queued;
   WCHAR high_surrogate = 0;
 };
 State state;
 
 void Queue(std::uint8_t code) {
-  if (state.queued_count < static_cast<int>(sizeof state.queued))
-    state.queued[state.queued_count++] = code;
+  keyboard::Queue(state.queued, code);
 }
 
 // The codes of one key press; none for a key that gives nothing (Shift).
 void Decode(const KEY_EVENT_RECORD& key) {
-  state.queued_count = state.queued_next = 0;
+  state.queued = {};
   for (const ScanKey& known : kScanKeys) {
     if (key.wVirtualKeyCode == known.virtual_key && key.uChar.UnicodeChar == 0) {
       Queue(0);
@@ -112,21 +108,8 @@ int ReadDeviceKey(std::uint8_t& code) {
   HANDLE input = terminal::InputHandle();
   if (input == INVALID_HANDLE_VALUE || input == nullptr) return EIO;
   for (;;) {
-    if (state.queued_next < state.queued_count) {
-      code = state.queued[state.queued_next++];
-      if (state.queued_next == state.queued_count && std::exchange(state.resize_queued, false))
-        terminal::ResizeReported();
-      return 0;
-    }
-    // A resize that the console reports, as the code pair of a key; reported
-    // when its second code is handed out.
-    if (terminal::ResizeToReport()) {
-      state.queued_count = state.queued_next = 0;
-      Queue(0);
-      Queue(scan_codes::kWindowResized);
-      state.resize_queued = true;
-      continue;
-    }
+    if (TakeQueued(state.queued, code)) return 0;
+    if (QueueResize(state.queued)) continue;
     HANDLE waits[2] = {input, signals::WakeEvent()};
     DWORD count = waits[1] != nullptr ? 2 : 1;
     DWORD woke = sys::calls.WaitForMultipleObjects(count, waits, FALSE, kSizeLookMs);
@@ -152,10 +135,10 @@ int ReadDeviceKey(std::uint8_t& code) {
     Decode(record.Event.KeyEvent);
     // A key held down repeats.
     WORD repeats = record.Event.KeyEvent.wRepeatCount;
-    if (repeats > 1 && state.queued_count > 0) {
-      int one = state.queued_count;
+    if (repeats > 1 && state.queued.count > 0) {
+      std::size_t one = state.queued.count;
       for (WORD i = 1; i < repeats; ++i)
-        for (int j = 0; j < one; ++j) Queue(state.queued[j]);
+        for (std::size_t j = 0; j < one; ++j) Queue(state.queued.codes[j]);
     }
   }
 }

@@ -350,11 +350,11 @@ int Close(OutputFile& file) {
   return 0;
 }
 
-// MOVEFILE_WRITE_THROUGH returns only once the move is on the disk: there is
-// no directory left to sync.
 // Nothing is watched here: the names of a directory are the system's to match.
 void EndLookups() {}
 
+// MOVEFILE_WRITE_THROUGH returns only once the move is on the disk: there is
+// no directory left to sync.
 int SyncDirectories() {
   return 0;
 }

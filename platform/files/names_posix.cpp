@@ -104,18 +104,24 @@ int SeveralMatch(std::array<Name, 6>& shown, std::size_t listed, std::size_t cou
   return kErrorSeveralMatch;
 }
 
+// The directory's entries, to be read with readdir and closed with closedir;
+// null when the directory cannot be read.
+DIR* OpenEntries(int directory) {
+  int descriptor = sys::calls.openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (descriptor < 0) return nullptr;
+  DIR* stream = sys::calls.fdopendir(descriptor);
+  if (stream == nullptr) sys::calls.close(descriptor);
+  return stream;
+}
+
 // An entry of the part's name in other letter case that counts (see the
 // header). exists stays false when none does.
 int FindCaseVariant(int directory, const struct stat& directory_info, std::string_view part,
                     Name& name, struct stat& info, bool& exists) {
   exists = false;
-  int listing = sys::calls.openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (listing < 0) return 0;  // an unreadable directory offers no variants
-  DIR* stream = sys::calls.fdopendir(listing);
-  if (stream == nullptr) {
-    sys::calls.close(listing);
-    return 0;
-  }
+  // An unreadable directory offers no variants.
+  DIR* stream = OpenEntries(directory);
+  if (stream == nullptr) return 0;
   std::array<Name, 6> shown;  // the first few that count, for the message
   std::size_t counted = 0;
   while (const dirent* entry = sys::calls.readdir(stream)) {
@@ -255,10 +261,8 @@ Listing* List(int directory, const struct stat& directory_info) {
   listing.device = directory_info.st_dev;
   listing.inode = directory_info.st_ino;
   listing.bits.fill(0);
-  int descriptor = sys::calls.openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  DIR* stream = descriptor < 0 ? nullptr : sys::calls.fdopendir(descriptor);
+  DIR* stream = OpenEntries(directory);
   if (stream == nullptr) {
-    if (descriptor >= 0) sys::calls.close(descriptor);
     Forget(listing);
     return nullptr;
   }

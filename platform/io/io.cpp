@@ -246,20 +246,14 @@ int WriteSome(int descriptor, std::string_view& bytes) {
   return WriteSome(standard.own.valid() ? standard.own.get() : descriptor, bytes, standard.writing);
 }
 
-int Read(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
-  for (;;) {
-    int error = ReadSome(descriptor, buffer, size, got);
-    if (error != kJobControl || state.watch->act_on_job_control == nullptr) return error;
-    state.watch->act_on_job_control();
-  }
-}
-
 namespace {
 
-template <typename... Writing>
-int WriteAllOf(int descriptor, std::string_view bytes, Writing... writing) {
+// The operation, again after each stop, continue or resize that ended its
+// wait and that the watch's owner acted on.
+template <typename Operation>
+int ActingOnJobControl(Operation operation) {
   for (;;) {
-    int error = WriteSome(descriptor, bytes, writing...);
+    int error = operation();
     if (error != kJobControl || state.watch->act_on_job_control == nullptr) return error;
     state.watch->act_on_job_control();
   }
@@ -267,12 +261,16 @@ int WriteAllOf(int descriptor, std::string_view bytes, Writing... writing) {
 
 }  // namespace
 
+int Read(int descriptor, void* buffer, std::size_t size, std::size_t& got) {
+  return ActingOnJobControl([&] { return ReadSome(descriptor, buffer, size, got); });
+}
+
 int WriteAll(int descriptor, std::string_view bytes) {
-  return WriteAllOf(descriptor, bytes);
+  return ActingOnJobControl([&] { return WriteSome(descriptor, bytes); });
 }
 
 int WriteAll(int descriptor, std::string_view bytes, Writing writing) {
-  return WriteAllOf(descriptor, bytes, writing);
+  return ActingOnJobControl([&] { return WriteSome(descriptor, bytes, writing); });
 }
 
 void WatchInput(Watch& watch, int descriptor) {

@@ -107,6 +107,20 @@ void ClearRest(DrawBuffer& out, DrawnScreen& drawn, const ScreenRow& row, int co
   for (int c = column; c <= drawn.columns; ++c) drawn.rows[line - 1][c - 1] = row[c - 1];
 }
 
+// A terminal just cleared to blanks in the normal attribute, of the size
+// given, the cursor at the top left; the bells rung stay counted.
+void ClearDrawn(DrawnScreen& drawn, int columns, int lines, std::uint8_t normal_attribute) {
+  ScreenRow blank;
+  blank.fill(Cell{' ', normal_attribute});
+  drawn.rows.fill(blank);
+  drawn.columns = columns;
+  drawn.lines = lines;
+  drawn.column = 1;
+  drawn.line = 1;
+  drawn.style = kPlain;
+  drawn.attributes_known = true;
+}
+
 }  // namespace
 
 // Cells that match no model cell, so that everything is drawn again.
@@ -118,15 +132,7 @@ void ForgetDrawn(DrawnScreen& drawn) {
 }
 
 void ResetDrawn(DrawnScreen& drawn, const Screen& screen) {
-  ScreenRow blank;
-  blank.fill(Cell{' ', screen.normal_attribute});
-  drawn.rows.fill(blank);
-  drawn.columns = screen.columns;
-  drawn.lines = screen.lines;
-  drawn.column = 1;
-  drawn.line = 1;
-  drawn.style = kPlain;
-  drawn.attributes_known = true;
+  ClearDrawn(drawn, screen.columns, screen.lines, screen.normal_attribute);
   drawn.bells = screen.bells;
 }
 
@@ -174,12 +180,7 @@ std::string_view RenderWhole(const Screen& screen, DrawnScreen& drawn, DrawBuffe
   out.Clear();
   out.Append(AttributesOff());
   out.Append(ClearAll());
-  unsigned long bells = drawn.bells;
-  Screen blank;
-  ResetScreen(blank, screen.normal_attribute);
-  ResizeScreen(blank, screen.columns, screen.lines);
-  ResetDrawn(drawn, blank);
-  drawn.bells = bells;
+  ClearDrawn(drawn, screen.columns, screen.lines, screen.normal_attribute);
   AppendChanges(screen, drawn, out);
   return out.view();
 }
@@ -192,11 +193,7 @@ std::string_view RenderTooSmall(int columns, int lines, DrawnScreen& drawn, Draw
   out.Append(ClearAll());
   out.Append(message);
   out.Append("\r\n");
-  unsigned long bells = drawn.bells;
-  Screen blank;
-  ResetScreen(blank);
-  ResetDrawn(drawn, blank);
-  drawn.bells = bells;
+  ClearDrawn(drawn, kScreenColumns, kScreenLines, kNormalAttribute);
   for (std::size_t i = 0; i < message.size(); ++i)
     drawn.rows[0][i].character = static_cast<std::uint8_t>(message[i]);
   drawn.column = 1;

@@ -123,6 +123,13 @@ void NoteResizeToReport() {
   state.whole_redraw = true;
 }
 
+// A resize noted since the last look, for a drawing: drawn whole, and first
+// reported to the key read where the program hears of resizes.
+void TakeResizeForDrawing() {
+  if (state.report_resizes) NoteResizeToReport();
+  if (signals::TakeResize()) state.whole_redraw = true;
+}
+
 // A resize noted during a wait: the screen is drawn again at once, not only
 // at the next key read.
 void RedrawAfterResize() {
@@ -235,8 +242,7 @@ int DrawChanges(const Screen& screen) {
   state.last_screen = &screen;
   // A resize, or a continue after a stop, asks for the whole screen; one
   // that the program is to hear of first waits for its screen sized anew.
-  if (state.report_resizes) NoteResizeToReport();
-  if (signals::TakeResize()) state.whole_redraw = true;
+  TakeResizeForDrawing();
   // A screen sized anew while the terminal was too small is judged again.
   if (state.too_small &&
       (screen.columns != state.drawn.columns || screen.lines != state.drawn.lines)) {
@@ -259,8 +265,7 @@ int DrawChanges(const Screen& screen) {
       error = bytes.empty() ? 0 : WriteAll(bytes);
       if (error != 0) ForgetDrawn(state.drawn);
     }
-    if (state.report_resizes) NoteResizeToReport();
-    if (signals::TakeResize()) state.whole_redraw = true;
+    TakeResizeForDrawing();
     if (error != 0 || !state.whole_redraw || !state.in_screen_mode || state.resize_to_report) break;
   }
   state.drawing = false;

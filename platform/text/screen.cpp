@@ -34,9 +34,7 @@ void ResetScreen(Screen& screen, std::uint8_t normal_attribute) {
 void ResizeScreen(Screen& screen, int columns, int lines) {
   screen.columns = std::clamp(columns, kScreenColumns, kMaxScreenColumns);
   screen.lines = std::clamp(lines, kScreenLines, kMaxScreenLines);
-  screen.rows.fill(BlankRow(screen.attribute));
-  screen.column = 1;
-  screen.line = 1;
+  ClearScreen(screen);
 }
 
 bool SameCells(const ScreenRow& first, const ScreenRow& second, int columns) {
