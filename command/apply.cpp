@@ -76,6 +76,7 @@
 #include <string>
 #include <vector>
 
+#include "command/check.h"
 #include "command/diff.h"
 #include "command/dump.h"
 #include "command/findings.h"
@@ -110,18 +111,9 @@ class ReportedFindings final : public findings::FindingSink {
       : run_(run), name_(name), shown_when_not_refused_(shown_when_not_refused), errors_(errors) {}
   void Found(unsigned line_number, const findings::Finding& finding) override {
     if (!finding.refused && !shown_when_not_refused_) return;
-    // The name as given, of any length, and the finding.
-    platform::FixedText<files::Path::kCapacity + findings::FindingText::kCapacity + 64> text(
-        run_.program);
-    text.Append(": ");
-    text.Append(name_);
-    if (line_number != 0) {
-      text.Append(':');
-      text.AppendDecimal(line_number);
-    }
-    text.Append(": ");
-    text.Append(finding.text.view());
-    errors_.Line(text.view());
+    errors_.Write(run_.program);
+    errors_.Write(": ");
+    check::WriteFinding(errors_, name_, line_number, finding.text.view());
   }
 
  private:
