@@ -123,6 +123,11 @@ class ReportedFindings final : public findings::FindingSink {
   output::Output& errors_;
 };
 
+// A finding that is not refused is shown unless the run is lax and quiet.
+bool ShowsEveryFinding(const ApplyOptions& options) {
+  return !options.lax || options.verbose || options.dry_run;
+}
+
 struct Refusals {
   unsigned refused = 0;   // lines the patchers refuse too
   unsigned findings = 0;  // lines they read, though likely not as meant
@@ -142,7 +147,7 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
     Say(run, shown, ": ", files::ErrorText(error));
     return false;
   };
-  ReportedFindings reported(run, shown, !options.lax || options.verbose || options.dry_run, errors);
+  ReportedFindings reported(run, shown, ShowsEveryFinding(options), errors);
   const profiles::FirmwareProfile* image_release = nullptr;
   if (int error = OpenPatchFile(run, name, image_release); error != 0) return refuse(error);
   if (image_release != nullptr) {
@@ -181,8 +186,7 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
 void ReadGivenLines(const Run& run, const ApplyOptions& options, image::Settings& settings,
                     const profiles::FirmwareProfile& profile, output::Output& errors,
                     Refusals& refusals) {
-  ReportedFindings reported(run, kGivenLineName, !options.lax || options.verbose || options.dry_run,
-                            errors);
+  ReportedFindings reported(run, kGivenLineName, ShowsEveryFinding(options), errors);
   // The -e line that last set each setting: a setting given twice among
   // them is a finding, as in a file; one that a file set is not.
   std::array<unsigned, patchfile::kKeywords.size()> keyword_lines{};
