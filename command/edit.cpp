@@ -265,11 +265,11 @@ int EditImage(Run& run, const EditOptions& options) {
     image::Settings settings = edit::SettingsOf(entries, session.base, *session.profile);
     image::FirmwareImage patched = loaded.image;
     image::ApplySettings(settings, *session.profile, patched);
-    auto written = std::make_unique<LoadedFile>(*file);
-    PutBank(patched, options.bank, *written);
+    // The bank is the only part of the file that an edit changes.
+    PutBank(patched, options.bank, *file);
     int error = CreateImageOutput(run, options.output);
     if (error == 0) {
-      error = WriteInFormat(run.output, written->view(), OutputFormat("", options.output),
+      error = WriteInFormat(run.output, file->view(), OutputFormat("", options.output),
                             LastPart(options.output));
       if (error == 0) error = files::Close(run.output);
       if (error != 0) files::Abandon(run.output);
