@@ -243,7 +243,7 @@ int EditPatchFile(Run& run, const EditOptions& options) {
 int EditImage(Run& run, const EditOptions& options) {
   // As apply reads an image: raw binary or records, one bank of a file of
   // two, an image of another size refused.
-  auto file = std::make_unique<LoadedFile>();
+  auto file = std::make_unique_for_overwrite<LoadedFile>();
   LoadFile(run, options.file, *file);
   LoadedImage loaded;
   TakeImage(run, options.file, *file, options.bank, loaded, OtherSize::kRefuse);

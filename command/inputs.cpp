@@ -218,7 +218,7 @@ void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank
 void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank,
                OtherSize other_size) {
   if (!run.parmdump_rules) {
-    auto file = std::make_unique<LoadedFile>();
+    auto file = std::make_unique_for_overwrite<LoadedFile>();
     LoadFile(run, name, *file);
     TakeImage(run, name, *file, bank, loaded, other_size);
     return;
