@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/text/ascii.h"
 #include "platform/text/fixed_text.h"
 
 namespace command {
@@ -47,10 +48,9 @@ image::RecordFormat OutputFormat(std::string_view asked, std::string_view output
 }
 
 std::string HexText(std::uint32_t value, int digits) {
-  static constexpr std::string_view kDigits = "0123456789ABCDEF";
   std::string text(static_cast<std::size_t>(digits), '0');
   for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-    text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    text[static_cast<std::size_t>(i)] = platform::HexDigit(value);
   }
   return text;
 }

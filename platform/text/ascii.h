@@ -48,4 +48,9 @@ constexpr int HexDigitValue(char c) {
   return -1;
 }
 
+// The upper-case hexadecimal digit of the low four bits of value.
+constexpr char HexDigit(unsigned value) {
+  return "0123456789ABCDEF"[value & 0xF];
+}
+
 }  // namespace platform
