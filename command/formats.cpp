@@ -11,15 +11,6 @@ namespace files = platform::files;
 
 namespace {
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
 struct Extension {
   std::string_view text;
   image::RecordFormat format;
@@ -42,7 +33,7 @@ image::RecordFormat OutputFormat(std::string_view asked, std::string_view output
   std::size_t dot = last.rfind('.');
   if (dot == std::string_view::npos) return image::RecordFormat::kBinary;
   for (const Extension& extension : kExtensions) {
-    if (SameLetters(last.substr(dot), extension.text)) return extension.format;
+    if (platform::SameIgnoringCase(last.substr(dot), extension.text)) return extension.format;
   }
   return image::RecordFormat::kBinary;
 }
