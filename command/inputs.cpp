@@ -94,8 +94,7 @@ void TellRelease(const Run& run, std::string_view shown, std::string_view where,
     End(exit_codes::kDataError);
   }
   if (loaded.profile == nullptr) {
-    Say(run, shown, where,
-        ": no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000");
+    Say(run, shown, where, ": ", kNoKnownSignon);
     End(exit_codes::kDataError);
   }
 }
