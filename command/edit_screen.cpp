@@ -614,17 +614,12 @@ void Screen::Find() {
       Bell();
     }
   }
-  std::string upper = typed;
-  for (char& c : upper) c = platform::UpperCase(c);
   auto starts = [&](std::string_view name) {
-    if (upper.empty() || name.size() < upper.size()) return false;
-    for (std::size_t i = 0; i < upper.size(); ++i) {
-      if (platform::UpperCase(name[i]) != upper[i]) return false;
-    }
-    return true;
+    return !typed.empty() && name.size() >= typed.size() &&
+           platform::SameIgnoringCase(name.substr(0, typed.size()), typed);
   };
   for (std::size_t i = 0; i < session_.entries.size(); ++i) {
-    if (TextOf(session_.entries[i].key).keyword == upper) {
+    if (platform::SameIgnoringCase(TextOf(session_.entries[i].key).keyword, typed)) {
       cursor_ = i;
       return;
     }
