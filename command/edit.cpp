@@ -75,8 +75,7 @@ std::string ReadWhole(Run& run, std::string_view name, bool may_be_missing) {
   for (;;) {
     std::size_t got = 0;
     if (int error = files::ReadBytes(run.input, buffer, sizeof buffer, got); error != 0) {
-      files::Release(run.input);
-      RefuseFile(run, ShownName(run, name), error, exit_codes::kNoInput, FileStep::kRead);
+      RefuseRead(run, ShownName(run, name), error);
     }
     bytes.append(reinterpret_cast<const char*>(buffer), got);
     if (got == 0) break;

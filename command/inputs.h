@@ -25,6 +25,10 @@ int OpenInput(const Run& run, std::string_view name, platform::files::InputFile&
 // QuotedName shows it.
 std::string ShownName(const Run& run, std::string_view name);
 
+// An input that could not be read: it is released, and the run ends with 66
+// saying why ("NAME: reason", NAME as ShownName shows it).
+[[noreturn]] void RefuseRead(Run& run, std::string_view shown, int error);
+
 struct LoadedImage {
   image::FirmwareImage image{};
   const profiles::FirmwareProfile* profile = nullptr;  // the release its signon tells
