@@ -189,8 +189,7 @@ void ReadGivenLines(const Run& run, const ApplyOptions& options, image::Settings
   ReportedFindings reported(run, kGivenLineName, ShowsEveryFinding(options), errors);
   // The -e line that last set each setting: a setting given twice among
   // them is a finding, as in a file; one that a file set is not.
-  std::array<unsigned, patchfile::kKeywords.size()> keyword_lines{};
-  std::array<unsigned, image::kParamCount> parameter_lines{};
+  findings::SettingLines last_set;
   unsigned number = 0;
   for (const std::string& given : options.lines) {
     ++number;
@@ -207,9 +206,7 @@ void ReadGivenLines(const Run& run, const ApplyOptions& options, image::Settings
     }
     if (skipped) continue;
     if (effect.fault || (effect.keyword == nullptr && effect.parameter == 0)) continue;
-    unsigned& earlier = effect.keyword != nullptr
-                            ? keyword_lines[patchfile::KeywordIndex(*effect.keyword)]
-                            : parameter_lines[static_cast<std::size_t>(effect.parameter - 1)];
+    unsigned& earlier = last_set.Of(effect);
     if (earlier != 0) {
       findings::Finding again{false,
                               findings::FindingText("set again, replacing the value of -e:")};

@@ -407,7 +407,6 @@ FileFindings FindInPatchFile(platform::files::InputFile& file, image::Settings& 
                              const profiles::FirmwareProfile& profile, FindingSink& sink,
                              bool parmdump_words) {
   FileFindings result;
-  std::array<unsigned, image::kParamCount> parameter_lines{};
   unsigned setting_lines = 0;
   bool nul_reported = false;
   auto report = [&](unsigned number, bool refused, std::string_view text) {
@@ -435,9 +434,7 @@ FileFindings FindInPatchFile(platform::files::InputFile& file, image::Settings& 
         }
         const patchfile::LineEffect& effect = walked.effect;
         if (!walked.skipped && (effect.keyword != nullptr || effect.parameter != 0)) {
-          unsigned& earlier = effect.keyword != nullptr
-                                  ? result.keyword_lines[patchfile::KeywordIndex(*effect.keyword)]
-                                  : parameter_lines[static_cast<std::size_t>(effect.parameter - 1)];
+          unsigned& earlier = result.last_set.Of(effect);
           if (earlier != 0 && !effect.fault) {
             FindingText what("set again, replacing the value of line ");
             what.AppendDecimal(earlier);
