@@ -76,6 +76,7 @@
 #include <string>
 #include <vector>
 
+#include "command/check.h"
 #include "command/diff.h"
 #include "command/dump.h"
 #include "command/findings.h"
@@ -110,18 +111,9 @@ class ReportedFindings final : public findings::FindingSink {
       : run_(run), name_(name), shown_when_not_refused_(shown_when_not_refused), errors_(errors) {}
   void Found(unsigned line_number, const findings::Finding& finding) override {
     if (!finding.refused && !shown_when_not_refused_) return;
-    // The name as given, of any length, and the finding.
-    platform::FixedText<files::Path::kCapacity + findings::FindingText::kCapacity + 64> text(
-        run_.program);
-    text.Append(": ");
-    text.Append(name_);
-    if (line_number != 0) {
-      text.Append(':');
-      text.AppendDecimal(line_number);
-    }
-    text.Append(": ");
-    text.Append(finding.text.view());
-    errors_.Line(text.view());
+    errors_.Write(run_.program);
+    errors_.Write(": ");
+    check::WriteFinding(errors_, name_, line_number, finding.text.view());
   }
 
  private:
@@ -130,6 +122,11 @@ class ReportedFindings final : public findings::FindingSink {
   bool shown_when_not_refused_;
   output::Output& errors_;
 };
+
+// A finding that is not refused is shown unless the run is lax and quiet.
+bool ShowsEveryFinding(const ApplyOptions& options) {
+  return !options.lax || options.verbose || options.dry_run;
+}
 
 struct Refusals {
   unsigned refused = 0;   // lines the patchers refuse too
@@ -150,7 +147,7 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
     Say(run, shown, ": ", files::ErrorText(error));
     return false;
   };
-  ReportedFindings reported(run, shown, !options.lax || options.verbose || options.dry_run, errors);
+  ReportedFindings reported(run, shown, ShowsEveryFinding(options), errors);
   const profiles::FirmwareProfile* image_release = nullptr;
   if (int error = OpenPatchFile(run, name, image_release); error != 0) return refuse(error);
   if (image_release != nullptr) {
@@ -189,12 +186,10 @@ bool ReadPatchFile(Run& run, std::string_view name, image::Settings& settings,
 void ReadGivenLines(const Run& run, const ApplyOptions& options, image::Settings& settings,
                     const profiles::FirmwareProfile& profile, output::Output& errors,
                     Refusals& refusals) {
-  ReportedFindings reported(run, kGivenLineName, !options.lax || options.verbose || options.dry_run,
-                            errors);
+  ReportedFindings reported(run, kGivenLineName, ShowsEveryFinding(options), errors);
   // The -e line that last set each setting: a setting given twice among
   // them is a finding, as in a file; one that a file set is not.
-  std::array<unsigned, patchfile::kKeywords.size()> keyword_lines{};
-  std::array<unsigned, image::kParamCount> parameter_lines{};
+  findings::SettingLines last_set;
   unsigned number = 0;
   for (const std::string& given : options.lines) {
     ++number;
@@ -211,9 +206,7 @@ void ReadGivenLines(const Run& run, const ApplyOptions& options, image::Settings
     }
     if (skipped) continue;
     if (effect.fault || (effect.keyword == nullptr && effect.parameter == 0)) continue;
-    unsigned& earlier = effect.keyword != nullptr
-                            ? keyword_lines[patchfile::KeywordIndex(*effect.keyword)]
-                            : parameter_lines[static_cast<std::size_t>(effect.parameter - 1)];
+    unsigned& earlier = last_set.Of(effect);
     if (earlier != 0) {
       findings::Finding again{false,
                               findings::FindingText("set again, replacing the value of -e:")};

@@ -62,7 +62,9 @@ CheckFindings CheckPatchFile(platform::files::InputFile& file, const CheckReques
   if (request.for_patchers) {
     for (std::size_t i = 0; i < patchfile::kKeywords.size(); ++i) {
       const patchfile::Keyword& keyword = patchfile::kKeywords[i];
-      if (found.keyword_lines[i] != 0 || (keyword.routes_only && !profile.has_ziel_digi)) continue;
+      bool set_or_absent =
+          found.last_set.keywords[i] != 0 || (keyword.routes_only && !profile.has_ziel_digi);
+      if (set_or_absent) continue;
       std::string_view written = keyword.setting == patchfile::Setting::kSsid   ? "SSID 0"
                                  : keyword.setting == patchfile::Setting::kZiel ? "ZIEL4-0"
                                  : keyword.setting == patchfile::Setting::kDigi ? "DIGI1-0"

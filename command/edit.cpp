@@ -75,8 +75,7 @@ std::string ReadWhole(Run& run, std::string_view name, bool may_be_missing) {
   for (;;) {
     std::size_t got = 0;
     if (int error = files::ReadBytes(run.input, buffer, sizeof buffer, got); error != 0) {
-      files::Release(run.input);
-      RefuseFile(run, ShownName(run, name), error, exit_codes::kNoInput, FileStep::kRead);
+      RefuseRead(run, ShownName(run, name), error);
     }
     bytes.append(reinterpret_cast<const char*>(buffer), got);
     if (got == 0) break;
@@ -243,7 +242,7 @@ int EditPatchFile(Run& run, const EditOptions& options) {
 int EditImage(Run& run, const EditOptions& options) {
   // As apply reads an image: raw binary or records, one bank of a file of
   // two, an image of another size refused.
-  auto file = std::make_unique<LoadedFile>();
+  auto file = std::make_unique_for_overwrite<LoadedFile>();
   LoadFile(run, options.file, *file);
   LoadedImage loaded;
   TakeImage(run, options.file, *file, options.bank, loaded, OtherSize::kRefuse);
@@ -265,11 +264,11 @@ int EditImage(Run& run, const EditOptions& options) {
     image::Settings settings = edit::SettingsOf(entries, session.base, *session.profile);
     image::FirmwareImage patched = loaded.image;
     image::ApplySettings(settings, *session.profile, patched);
-    auto written = std::make_unique<LoadedFile>(*file);
-    PutBank(patched, options.bank, *written);
+    // The bank is the only part of the file that an edit changes.
+    PutBank(patched, options.bank, *file);
     int error = CreateImageOutput(run, options.output);
     if (error == 0) {
-      error = WriteInFormat(run.output, written->view(), OutputFormat("", options.output),
+      error = WriteInFormat(run.output, file->view(), OutputFormat("", options.output),
                             LastPart(options.output));
       if (error == 0) error = files::Close(run.output);
       if (error != 0) files::Abandon(run.output);

@@ -10,6 +10,7 @@
 #include "patchfile/summary.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
+#include "platform/process/exit_codes.h"
 #include "platform/process/signals.h"
 #include "platform/terminal/terminal.h"
 #include "platform/text/ascii.h"
@@ -107,9 +108,6 @@ constexpr std::uint8_t kHighAttribute = platform::kNormalAttribute | platform::k
 // The page keys move this many rows.
 constexpr int kPageRows = 5;
 
-// Ctrl-C ends the run as it ends a patcher's: "^C" at the cursor and 255.
-constexpr int kExitBreak = 255;
-
 void Guarded(int error) {
   if (error == 0) return;
   if (error == EINTR) {
@@ -117,7 +115,7 @@ void Guarded(int error) {
       (void)platform::signals::TakeEnding();
       (void)console::Write("^C\r\n");
       (void)console::Flush();
-      End(kExitBreak);
+      End(platform::exit_codes::kBreak);  // as a patcher ends
     }
     ActOnSignals();
   }
@@ -616,17 +614,12 @@ void Screen::Find() {
       Bell();
     }
   }
-  std::string upper = typed;
-  for (char& c : upper) c = platform::UpperCase(c);
   auto starts = [&](std::string_view name) {
-    if (upper.empty() || name.size() < upper.size()) return false;
-    for (std::size_t i = 0; i < upper.size(); ++i) {
-      if (platform::UpperCase(name[i]) != upper[i]) return false;
-    }
-    return true;
+    return !typed.empty() && name.size() >= typed.size() &&
+           platform::SameIgnoringCase(name.substr(0, typed.size()), typed);
   };
   for (std::size_t i = 0; i < session_.entries.size(); ++i) {
-    if (TextOf(session_.entries[i].key).keyword == upper) {
+    if (platform::SameIgnoringCase(TextOf(session_.entries[i].key).keyword, typed)) {
       cursor_ = i;
       return;
     }

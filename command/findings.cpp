@@ -24,12 +24,6 @@ std::string_view WordFromValueColumn(const Line& line) {
   return rest.substr(0, rest.find(' '));
 }
 
-// The column just before the first blank of the whole line, or its length.
-std::size_t ValueEnd(const Line& line) {
-  std::size_t blank = line.view().find(' ');
-  return blank == std::string_view::npos ? line.size() : blank;
-}
-
 bool IsCallCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -178,7 +172,7 @@ void FindInValue(LineFindings& found, const MaskedLine& shown, const Keyword& ke
       return;
     }
     case ValueForm::kRouteCall: {
-      std::size_t end = ValueEnd(line);
+      std::size_t end = patchfile::ValueEnd(line);
       std::size_t dash = line.view().find('-');
       std::size_t call_end = dash != std::string_view::npos && dash < end ? dash : end;
       std::string_view written = line.Columns(patchfile::kValueColumn, call_end);
@@ -189,8 +183,7 @@ void FindInValue(LineFindings& found, const MaskedLine& shown, const Keyword& ke
       }
       // The call sign as the reader takes it: up to the "-" even beyond the
       // value's end, upper-cased.
-      std::size_t d = dash == std::string_view::npos ? end + 1 : dash + 1;
-      if (d > patchfile::kRouteDashLimitColumn) d = patchfile::kRouteDashLimitColumn;
+      std::size_t d = patchfile::RouteDashColumn(line);
       std::string_view columns = line.Columns(patchfile::kValueColumn, d - 1);
       image::CallText call(columns);
       for (std::size_t i = 0; i < call.size(); ++i) call[i] = platform::UpperCase(call[i]);
@@ -392,7 +385,7 @@ LineFindings FindingsOfLine(const Line& line, std::size_t length_in_file,
       text.Append(": ");
       std::size_t last =
           effect.keyword == nullptr || effect.keyword->last_column == patchfile::kToValueEnd
-              ? ValueEnd(line)
+              ? patchfile::ValueEnd(line)
               : effect.keyword->last_column;
       AppendQuoted(text, shown.Of(line.Columns(patchfile::kValueColumn, last)));
     }
@@ -414,7 +407,6 @@ FileFindings FindInPatchFile(platform::files::InputFile& file, image::Settings& 
                              const profiles::FirmwareProfile& profile, FindingSink& sink,
                              bool parmdump_words) {
   FileFindings result;
-  std::array<unsigned, image::kParamCount> parameter_lines{};
   unsigned setting_lines = 0;
   bool nul_reported = false;
   auto report = [&](unsigned number, bool refused, std::string_view text) {
@@ -442,9 +434,7 @@ FileFindings FindInPatchFile(platform::files::InputFile& file, image::Settings& 
         }
         const patchfile::LineEffect& effect = walked.effect;
         if (!walked.skipped && (effect.keyword != nullptr || effect.parameter != 0)) {
-          unsigned& earlier = effect.keyword != nullptr
-                                  ? result.keyword_lines[patchfile::KeywordIndex(*effect.keyword)]
-                                  : parameter_lines[static_cast<std::size_t>(effect.parameter - 1)];
+          unsigned& earlier = result.last_set.Of(effect);
           if (earlier != 0 && !effect.fault) {
             FindingText what("set again, replacing the value of line ");
             what.AppendDecimal(earlier);

@@ -80,12 +80,23 @@ class FindingSink {
   ~FindingSink() = default;
 };
 
+// The line at which each setting was last set, 0 for none.
+struct SettingLines {
+  std::array<unsigned, patchfile::kKeywords.size()> keywords{};
+  std::array<unsigned, image::kParamCount> parameters{};
+
+  // That of the setting a line sets, a keyword or a parameter.
+  unsigned& Of(const patchfile::LineEffect& effect) {
+    return effect.keyword != nullptr ? keywords[patchfile::KeywordIndex(*effect.keyword)]
+                                     : parameters[static_cast<std::size_t>(effect.parameter - 1)];
+  }
+};
+
 struct FileFindings {
   unsigned refused = 0;
   unsigned others = 0;
   int io_error = 0;  // a failed read: errno
-  // The line at which each keyword was last set, 0 for none.
-  std::array<unsigned, patchfile::kKeywords.size()> keyword_lines{};
+  SettingLines last_set;
 };
 
 // Reads the open file to its end as the release's patcher reads it, storing

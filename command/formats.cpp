@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/text/ascii.h"
 #include "platform/text/fixed_text.h"
 
 namespace command {
@@ -9,15 +10,6 @@ namespace command {
 namespace files = platform::files;
 
 namespace {
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
 
 struct Extension {
   std::string_view text;
@@ -41,16 +33,15 @@ image::RecordFormat OutputFormat(std::string_view asked, std::string_view output
   std::size_t dot = last.rfind('.');
   if (dot == std::string_view::npos) return image::RecordFormat::kBinary;
   for (const Extension& extension : kExtensions) {
-    if (SameLetters(last.substr(dot), extension.text)) return extension.format;
+    if (platform::SameIgnoringCase(last.substr(dot), extension.text)) return extension.format;
   }
   return image::RecordFormat::kBinary;
 }
 
 std::string HexText(std::uint32_t value, int digits) {
-  static constexpr std::string_view kDigits = "0123456789ABCDEF";
   std::string text(static_cast<std::size_t>(digits), '0');
   for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-    text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    text[static_cast<std::size_t>(i)] = platform::HexDigit(value);
   }
   return text;
 }

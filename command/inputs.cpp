@@ -23,6 +23,11 @@ std::string ShownName(const Run& run, std::string_view name) {
   return name == kStandardInputName && !run.parmdump_rules ? "standard input" : QuotedName(name);
 }
 
+void RefuseRead(Run& run, std::string_view shown, int error) {
+  files::Release(run.input);
+  RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+}
+
 namespace {
 
 // The bytes of a file's start that tell its format.
@@ -47,8 +52,7 @@ void ReadRecords(Run& run, std::string_view shown, std::span<const std::uint8_t>
   while (taken) {
     std::size_t got = 0;
     if (int error = files::ReadBytes(run.input, piece.data(), piece.size(), got); error != 0) {
-      files::Release(run.input);
-      RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+      RefuseRead(run, shown, error);
     }
     if (got == 0) break;
     file.file_size += got;
@@ -94,8 +98,7 @@ void TellRelease(const Run& run, std::string_view shown, std::string_view where,
     End(exit_codes::kDataError);
   }
   if (loaded.profile == nullptr) {
-    Say(run, shown, where,
-        ": no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000");
+    Say(run, shown, where, ": ", kNoKnownSignon);
     End(exit_codes::kDataError);
   }
 }
@@ -128,8 +131,7 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
   // input's buffer straight into the file's.
   std::span<const std::uint8_t> start;
   if (int error = files::PeekBytes(run.input, kFormatTold, start); error != 0) {
-    files::Release(run.input);
-    RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+    RefuseRead(run, shown, error);
   }
   file.format = image::FormatOfContent(start);
   if (file.format != image::RecordFormat::kBinary) {
@@ -140,8 +142,7 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
   std::size_t got = 0;
   if (int error = files::ReadBytes(run.input, file.bytes.data(), file.bytes.size(), got);
       error != 0) {
-    files::Release(run.input);
-    RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+    RefuseRead(run, shown, error);
   }
   file.file_size = got;
   // A file longer than a 27C512 is read as its first 32768 bytes; the rest
@@ -149,14 +150,12 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
   std::uint8_t rest[4096];
   for (std::size_t more = got == file.bytes.size() ? 1 : 0; more != 0;) {
     if (int error = files::ReadBytes(run.input, rest, sizeof rest, more); error != 0) {
-      files::Release(run.input);
-      RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+      RefuseRead(run, shown, error);
     }
     file.file_size += more;
   }
   if (int error = files::Close(run.input); error != 0) {
-    files::Release(run.input);
-    RefuseFile(run, shown, error, exit_codes::kNoInput, FileStep::kRead);
+    RefuseRead(run, shown, error);
   }
   file.size = file.file_size == image::kEpromSize ? image::kEpromSize : image::kBankSize;
   if (got < file.size) {
@@ -218,7 +217,7 @@ void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank
 void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank,
                OtherSize other_size) {
   if (!run.parmdump_rules) {
-    auto file = std::make_unique<LoadedFile>();
+    auto file = std::make_unique_for_overwrite<LoadedFile>();
     LoadFile(run, name, *file);
     TakeImage(run, name, *file, bank, loaded, other_size);
     return;
@@ -229,8 +228,7 @@ void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank,
   }
   loaded.identity = files::IdentityOf(run.input);
   if (image::IoResult failed = image::ReadImage(run.input, loaded.image)) {
-    files::Release(run.input);
-    RefuseFile(run, shown, failed->error, exit_codes::kNoInput, FileStep::kRead);
+    RefuseRead(run, shown, failed->error);
   }
   TellRelease(run, shown, "", loaded);
 }

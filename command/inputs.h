@@ -25,6 +25,10 @@ int OpenInput(const Run& run, std::string_view name, platform::files::InputFile&
 // QuotedName shows it.
 std::string ShownName(const Run& run, std::string_view name);
 
+// An input that could not be read: it is released, and the run ends with 66
+// saying why ("NAME: reason", NAME as ShownName shows it).
+[[noreturn]] void RefuseRead(Run& run, std::string_view shown, int error);
+
 struct LoadedImage {
   image::FirmwareImage image{};
   const profiles::FirmwareProfile* profile = nullptr;  // the release its signon tells
@@ -122,6 +126,9 @@ int OpenPatchFile(Run& run, std::string_view name, const profiles::FirmwareProfi
 bool IsRecordFile(platform::files::InputFile& file, int& error);
 // The same told from the file's first line, as PeekLine gives it.
 bool IsRecordLine(std::string_view first_line);
+// What an image is said to be when it holds no signon that tells its release.
+inline constexpr std::string_view kNoKnownSignon =
+    "no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000";
 inline constexpr std::string_view kRecordFileNoPatchFile =
     "an Intel HEX or S-record file (an image), not a patch control file";
 

@@ -275,8 +275,7 @@ int ShowImages(Run& run, const ShowOptions& options) {
     std::string head = "Bank " + std::to_string(one.bank) +
                        (one.bank == 0 ? " (0000-7FFF)" : " (8000-FFFF)") + ": ";
     if (one.loaded.profile == nullptr) {
-      out.Line(head +
-               "no signon of a known release (1.22i, 1.22e) between offsets 19001 and 25000");
+      out.Line(head + std::string(kNoKnownSignon));
     } else {
       out.Line(head + "release " + std::string(one.loaded.profile->release));
       WriteSummary(one.loaded, out);

@@ -8,12 +8,10 @@ namespace image {
 
 namespace {
 
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-
 template <std::size_t N>
 void AppendHex(platform::FixedText<N>& text, std::uint32_t value, int digits) {
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
-    text.Append(kHexDigits[(value >> shift) & 0xF]);
+    text.Append(platform::HexDigit(value >> shift));
   }
 }
 

@@ -6,16 +6,22 @@
 #include "platform/text/ascii.h"
 
 namespace patchfile {
-namespace {
 
-using image::ErrorCode;
-using image::Settings;
-
-// The column before the first blank of the whole line, or the line's length.
 std::size_t ValueEnd(const Line& line) {
   std::size_t blank = line.view().find(' ');
   return blank == std::string_view::npos ? line.size() : blank;
 }
+
+std::size_t RouteDashColumn(const Line& line) {
+  std::size_t dash = line.view().find('-');  // over the whole line, beyond the first blank too
+  std::size_t d = dash == std::string_view::npos ? ValueEnd(line) + 1 : dash + 1;
+  return d > kRouteDashLimitColumn ? kRouteDashLimitColumn : d;
+}
+
+namespace {
+
+using image::ErrorCode;
+using image::Settings;
 
 // Each line is compared with every keyword: the first character tells most
 // of them apart before the rest is compared.
@@ -41,14 +47,6 @@ image::CallText CallOf(std::string_view value) {
   image::CallText call(value);
   call.PadTo(image::kCallCapacity, ' ');
   return call;
-}
-
-// ZIEL and DIGI: the column of the "-" that ends the call sign, or where it
-// would stand.
-std::size_t RouteDashColumn(const Line& line) {
-  std::size_t dash = line.view().find('-');  // over the whole line, beyond the first blank too
-  std::size_t d = dash == std::string_view::npos ? ValueEnd(line) + 1 : dash + 1;
-  return d > kRouteDashLimitColumn ? kRouteDashLimitColumn : d;
 }
 
 // The SSID text of ZIEL and DIGI: after the "-" up to the value end; empty

@@ -128,6 +128,13 @@ constexpr platform::FixedText<4> ParamKeyword(int number) {
   return keyword;
 }
 
+// The column before the first blank of the whole line, or the line's length:
+// where a value that ends at a blank ends.
+std::size_t ValueEnd(const Line& line);
+// ZIEL and DIGI: the column of the "-" that ends the call sign, or where it
+// would stand.
+std::size_t RouteDashColumn(const Line& line);
+
 // True for empty lines and comments: a first character of ";" or outside "!"
 // to "Z".
 bool IsSkipped(const Line& line);

@@ -23,14 +23,6 @@ namespace {
 
 constexpr int kMostLinks = 40;  // as the kernel allows
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperCase(a[i]) != UpperCase(b[i])) return false;
-  }
-  return true;
-}
-
 // The order ls shows names in: without regard to case first, then a lower
 // case letter before its upper case one (node.txt before Node.txt).
 bool ListedBefore(const Name& a, const Name& b) {

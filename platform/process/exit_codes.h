@@ -17,6 +17,9 @@ inline constexpr int kNoInput = 66;       // EX_NOINPUT
 inline constexpr int kCannotCreate = 73;  // EX_CANTCREAT
 inline constexpr int kIoError = 74;       // EX_IOERR
 inline constexpr int kSignalBase = 128;   // ended by signal n: 128 + n
+// Ctrl-C (Ctrl-Break) ends a patcher with 255, as under DOS, and parmpatch
+// edit's screen as it ends a patcher.
+inline constexpr int kBreak = 255;
 
 struct ExitCode {
   std::string_view code;  // as the table shows it ("128+n")

@@ -26,6 +26,15 @@ constexpr std::uint8_t UpperCase(std::uint8_t code) {
   return static_cast<std::uint8_t>(UpperCase(static_cast<char>(code)));
 }
 
+// The same texts when letters are upper-cased as DOS upper-cases them.
+constexpr bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperCase(a[i]) != UpperCase(b[i])) return false;
+  }
+  return true;
+}
+
 constexpr std::string_view TrimmedRight(std::string_view text) {
   std::size_t end = text.find_last_not_of(' ');
   return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
@@ -46,6 +55,11 @@ constexpr int HexDigitValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
+}
+
+// The upper-case hexadecimal digit of the low four bits of value.
+constexpr char HexDigit(unsigned value) {
+  return "0123456789ABCDEF"[value & 0xF];
 }
 
 }  // namespace platform
