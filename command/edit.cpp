@@ -108,8 +108,10 @@ std::string SaveBytes(Run& run, std::string_view name, std::string_view bytes) {
 }
 
 // The file's lines into the entries: the last line that sets a setting
-// gives its value. Each faulty line is reported; false when there was one.
-bool TakeFileLines(const Run& run, std::string_view name, const std::vector<patchfile::Line>& lines,
+// gives its value. Each faulty line is reported under the file's shown name
+// (ShownName); false when there was one.
+bool TakeFileLines(const Run& run, std::string_view shown,
+                   const std::vector<patchfile::Line>& lines,
                    const profiles::FirmwareProfile& profile, std::vector<Entry>& entries) {
   bool clean = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -120,7 +122,7 @@ bool TakeFileLines(const Run& run, std::string_view name, const std::vector<patc
     unsigned number = static_cast<unsigned>(i + 1);
     if (effect.fault) {
       clean = false;
-      Say(run, name, ":", std::to_string(number), ": ",
+      Say(run, shown, ":", std::to_string(number), ": ",
           patchfile::FaultReason(line, *effect.fault, profile).view());
       continue;
     }
@@ -204,7 +206,7 @@ int EditPatchFile(Run& run, const EditOptions& options) {
     image::FirmwareImage none{};
     session.base = image::ImageSettings(none, *profile);
   }
-  if (!TakeFileLines(run, options.file, lines, *profile, session.entries)) {
+  if (!TakeFileLines(run, ShownName(run, options.file), lines, *profile, session.entries)) {
     return exit_codes::kDataError;
   }
   session.title = "parmpatch edit " + options.file + "  (release " + std::string(profile->release) +

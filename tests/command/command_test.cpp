@@ -153,6 +153,8 @@ TEST_P(Command, NamesInMessagesAreQuotedWhenTheyHoldControlCharacters) {
       {{"dump", "-o", "no/such/\x1b.txt", image},
        "parmpatch: $'no/such/\\033.txt': No such file or directory\n"},
       {{"check", "a\nb.txt"}, "$'a\\nb.txt':1: PA34: no such parameter; they are PA01 to PA33\n"},
+      {{"edit", "--release", release().routes ? "i" : "e", "a\nb.txt"},
+       "parmpatch: $'a\\nb.txt':1: PA34: no such parameter; they are PA01 to PA33\n"},
   };
   Write("p.txt", "MYID=QX1NEW\r\n");
   for (const Case& c : cases) {
