@@ -38,7 +38,7 @@ inline constexpr std::array<ExitCode, 8> kTable{{
     {"66", "an input file cannot be opened or read"},
     {"73", "an output file cannot be created"},
     {"74", "an output cannot be written (standard output, an output file)"},
-    {"128+n", "ended by signal n (Ctrl-C: 130)"},
+    {"128+n", "ended by signal n (Ctrl-C: 130; on the edit screen 255, as in the patchers)"},
 }};
 
 }  // namespace platform::exit_codes
