@@ -25,8 +25,8 @@ void LineFeed(Screen& screen) {
 }  // namespace
 
 void ResetScreen(Screen& screen, std::uint8_t normal_attribute) {
-  // Field by field, in place: the grid is four times the size in use, and a
-  // run without a terminal touches only the rows it shows.
+  // Field by field, in place: the grid has room for 255x100, and a run
+  // touches only the rows of the size in use.
   screen.columns = kScreenColumns;
   screen.lines = kScreenLines;
   screen.normal_attribute = normal_attribute;
