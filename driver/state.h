@@ -20,6 +20,9 @@ using FileName = platform::FixedText<kFileNameCapacity>;
 enum class FileKind : unsigned char { kPatchControlFile = 1, kOutputFile = 2 };
 
 struct ProgramState {
+  // Made member by member: the input's buffer (64 KiB) is not cleared, so
+  // that a run touches only the pages of it that its reads fill.
+  ProgramState() {}  // NOLINT: a user-provided constructor keeps the state from being cleared whole
   bool AutoMode = false;
   // Automatic mode: the number of the last argument taken. Wide enough that
   // no argument list makes it wrap.

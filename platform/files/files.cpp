@@ -142,23 +142,23 @@ int NoFollow(const Found& found) {
 }  // namespace
 
 // Reads what the file has next into the buffer, after the bytes in it.
-int ReadMore(InputFile& file) {
-  std::uint8_t* at = file.buffer + file.end;
-  std::size_t room = sizeof file.buffer - file.end;
+int ReadInto(InputFile& file, std::uint8_t* destination, std::size_t room, std::size_t& got) {
   // A file that never ends (a name that leads to /dev/zero) or one that waits
   // (a FIFO) ends at once on Ctrl-Break or a signal: EINTR.
-  std::size_t got = 0;
+  got = 0;
   if (file.regular) {
     // A regular file never waits: it is read at once, without a wait first.
     if (signals::Interrupted()) return EINTR;
-    ssize_t count = sys::calls.read(file.descriptor.get(), at, room);
-    if (count < 0) return errno == EINTR && signals::Pending() == 0 ? ReadMore(file) : errno;
+    ssize_t count = sys::calls.read(file.descriptor.get(), destination, room);
+    if (count < 0) {
+      return errno == EINTR && signals::Pending() == 0 ? ReadInto(file, destination, room, got)
+                                                       : errno;
+    }
     got = static_cast<std::size_t>(count);
-  } else if (int error = io::Read(file.descriptor.get(), at, room, got); error != 0) {
+  } else if (int error = io::Read(file.descriptor.get(), destination, room, got); error != 0) {
     return error;
   }
   if (got == 0) file.physical_end = true;
-  file.end += got;
   return 0;
 }
 

@@ -35,9 +35,9 @@ struct Listing {
   dev_t device = 0;
   ino_t inode = 0;
   int watch = -1;      // the watch's number, -1 when none
-  bool known = false;  // read and watched since: the bits are true
-  std::array<std::uint64_t, kListingBits / 64> bits;
+  bool known = false;  // read and watched since: its filter's bits are true
 };
+using ListingFilter = std::array<std::uint64_t, kListingBits / 64>;
 inline constexpr std::size_t kMostListings = 4;
 inline constexpr int kNoWatcher = -2;
 #endif
@@ -51,6 +51,10 @@ struct State {
   // listing; -1 before, and kNoWatcher when none can be had.
   int watcher = -1;
   std::array<Listing, kMostListings> listings;
+  // The filter of each listing (32 KiB), apart from it and not made by the
+  // state's construction, so that a run touches its pages only when it reads
+  // a directory.
+  std::array<ListingFilter, kMostListings> filters;
   std::size_t next_listing = 0;  // the one that a new directory takes next
   uid_t user = 0;                // the effective user, once known
   bool user_known = false;
@@ -63,11 +67,12 @@ struct State {
 
 extern State state;
 
-// Reads what an input file has next into its buffer, after the bytes in it,
-// and sets physical_end when the file has no more: the system's part of
-// reading input files (the rest is the same everywhere). EINTR once an
-// ending signal is noted.
+// Reads what an input file has next into the room at destination (its
+// buffer's free part, or the place a caller reads bytes into) and sets
+// physical_end when the file has no more; got receives the count: the
+// system's part of reading input files (the rest is the same everywhere).
+// EINTR once an ending signal is noted.
 struct InputFile;
-int ReadMore(InputFile& file);
+int ReadInto(InputFile& file, std::uint8_t* destination, std::size_t room, std::size_t& got);
 
 }  // namespace platform::files

@@ -212,13 +212,10 @@ int RuntimeErrorNumber(int error) {
   return code != 0 ? static_cast<int>(code) : error;
 }
 
-int ReadMore(InputFile& file) {
-  std::uint8_t* at = file.buffer + file.end;
-  std::size_t room = sizeof file.buffer - file.end;
-  std::size_t got = 0;
-  if (int error = io::Read(file.descriptor.get(), at, room, got); error != 0) return error;
+int ReadInto(InputFile& file, std::uint8_t* destination, std::size_t room, std::size_t& got) {
+  got = 0;
+  if (int error = io::Read(file.descriptor.get(), destination, room, got); error != 0) return error;
   if (got == 0) file.physical_end = true;
-  file.end += got;
   return 0;
 }
 

@@ -1,6 +1,6 @@
 // Reading input files through their buffer, the same on every system: text
 // lines, the byte-order mark, the Ctrl-Z. What fills the buffer is the
-// system's (ReadMore).
+// system's (ReadInto).
 #include <cerrno>
 #include <cstring>
 #if defined(__SSE2__)
@@ -13,6 +13,17 @@
 
 namespace platform::files {
 namespace {
+
+// Reads what the file has next into its buffer, after the bytes in it.
+int ReadMore(InputFile& file) {
+  std::size_t got = 0;
+  if (int error = ReadInto(file, file.buffer + file.end, sizeof file.buffer - file.end, got);
+      error != 0) {
+    return error;
+  }
+  file.end += got;
+  return 0;
+}
 
 int Fill(InputFile& file) {
   if (file.next < file.end || file.physical_end) return 0;
@@ -94,6 +105,18 @@ bool IsOpen(const InputFile& file) {
 int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std::size_t& got) {
   got = 0;
   while (got < size) {
+    // Half a buffer or more, with nothing in the buffer: read straight into
+    // its place (an image), so that the bytes are neither copied nor the
+    // buffer's pages touched for them.
+    if (file.next == file.end && !file.physical_end && size - got >= kInputBufferSize / 2) {
+      std::size_t count = 0;
+      if (int error = ReadInto(file, destination + got, size - got, count); error != 0) {
+        return error;
+      }
+      if (count == 0) break;
+      got += count;
+      continue;
+    }
     if (int error = Fill(file); error != 0) return error;
     if (file.next == file.end) break;
     std::size_t count = file.end - file.next;

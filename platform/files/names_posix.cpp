@@ -169,13 +169,19 @@ std::array<std::size_t, 3> BitsOf(std::string_view name) {
           static_cast<std::size_t>((low + 2 * high) % kListingBits)};
 }
 
-void Note(Listing& listing, std::string_view name) {
-  for (std::size_t bit : BitsOf(name)) listing.bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+ListingFilter& FilterOf(const Listing& listing) {
+  return state.filters[static_cast<std::size_t>(&listing - state.listings.data())];
+}
+
+void Note(const Listing& listing, std::string_view name) {
+  ListingFilter& filter = FilterOf(listing);
+  for (std::size_t bit : BitsOf(name)) filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
 bool MayHold(const Listing& listing, std::string_view name) {
+  const ListingFilter& filter = FilterOf(listing);
   for (std::size_t bit : BitsOf(name)) {
-    if ((listing.bits[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
+    if ((filter[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
   }
   return true;
 }
@@ -252,7 +258,7 @@ Listing* List(int directory, const struct stat& directory_info) {
   }
   listing.device = directory_info.st_dev;
   listing.inode = directory_info.st_ino;
-  listing.bits.fill(0);
+  FilterOf(listing).fill(0);
   DIR* stream = OpenEntries(directory);
   if (stream == nullptr) {
     Forget(listing);

@@ -3,6 +3,7 @@
 // as far as the program knows. Nothing here writes.
 #include "platform/terminal/drawing.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/terminal/screen_rules.h"
@@ -108,11 +109,12 @@ void ClearRest(DrawBuffer& out, DrawnScreen& drawn, const ScreenRow& row, int co
 }
 
 // A terminal just cleared to blanks in the normal attribute, of the size
-// given, the cursor at the top left; the bells rung stay counted.
+// given, the cursor at the top left; the bells rung stay counted. Only the
+// rows of that size are blanked: no drawing looks beyond them.
 void ClearDrawn(DrawnScreen& drawn, int columns, int lines, std::uint8_t normal_attribute) {
   ScreenRow blank;
   blank.fill(Cell{' ', normal_attribute});
-  drawn.rows.fill(blank);
+  std::fill_n(drawn.rows.begin(), lines, blank);
   drawn.columns = columns;
   drawn.lines = lines;
   drawn.column = 1;
@@ -125,7 +127,9 @@ void ClearDrawn(DrawnScreen& drawn, int columns, int lines, std::uint8_t normal_
 
 // Cells that match no model cell, so that everything is drawn again.
 void ForgetDrawn(DrawnScreen& drawn) {
-  for (ScreenRow& row : drawn.rows) row.fill(Cell{0, 0xFF});
+  ScreenRow unknown;
+  unknown.fill(Cell{0, 0xFF});
+  std::fill_n(drawn.rows.begin(), drawn.lines, unknown);
   drawn.column = 0;
   drawn.line = 0;
   drawn.attributes_known = false;
@@ -134,6 +138,11 @@ void ForgetDrawn(DrawnScreen& drawn) {
 void ResetDrawn(DrawnScreen& drawn, const Screen& screen) {
   ClearDrawn(drawn, screen.columns, screen.lines, screen.normal_attribute);
   drawn.bells = screen.bells;
+}
+
+void ResetDrawnToStart(DrawnScreen& drawn) {
+  ClearDrawn(drawn, kScreenColumns, kScreenLines, kNormalAttribute);
+  drawn.bells = 0;
 }
 
 void AppendBells(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out) {

@@ -12,5 +12,8 @@ void AppendBells(const Screen& screen, DrawnScreen& drawn, DrawBuffer& out);
 // Cells that match no model cell, so that everything is drawn again (after a
 // drawing failed: what the terminal shows is unknown).
 void ForgetDrawn(DrawnScreen& drawn);
+// A terminal just cleared to what a screen model starts as: 80x25, blank in
+// the normal attribute, no bell rung.
+void ResetDrawnToStart(DrawnScreen& drawn);
 
 }  // namespace platform::terminal

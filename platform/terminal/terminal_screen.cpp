@@ -177,9 +177,7 @@ ScreenModeRefusal EnterScreenMode(int& columns, int& lines) {
   ArmEmergency();
   // What the terminal showed is scrolled up into its history (not lost), so
   // that the drawing starts from a blank screen with the cursor at the top.
-  Screen blank;
-  ResetScreen(blank);
-  ResetDrawn(state.drawn, blank);
+  ResetDrawnToStart(state.drawn);
   DrawBuffer& out = state.draw_buffer;
   out.Clear();
   char address[16];

@@ -25,10 +25,15 @@ void LineFeed(Screen& screen) {
 }  // namespace
 
 void ResetScreen(Screen& screen, std::uint8_t normal_attribute) {
-  screen = Screen{};
+  // Field by field, in place: the grid has room for 255x100, and a run
+  // touches only the rows of the size in use.
+  screen.columns = kScreenColumns;
+  screen.lines = kScreenLines;
   screen.normal_attribute = normal_attribute;
   screen.attribute = normal_attribute;
-  screen.rows.fill(BlankRow(normal_attribute));
+  screen.bells = 0;
+  screen.left_line = false;
+  ClearScreen(screen);
 }
 
 void ResizeScreen(Screen& screen, int columns, int lines) {
@@ -42,7 +47,7 @@ bool SameCells(const ScreenRow& first, const ScreenRow& second, int columns) {
 }
 
 void ClearScreen(Screen& screen) {
-  screen.rows.fill(BlankRow(screen.attribute));
+  std::fill_n(screen.rows.begin(), screen.lines, BlankRow(screen.attribute));
   screen.column = 1;
   screen.line = 1;
 }

@@ -55,13 +55,16 @@ struct Screen {
   ScreenRow left_row{};
 };
 
-// An 80x25 screen, blank in the normal attribute.
+// An 80x25 screen, blank in the normal attribute. Only the rows in use hold
+// the screen: the grid's rows beyond them are blanked when a resize takes
+// them in.
 void ResetScreen(Screen& screen, std::uint8_t normal_attribute = kNormalAttribute);
 // The size in use, kept between 80x25 and the grid's room; the cells of the
 // new size are blanked, the cursor goes to column 1 of line 1.
 void ResizeScreen(Screen& screen, int columns, int lines);
 // Whether two rows hold the same cells in their first columns.
 bool SameCells(const ScreenRow& first, const ScreenRow& second, int columns);
+// Blanks the rows in use, all of each row.
 void ClearScreen(Screen& screen);
 // A position off the screen is ignored.
 void MoveCursor(Screen& screen, int column, int line);

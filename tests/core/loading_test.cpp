@@ -1,12 +1,18 @@
 // Loading the image and checking its signon, and the start state of the
 // tables: the whole program runs in-process in a temporary directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "tests/core/core_fixture.h"
 #include "tests/support/in_process.h"
+#include "tests/support/process.h"
 #include "tests/support/system_call_faults.h"
 
 namespace {
@@ -112,6 +118,42 @@ TEST(Loading, ImageFilesOfAnyLengthGiveA32768ByteImageTakenUnchanged) {
     EXPECT_EQ(faults::Calls(faults::Target::kOutputWrite), 1u);
     std::vector<std::uint8_t> loaded(file.begin(),
                                      file.begin() + static_cast<long>(std::min(c.length, 32768ul)));
+    std::vector<std::uint8_t> saved = ReadFile(dir / "OUT.bin");
+    ASSERT_EQ(saved.size(), 32768u);
+    EXPECT_TRUE(saved == SavedFromEmptyPatch(loaded));
+  }
+}
+
+// An image through a FIFO comes in pieces: the first read finds a part of
+// it, the reads after it the rest. It is taken as a file of the same bytes.
+TEST(Loading, AnImageThatComesInPiecesIsTakenAsAFileOfTheSameBytes) {
+  constexpr std::size_t kFirstPiece = 1000;
+  for (std::size_t length : {std::size_t{20000}, std::size_t{40000}}) {
+    SCOPED_TRACE(length);
+    WorkDir dir;
+    std::vector<std::uint8_t> file = AsVector(MakeImage(4, 19500));
+    file.resize(length, 0x5A);
+    std::string fifo = (dir / ThisRelease().image_name).string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open from the start, so that the program's open finds a writer.
+    int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, file.data(), kFirstPiece), static_cast<ssize_t>(kFirstPiece));
+    WriteFile(dir / "p.txt", "");
+    // The rest once the first piece has been read; then the end.
+    std::thread rest([&] {
+      bool taken = testing_support::Eventually([&] {
+        int unread = -1;
+        return ::ioctl(writer, FIONREAD, &unread) == 0 && unread == 0;
+      });
+      if (taken) (void)::write(writer, file.data() + kFirstPiece, file.size() - kFirstPiece);
+      ::close(writer);
+    });
+    auto result = RunInProcess({"p.txt", "OUT"});
+    rest.join();
+    ASSERT_EQ(result.exit_code, 0) << ScreenText(result.screen);
+    std::vector<std::uint8_t> loaded(file.begin(),
+                                     file.begin() + static_cast<long>(std::min(length, 32768ul)));
     std::vector<std::uint8_t> saved = ReadFile(dir / "OUT.bin");
     ASSERT_EQ(saved.size(), 32768u);
     EXPECT_TRUE(saved == SavedFromEmptyPatch(loaded));

@@ -118,6 +118,23 @@ TEST(ScreenModel, BehavesLikeTheDosConsole) {
          MoveCursor(s, 1, 41);
        },
        120, 40, 1, ""},
+      {"a reset blanks the screen and sizes it 80x25 again",
+       [](Screen& s) {
+         ResizeScreen(s, 120, 40);
+         Put(s, "abc");
+         MoveCursor(s, 100, 30);
+         ResetScreen(s);
+       },
+       1, 1, 1, ""},
+      {"rows that a smaller size left are blank when a larger one takes them in",
+       [](Screen& s) {
+         ResizeScreen(s, 120, 40);
+         MoveCursor(s, 1, 30);
+         Put(s, "stale");
+         ResetScreen(s);
+         ResizeScreen(s, 120, 40);
+       },
+       1, 1, 30, ""},
       {"a size is kept between 80x25 and 255x100",
        [](Screen& s) {
          ResizeScreen(s, 60, 500);
