@@ -141,25 +141,21 @@ int NoFollow(const Found& found) {
 
 }  // namespace
 
-// Reads what the file has next into the buffer, after the bytes in it.
-int ReadMore(InputFile& file) {
-  std::uint8_t* at = file.buffer + file.end;
-  std::size_t room = sizeof file.buffer - file.end;
+int ReadSystem(InputFile& file, std::uint8_t* at, std::size_t room, std::size_t& got) {
   // A file that never ends (a name that leads to /dev/zero) or one that waits
   // (a FIFO) ends at once on Ctrl-Break or a signal: EINTR.
-  std::size_t got = 0;
-  if (file.regular) {
-    // A regular file never waits: it is read at once, without a wait first.
+  got = 0;
+  if (!file.regular) return io::Read(file.descriptor.get(), at, room, got);
+  // A regular file never waits: it is read at once, without a wait first.
+  for (;;) {
     if (signals::Interrupted()) return EINTR;
     ssize_t count = sys::calls.read(file.descriptor.get(), at, room);
-    if (count < 0) return errno == EINTR && signals::Pending() == 0 ? ReadMore(file) : errno;
-    got = static_cast<std::size_t>(count);
-  } else if (int error = io::Read(file.descriptor.get(), at, room, got); error != 0) {
-    return error;
+    if (count >= 0) {
+      got = static_cast<std::size_t>(count);
+      return 0;
+    }
+    if (errno != EINTR || signals::Pending() != 0) return errno;
   }
-  if (got == 0) file.physical_end = true;
-  file.end += got;
-  return 0;
 }
 
 namespace {

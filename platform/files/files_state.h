@@ -63,11 +63,11 @@ struct State {
 
 extern State state;
 
-// Reads what an input file has next into its buffer, after the bytes in it,
-// and sets physical_end when the file has no more: the system's part of
-// reading input files (the rest is the same everywhere). EINTR once an
-// ending signal is noted.
+// Reads what an input file has next into at, up to room bytes; got receives
+// the count, 0 at the end of the file: the system's part of reading input
+// files (the rest is the same everywhere). EINTR once an ending signal is
+// noted.
 struct InputFile;
-int ReadMore(InputFile& file);
+int ReadSystem(InputFile& file, std::uint8_t* at, std::size_t room, std::size_t& got);
 
 }  // namespace platform::files

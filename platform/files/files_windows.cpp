@@ -212,14 +212,9 @@ int RuntimeErrorNumber(int error) {
   return code != 0 ? static_cast<int>(code) : error;
 }
 
-int ReadMore(InputFile& file) {
-  std::uint8_t* at = file.buffer + file.end;
-  std::size_t room = sizeof file.buffer - file.end;
-  std::size_t got = 0;
-  if (int error = io::Read(file.descriptor.get(), at, room, got); error != 0) return error;
-  if (got == 0) file.physical_end = true;
-  file.end += got;
-  return 0;
+int ReadSystem(InputFile& file, std::uint8_t* at, std::size_t room, std::size_t& got) {
+  got = 0;
+  return io::Read(file.descriptor.get(), at, room, got);
 }
 
 namespace {

@@ -14,6 +14,19 @@
 namespace platform::files {
 namespace {
 
+// Reads what the file has next into the buffer, after the bytes in it, and
+// notes the physical end.
+int ReadMore(InputFile& file) {
+  std::size_t got = 0;
+  if (int error = ReadSystem(file, file.buffer + file.end, sizeof file.buffer - file.end, got);
+      error != 0) {
+    return error;
+  }
+  if (got == 0) file.physical_end = true;
+  file.end += got;
+  return 0;
+}
+
 int Fill(InputFile& file) {
   if (file.next < file.end || file.physical_end) return 0;
   file.next = file.end = 0;
@@ -85,6 +98,11 @@ std::size_t LineStop(const std::uint8_t* bytes, std::size_t size, bool& nul_seen
   return stop;
 }
 
+// A read of at least this many bytes is not taken through the buffer: the
+// pages of a buffer that would hold them only to copy them on are never
+// touched.
+constexpr std::size_t kReadPastTheBuffer = kInputBufferSize / 4;
+
 }  // namespace
 
 bool IsOpen(const InputFile& file) {
@@ -94,6 +112,17 @@ bool IsOpen(const InputFile& file) {
 int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std::size_t& got) {
   got = 0;
   while (got < size) {
+    if (file.next == file.end && !file.physical_end && size - got >= kReadPastTheBuffer) {
+      // Nothing is buffered and much is wanted: the bytes go straight where
+      // they are used, not through the buffer and a copy.
+      std::size_t count = 0;
+      if (int error = ReadSystem(file, destination + got, size - got, count); error != 0) {
+        return error;
+      }
+      if (count == 0) file.physical_end = true;
+      got += count;
+      continue;
+    }
     if (int error = Fill(file); error != 0) return error;
     if (file.next == file.end) break;
     std::size_t count = file.end - file.next;
