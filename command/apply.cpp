@@ -306,7 +306,9 @@ int Apply(Run& run, const ApplyOptions& options) {
   // Every file is read, and every faulty line of each reported, before
   // anything is written.
   image::Settings settings = image::ImageSettings(image, profile);
-  output::Output errors(platform::io::kStandardError);
+  // Its buffer off the stack: the frames of the reading stay near its top.
+  auto errors_output = std::make_unique<output::Output>(platform::io::kStandardError);
+  output::Output& errors = *errors_output;
   Refusals refusals;
   bool all_read = true;
   std::vector<NamedInput> read;  // the image may be replaced; they may not

@@ -51,15 +51,18 @@ void ReadRecords(Run& run, std::string_view shown, std::span<const std::uint8_t>
   file.given = std::make_unique<image::GivenBytes>();
   image::RecordReader reader(file.format, *bytes, *file.given);
   bool taken = reader.Feed(first);
-  std::array<std::uint8_t, 16384> piece;
+  // Off the stack, as the first piece was: the frames of a binary's reading
+  // stay near its top.
+  constexpr std::size_t kPiece = 16384;
+  auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
   while (taken) {
     std::size_t got = 0;
-    if (int error = files::ReadBytes(run.input, piece.data(), piece.size(), got); error != 0) {
+    if (int error = files::ReadBytes(run.input, piece.get(), kPiece, got); error != 0) {
       RefuseRead(run, shown, error);
     }
     if (got == 0) break;
     file.file_size += got;
-    taken = reader.Feed({piece.data(), got});
+    taken = reader.Feed({piece.get(), got});
   }
   files::Release(run.input);
   if (!taken || !reader.Finish()) {
@@ -252,12 +255,13 @@ int OpenPatchFile(Run& run, std::string_view name,
   // A file that ends before the signon's window holds none: the byte 26
   // that pads it is in no signon.
   if (start.size() <= image::kSignonFirstOffset) return 0;
-  image::FirmwareImage as_image;
-  std::copy(start.begin(), start.end(), as_image.begin());
-  std::fill(as_image.begin() + static_cast<long>(start.size()), as_image.end(),
+  // Off the stack: the frames of the reading that follows stay near its top.
+  auto as_image = std::make_unique_for_overwrite<image::FirmwareImage>();
+  std::copy(start.begin(), start.end(), as_image->begin());
+  std::fill(as_image->begin() + static_cast<long>(start.size()), as_image->end(),
             image::kPastEndByte);
   bool both_releases = false;
-  image_release = ReleaseOfSignon(as_image, both_releases);
+  image_release = ReleaseOfSignon(*as_image, both_releases);
   return 0;
 }
 
