@@ -33,11 +33,17 @@ std::string UsageError(const Run& run, std::string_view problem) {
   return MessageLine(run, {problem}) + MessageLine(run, {hint});
 }
 
-// The house help and version: --help for every command, --version too. The
-// help flag is CLI11's own -h,--help (which a subcommand takes from its
-// parent) in the house words: made once, not made and then replaced.
+// The house help and version: --help for every command, --version too, each
+// where the line may name it. The help flag is CLI11's own -h,--help (which
+// a subcommand takes from its parent) in the house words: made once, not made
+// and then replaced; dropped from the top where the line cannot name it, so
+// that no subcommand takes it.
 void GiveHelpAndVersion(CLI::App& app, const LineNeeds& needs) {
-  app.get_help_ptr()->description("display this help and exit");
+  if (!needs.MayName("-h,--help")) {
+    app.set_help_flag();
+  } else if (CLI::Option* help = app.get_help_ptr(); help != nullptr) {
+    help->description("display this help and exit");
+  }
   if (needs.MayName("--version")) {
     app.set_version_flag("--version", VersionText(), "output version information and exit");
   }
