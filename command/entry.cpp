@@ -241,20 +241,35 @@ ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv, Building
   return parsed;
 }
 
+LineNeeds::LineNeeds(std::span<const char* const> arguments, bool every_option)
+    : every_option_(every_option) {
+  for (std::string_view word : arguments) {
+    if (word == "--") break;
+    if (word.size() < 2 || word[0] != '-') continue;
+    if (word[1] != '-') {
+      for (char letter : word.substr(1)) {
+        auto bit = static_cast<unsigned char>(letter);
+        short_letters_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+      }
+    } else if (long_count_ < long_words_.size()) {
+      long_words_[long_count_++] = word;
+    } else {
+      every_option_ = true;
+    }
+  }
+}
+
 bool LineNeeds::MayName(std::string_view names) const {
   if (every_option_) return true;
-  for (std::string_view word : arguments_) {
-    if (word == "--") return false;
-    if (word.size() < 2 || word[0] != '-') continue;
-    bool long_word = word[1] == '-';
-    for (std::string_view rest = names; !rest.empty();) {
-      std::string_view name = rest.substr(0, rest.find(','));
-      rest.remove_prefix(name.size() < rest.size() ? name.size() + 1 : rest.size());
-      bool long_name = name.starts_with("--");
-      if (long_word && long_name && word.starts_with(name)) return true;
-      if (!long_word && !long_name && name.size() == 2 &&
-          word.find(name[1], 1) != std::string_view::npos) {
-        return true;
+  for (std::string_view rest = names; !rest.empty();) {
+    std::string_view name = rest.substr(0, rest.find(','));
+    rest.remove_prefix(name.size() < rest.size() ? name.size() + 1 : rest.size());
+    if (name.size() == 2 && name[0] == '-' && name[1] != '-') {
+      auto bit = static_cast<unsigned char>(name[1]);
+      if ((short_letters_[bit / 64] >> (bit % 64) & 1) != 0) return true;
+    } else if (name.starts_with("--")) {
+      for (std::size_t i = 0; i < long_count_; ++i) {
+        if (long_words_[i].starts_with(name)) return true;
       }
     }
   }

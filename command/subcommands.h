@@ -26,6 +26,9 @@
 // input (OpenInput, command/inputs.h).
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,8 +47,9 @@ namespace command {
 // them all, is read again with every option built.
 class LineNeeds {
  public:
-  LineNeeds(std::span<const char* const> arguments, bool every_option)
-      : arguments_(arguments), every_option_(every_option) {}
+  // The words are looked at once, here: a line of a thousand file names
+  // asks as little of each option as a short one.
+  LineNeeds(std::span<const char* const> arguments, bool every_option);
   // Whether a word before "--" may name one of the names, given as CLI11
   // takes them ("-v,--verbose"): a long name as the start of a word
   // ("--bank", "--bank=1"), a short one as a letter of a word of short
@@ -53,8 +57,12 @@ class LineNeeds {
   bool MayName(std::string_view names) const;
 
  private:
-  std::span<const char* const> arguments_;
   bool every_option_;
+  // The bytes of the words of short options, as bits.
+  std::array<std::uint64_t, 4> short_letters_{};
+  // The words of long options; more than these may name every option.
+  std::array<std::string_view, 16> long_words_;
+  std::size_t long_count_ = 0;
 };
 
 // A subcommand of app with the house --help and --version; summary is the

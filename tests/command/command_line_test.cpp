@@ -87,6 +87,12 @@ TEST(CommandLine, OneSubcommandsParserAnswersAsAllFive) {
       {"map", "--release", "e", "--bank=1"},
   };
   for (const std::vector<std::string>& words : lines) ExpectSameAnswer(words);
+  // More words of long options than the line keeps apart: the last one still
+  // names its option.
+  std::vector<std::string> many_long(17, "--password");
+  many_long.insert(many_long.begin(), "dump");
+  many_long.insert(many_long.end(), {"--bank=1", "A"});
+  ExpectSameAnswer(many_long);
 }
 
 TEST(CommandLine, RandomLinesAreAnsweredAsAllFiveAnswerThem) {
