@@ -15,8 +15,9 @@ namespace platform::files {
 namespace {
 
 // Reads what the file has next into the buffer, after the bytes in it, and
-// notes the physical end.
-int ReadMore(InputFile& file) {
+// notes the physical end. Kept out of line: Fill and Peek, on the path of
+// every line, stay a test and a call.
+[[gnu::noinline]] int ReadMore(InputFile& file) {
   std::size_t got = 0;
   if (int error = ReadSystem(file, file.buffer + file.end, sizeof file.buffer - file.end, got);
       error != 0) {
