@@ -218,6 +218,26 @@ const profiles::FirmwareProfile& CheckBank(Run& run, std::string_view name, cons
   return profile;
 }
 
+namespace {
+
+// parmdump's reading of an image, as the patchers read it: the first 32768
+// bytes of any file.
+const profiles::FirmwareProfile& ReadAsThePatchersDo(Run& run, std::string_view name,
+                                                     image::FirmwareImage& image,
+                                                     files::FileIdentity& identity) {
+  std::string shown = ShownName(run, name);
+  if (int error = OpenInput(run, name, run.input); error != 0) {
+    RefuseFile(run, shown, error, exit_codes::kNoInput);
+  }
+  identity = files::IdentityOf(run.input);
+  if (image::IoResult failed = image::ReadImage(run.input, image)) {
+    RefuseRead(run, shown, failed->error);
+  }
+  return TellRelease(run, shown, "", image);
+}
+
+}  // namespace
+
 void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank,
                OtherSize other_size) {
   if (!run.parmdump_rules) {
@@ -226,15 +246,22 @@ void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank,
     TakeImage(run, name, *file, bank, loaded, other_size);
     return;
   }
-  std::string shown = ShownName(run, name);
-  if (int error = OpenInput(run, name, run.input); error != 0) {
-    RefuseFile(run, shown, error, exit_codes::kNoInput);
+  loaded.profile = &ReadAsThePatchersDo(run, name, loaded.image, loaded.identity);
+}
+
+const profiles::FirmwareProfile& LoadImage(Run& run, std::string_view name, LoadedFile& file,
+                                           int bank, OtherSize other_size) {
+  if (!run.parmdump_rules) {
+    LoadFile(run, name, file);
+    return CheckBank(run, name, file, bank, other_size);
   }
-  loaded.identity = files::IdentityOf(run.input);
-  if (image::IoResult failed = image::ReadImage(run.input, loaded.image)) {
-    RefuseRead(run, shown, failed->error);
-  }
-  loaded.profile = &TellRelease(run, shown, "", loaded.image);
+  // One image of 32768 bytes, in bank 0.
+  file.given.reset();
+  file.format = image::RecordFormat::kBinary;
+  file.size = image::kBankSize;
+  file.not_given = 0;
+  file.file_size = image::kImageSize;
+  return ReadAsThePatchersDo(run, name, file.images[0], file.identity);
 }
 
 int OpenPatchFile(Run& run, std::string_view name,

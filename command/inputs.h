@@ -115,6 +115,11 @@ std::size_t BankStart(int bank);
 // an image as the patchers do: the first 32768 bytes of any file.
 void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank = kNoBank,
                OtherSize other_size = OtherSize::kNote);
+// The same without the copy: the image is file.bank(bank), where it was read
+// (by parmdump's rules, bank 0); its release is returned.
+const profiles::FirmwareProfile& LoadImage(Run& run, std::string_view name, LoadedFile& file,
+                                           int bank = kNoBank,
+                                           OtherSize other_size = OtherSize::kNote);
 // The release that --release names ("i" or "e"); null when none is.
 const profiles::FirmwareProfile* ReleaseOfLetter(std::string_view letter);
 // True when no release is asked for or the image is of it; else says so
