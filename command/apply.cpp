@@ -295,18 +295,20 @@ int Apply(Run& run, const ApplyOptions& options) {
 
   auto file = std::make_unique_for_overwrite<LoadedFile>();
   LoadFile(run, options.image, *file);
-  LoadedImage loaded;
-  TakeImage(run, options.image, *file, options.bank, loaded,
-            options.lax ? OtherSize::kTake : OtherSize::kRefuse);
-  const profiles::FirmwareProfile& profile = *loaded.profile;
-  if (!IsOfReleaseAsked(run, options.image, loaded, ReleaseOfLetter(options.release))) {
+  const profiles::FirmwareProfile& profile = CheckBank(
+      run, options.image, *file, options.bank, options.lax ? OtherSize::kTake : OtherSize::kRefuse);
+  if (!IsOfReleaseAsked(run, options.image, profile, ReleaseOfLetter(options.release))) {
     return exit_codes::kDataError;
   }
+  // The image is patched where it was read, and written from there.
+  image::FirmwareImage& image = file->bank(options.bank);
 
   // Every file is read, and every faulty line of each reported, before
   // anything is written.
-  image::Settings settings = image::ImageSettings(loaded.image, profile);
-  output::Output errors(platform::io::kStandardError);
+  image::Settings settings = image::ImageSettings(image, profile);
+  // Its buffer off the stack: the frames of the reading stay near its top.
+  auto errors_output = std::make_unique<output::Output>(platform::io::kStandardError);
+  output::Output& errors = *errors_output;
   Refusals refusals;
   bool all_read = true;
   std::vector<NamedInput> read;  // the image may be replaced; they may not
@@ -321,21 +323,20 @@ int Apply(Run& run, const ApplyOptions& options) {
     return exit_codes::kDataError;
   }
 
-  image::FirmwareImage patched = loaded.image;
-  image::ApplySettings(settings, profile, patched);
-  // The changes are told only when they are shown.
-  auto changes = [&] { return diff::DiffSettings({loaded.image, profile}, {patched, profile}); };
+  // The changes are told only when they are shown: then against a copy of
+  // the image as it was read.
+  std::unique_ptr<image::FirmwareImage> as_read;
+  if (options.dry_run || options.verbose) as_read = std::make_unique<image::FirmwareImage>(image);
+  image::ApplySettings(settings, profile, image);
+  auto changes = [&] { return diff::DiffSettings({*as_read, profile}, {image, profile}); };
   if (options.dry_run) {
     output::Output out(platform::io::kStandardOutput);
     WriteChanges(changes(), out);
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }
   // A file of two banks is written whole, the other bank as it was.
-  std::span<const std::uint8_t> written(patched);
-  if (file->banks() == 2) {
-    PutBank(patched, options.bank, *file);
-    written = file->view();
-  }
+  std::span<const std::uint8_t> written =
+      file->banks() == 2 ? file->view() : std::span<const std::uint8_t>(image);
   Save(run, options.output, written, OutputFormat(options.format, options.output),
        LastPart(options.output == kStandardOutputName ? options.image : options.output), read);
   if (options.verbose) {

@@ -25,10 +25,10 @@ struct CheckOptions {
 
 }  // namespace
 
-void AddCheckCommand(CLI::App& app, Run& run) {
+void AddCheckCommand(CLI::App& app, Run& run, const LineNeeds& needs) {
   auto options = std::make_shared<CheckOptions>();
   CLI::App* check = AddSubcommand(
-      app, "check", "the findings of patch control files before a flash",
+      app, needs, "check", "the findings of patch control files before a flash",
       "Reads each FILE as the patcher of its release reads it and writes a line FILE:LINE: "
       "finding, in the words of parmpatch apply, for each line the patcher would refuse (all of "
       "them, the password masked) and each line it reads in a way a sysop likely did not mean: "
@@ -40,15 +40,19 @@ void AddCheckCommand(CLI::App& app, Run& run) {
       "one given, or that of --image, else the one a dump names in its first line, else 1.22i. "
       "A FILE of - is standard input. Exit status 0 when clean, 1 on findings, 65 when a patcher "
       "would refuse a line, 66 when a file cannot be read.");
-  AddReleaseOption(*check, options->release, "read the files for release 1.22i or 1.22e");
-  check
-      ->add_option("--image", options->image,
-                   "read the files for the release of this firmware image (its signon)")
-      ->type_name("IMAGE");
-  AddBankOption(*check, options->bank);
-  check->add_flag("--for-patchers", options->for_patchers,
-                  "also name SSID, ZIEL and DIGI when no line sets them: parmpatch-i and "
-                  "parmpatch-e then write SSID 0, ZIEL4-0 and DIGI1-0");
+  AddReleaseOption(*check, needs, options->release, "read the files for release 1.22i or 1.22e");
+  if (needs.MayName("--image")) {
+    check
+        ->add_option("--image", options->image,
+                     "read the files for the release of this firmware image (its signon)")
+        ->type_name("IMAGE");
+  }
+  AddBankOption(*check, needs, options->bank);
+  if (needs.MayName("--for-patchers")) {
+    check->add_flag("--for-patchers", options->for_patchers,
+                    "also name SSID, ZIEL and DIGI when no line sets them: parmpatch-i and "
+                    "parmpatch-e then write SSID 0, ZIEL4-0 and DIGI1-0");
+  }
   check->add_option("FILE", options->files, "a patch control file")->required();
   check->callback([&run, options] {
     run.action = [options](Run& run) {

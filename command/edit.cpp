@@ -187,7 +187,8 @@ int EditPatchFile(Run& run, const EditOptions& options) {
   const profiles::FirmwareProfile* profile = ReleaseOfLetter(options.release);
   if (!options.image.empty()) {
     LoadImage(run, options.image, loaded, options.bank);
-    if (!IsOfReleaseAsked(run, options.image, loaded, profile)) return exit_codes::kDataError;
+    if (!IsOfReleaseAsked(run, options.image, *loaded.profile, profile))
+      return exit_codes::kDataError;
     profile = loaded.profile;
   }
   std::string original = ReadWhole(run, options.file, true);
@@ -248,7 +249,7 @@ int EditImage(Run& run, const EditOptions& options) {
   LoadFile(run, options.file, *file);
   LoadedImage loaded;
   TakeImage(run, options.file, *file, options.bank, loaded, OtherSize::kRefuse);
-  if (!IsOfReleaseAsked(run, options.file, loaded, ReleaseOfLetter(options.release))) {
+  if (!IsOfReleaseAsked(run, options.file, *loaded.profile, ReleaseOfLetter(options.release))) {
     return exit_codes::kDataError;
   }
   const profiles::FirmwareProfile& profile = *loaded.profile;

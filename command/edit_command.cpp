@@ -13,10 +13,10 @@ namespace command {
 
 namespace exit_codes = platform::exit_codes;
 
-void AddEditCommand(CLI::App& app, Run& run) {
+void AddEditCommand(CLI::App& app, Run& run, const LineNeeds& needs) {
   auto options = std::make_shared<EditOptions>();
   CLI::App* edit = AddSubcommand(
-      app, "edit", "a settings screen for a patch control file or an image",
+      app, needs, "edit", "a settings screen for a patch control file or an image",
       "Shows every setting of the patch control file FILE on a screen in the layout of the "
       "patchers' settings summary, with its keyword, name, limits and meaning; a value typed in "
       "is taken only when a patcher would take it. Ctrl-S saves FILE keeping its comments, order "
@@ -27,13 +27,17 @@ void AddEditCommand(CLI::App& app, Run& run) {
       "S-records, else binary), of a 65536-byte file of two banks the one --bank chooses, the "
       "file written whole (-o FILE replaces it). Needs a terminal of at least 80x25 and uses all "
       "of a larger window.");
-  edit->add_option("--image", options->image, "the image whose release and values go with FILE")
-      ->type_name("IMAGE");
-  AddReleaseOption(*edit, options->release, "the release of FILE without --image");
-  AddBankOption(*edit, options->bank);
-  edit->add_option("-o,--output", options->output,
-                   "FILE is an image; its edited settings are saved here")
-      ->type_name("OUTPUT");
+  if (needs.MayName("--image")) {
+    edit->add_option("--image", options->image, "the image whose release and values go with FILE")
+        ->type_name("IMAGE");
+  }
+  AddReleaseOption(*edit, needs, options->release, "the release of FILE without --image");
+  AddBankOption(*edit, needs, options->bank);
+  if (needs.MayName("-o,--output")) {
+    edit->add_option("-o,--output", options->output,
+                     "FILE is an image; its edited settings are saved here")
+        ->type_name("OUTPUT");
+  }
   edit->add_option("FILE", options->file, "the patch control file, or with -o the image")
       ->required()
       ->type_name("FILE");

@@ -33,17 +33,25 @@ std::string UsageError(const Run& run, std::string_view problem) {
   return MessageLine(run, {problem}) + MessageLine(run, {hint});
 }
 
-// The house help and version: --help for every command, --version too. The
-// help flag is CLI11's own -h,--help (which a subcommand takes from its
-// parent) in the house words: made once, not made and then replaced.
-void GiveHelpAndVersion(CLI::App& app) {
-  app.get_help_ptr()->description("display this help and exit");
-  app.set_version_flag("--version", VersionText(), "output version information and exit");
+// The house help and version: --help for every command, --version too, each
+// where the line may name it. The help flag is CLI11's own -h,--help (which
+// a subcommand takes from its parent) in the house words: made once, not made
+// and then replaced; dropped from the top where the line cannot name it, so
+// that no subcommand takes it.
+void GiveHelpAndVersion(CLI::App& app, const LineNeeds& needs) {
+  if (!needs.MayName("-h,--help")) {
+    app.set_help_flag();
+  } else if (CLI::Option* help = app.get_help_ptr(); help != nullptr) {
+    help->description("display this help and exit");
+  }
+  if (needs.MayName("--version")) {
+    app.set_version_flag("--version", VersionText(), "output version information and exit");
+  }
 }
 
 struct SubcommandMaker {
   std::string_view name;
-  void (*add)(CLI::App& app, Run& run);
+  void (*add)(CLI::App& app, Run& run, const LineNeeds& needs);
 };
 // In the order in which `parmpatch --help` lists them.
 constexpr SubcommandMaker kSubcommands[] = {
@@ -71,12 +79,18 @@ const SubcommandMaker* OnlyNeeded(int argc, const char* const* argv) {
   return named;
 }
 
-void AddSubcommands(CLI::App& app, Run& run, int argc, const char* const* argv, Building building) {
+void AddSubcommands(CLI::App& app, Run& run, int argc, const char* const* argv, Building building,
+                    const LineNeeds& needs) {
   const SubcommandMaker* only =
       building == Building::kWhatTheLineNeeds ? OnlyNeeded(argc, argv) : nullptr;
   for (const SubcommandMaker& maker : kSubcommands) {
-    if (only == nullptr || only == &maker) maker.add(app, run);
+    if (only == nullptr || only == &maker) maker.add(app, run, needs);
   }
+}
+
+bool AsksForHelp(const CLI::ParseError& error) {
+  return dynamic_cast<const CLI::CallForHelp*>(&error) != nullptr ||
+         dynamic_cast<const CLI::CallForAllHelp*>(&error) != nullptr;
 }
 
 // The first word that looks like an option but names none, or empty: an
@@ -132,8 +146,7 @@ std::string Problem(const CLI::App& app, const CLI::ParseError& error) {
 ParsedLine ParseEnd(const Run& run, const CLI::App& app, const CLI::ParseError& error,
                     std::span<const char* const> arguments) {
   ParsedLine parsed;
-  if (dynamic_cast<const CLI::CallForHelp*>(&error) != nullptr ||
-      dynamic_cast<const CLI::CallForAllHelp*>(&error) != nullptr) {
+  if (AsksForHelp(error)) {
     parsed.out = app.help();
   } else if (dynamic_cast<const CLI::CallForVersion*>(&error) != nullptr) {
     parsed.out = std::string(error.what()) + "\n";
@@ -203,10 +216,11 @@ ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv, Building
       std::string(run.program));
   app.formatter_fn(
       [](const CLI::App* shown, std::string, CLI::AppFormatMode) { return HelpText(*shown); });
-  GiveHelpAndVersion(app);
-  app.require_subcommand(1);
-  AddSubcommands(app, run, argc, argv, building);
   std::span<const char* const> arguments(argv + 1, argc > 0 ? argc - 1 : 0);
+  LineNeeds needs(arguments, building == Building::kEverySubcommand);
+  GiveHelpAndVersion(app, needs);
+  app.require_subcommand(1);
+  AddSubcommands(app, run, argc, argv, building, needs);
   if (std::string empty = EmptyValue(app, arguments); !empty.empty()) {
     ParsedLine parsed;
     parsed.err = UsageError(run, empty);
@@ -216,6 +230,10 @@ ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv, Building
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
+    // The help lists every option: it is given by the whole parser.
+    if (AsksForHelp(error) && building != Building::kEverySubcommand) {
+      return ReadCommandLine(run, argc, argv, Building::kEverySubcommand);
+    }
     return ParseEnd(run, app, error, arguments);
   }
   ParsedLine parsed;
@@ -223,15 +241,51 @@ ParsedLine ReadCommandLine(Run& run, int argc, const char* const* argv, Building
   return parsed;
 }
 
-CLI::App* AddSubcommand(CLI::App& app, const std::string& name, const std::string& summary,
-                        const std::string& details) {
+LineNeeds::LineNeeds(std::span<const char* const> arguments, bool every_option)
+    : every_option_(every_option) {
+  for (std::string_view word : arguments) {
+    if (word == "--") break;
+    if (word.size() < 2 || word[0] != '-') continue;
+    if (word[1] != '-') {
+      for (char letter : word.substr(1)) {
+        auto bit = static_cast<unsigned char>(letter);
+        short_letters_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+      }
+    } else if (long_count_ < long_words_.size()) {
+      long_words_[long_count_++] = word;
+    } else {
+      every_option_ = true;
+    }
+  }
+}
+
+bool LineNeeds::MayName(std::string_view names) const {
+  if (every_option_) return true;
+  for (std::string_view rest = names; !rest.empty();) {
+    std::string_view name = rest.substr(0, rest.find(','));
+    rest.remove_prefix(name.size() < rest.size() ? name.size() + 1 : rest.size());
+    if (name.size() == 2 && name[0] == '-' && name[1] != '-') {
+      auto bit = static_cast<unsigned char>(name[1]);
+      if ((short_letters_[bit / 64] >> (bit % 64) & 1) != 0) return true;
+    } else if (name.starts_with("--")) {
+      for (std::size_t i = 0; i < long_count_; ++i) {
+        if (long_words_[i].starts_with(name)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+CLI::App* AddSubcommand(CLI::App& app, const LineNeeds& needs, const std::string& name,
+                        const std::string& summary, const std::string& details) {
   CLI::App* sub = app.add_subcommand(name, summary);
   sub->footer(details);
-  GiveHelpAndVersion(*sub);
+  GiveHelpAndVersion(*sub, needs);
   return sub;
 }
 
-void AddBankOption(CLI::App& command, int& bank) {
+void AddBankOption(CLI::App& command, const LineNeeds& needs, int& bank) {
+  if (!needs.MayName("--bank")) return;
   command
       .add_option("--bank", bank,
                   "of a 65536-byte file (a 27C512 of two images): bank 0 (0000-7FFF) or 1 "
@@ -240,7 +294,9 @@ void AddBankOption(CLI::App& command, int& bank) {
       ->type_name("0|1");
 }
 
-void AddReleaseOption(CLI::App& command, std::string& release, const std::string& description) {
+void AddReleaseOption(CLI::App& command, const LineNeeds& needs, std::string& release,
+                      const std::string& description) {
+  if (!needs.MayName("--release")) return;
   command.add_option("--release", release, description)
       ->check(CLI::IsMember({"i", "e"}).description(""))
       ->type_name("i|e");

@@ -55,11 +55,13 @@ std::string_view LastPart(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-int WriteInFormat(files::OutputFile& output, std::span<const std::uint8_t> bytes,
-                  image::RecordFormat format, std::string_view header) {
-  if (format == image::RecordFormat::kBinary) {
-    return files::Write(output, bytes.data(), bytes.size());
-  }
+namespace {
+
+// Kept out of line: its 16 KB of lines would otherwise lie in the frame of
+// every save, a raw binary's too, and push the frames of the writing below
+// it onto pages of their own.
+[[gnu::noinline]] int WriteRecords(files::OutputFile& output, std::span<const std::uint8_t> bytes,
+                                   image::RecordFormat format, std::string_view header) {
   // Lines gathered and written in large blocks.
   platform::FixedText<16384> pending;
   auto flush = [&] {
@@ -78,6 +80,16 @@ int WriteInFormat(files::OutputFile& output, std::span<const std::uint8_t> bytes
     pending.Append(files::kTextLineEnd);
   }
   return flush();
+}
+
+}  // namespace
+
+int WriteInFormat(files::OutputFile& output, std::span<const std::uint8_t> bytes,
+                  image::RecordFormat format, std::string_view header) {
+  if (format == image::RecordFormat::kBinary) {
+    return files::Write(output, bytes.data(), bytes.size());
+  }
+  return WriteRecords(output, bytes, format, header);
 }
 
 }  // namespace command

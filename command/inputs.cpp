@@ -43,20 +43,26 @@ constexpr bool NoSignonHoldsThePaddingByte() {
 }
 static_assert(NoSignonHoldsThePaddingByte());
 
-// Reads a record file on to its end, from the first piece already read.
+// Reads a record file on to its end, from the first piece already read (in
+// the file's images, which the records' bytes then replace).
 void ReadRecords(Run& run, std::string_view shown, std::span<const std::uint8_t> first,
                  LoadedFile& file) {
-  image::RecordReader reader(file.format, file.bytes, file.given);
+  auto bytes = std::make_unique_for_overwrite<image::EpromBuffer>();
+  file.given = std::make_unique<image::GivenBytes>();
+  image::RecordReader reader(file.format, *bytes, *file.given);
   bool taken = reader.Feed(first);
-  std::array<std::uint8_t, 16384> piece;
+  // Off the stack, as the first piece was: the frames of a binary's reading
+  // stay near its top.
+  constexpr std::size_t kPiece = 16384;
+  auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
   while (taken) {
     std::size_t got = 0;
-    if (int error = files::ReadBytes(run.input, piece.data(), piece.size(), got); error != 0) {
+    if (int error = files::ReadBytes(run.input, piece.get(), kPiece, got); error != 0) {
       RefuseRead(run, shown, error);
     }
     if (got == 0) break;
     file.file_size += got;
-    taken = reader.Feed({piece.data(), got});
+    taken = reader.Feed({piece.get(), got});
   }
   files::Release(run.input);
   if (!taken || !reader.Finish()) {
@@ -64,9 +70,10 @@ void ReadRecords(Run& run, std::string_view shown, std::span<const std::uint8_t>
     End(exit_codes::kDataError);
   }
   file.size = reader.end() > image::kBankSize ? image::kEpromSize : image::kBankSize;
+  std::copy_n(bytes->begin(), file.size, file.bytes());
   file.not_given = 0;
   for (std::size_t i = 0; i < file.size; ++i) {
-    if (!file.given[i]) ++file.not_given;
+    if (!(*file.given)[i]) ++file.not_given;
   }
 }
 
@@ -89,18 +96,20 @@ void SayOtherSize(const Run& run, std::string_view shown, std::uint64_t file_siz
 
 // The release whose signon the image holds (where names its bank of a file
 // of two). Ends the run with 65 when it holds none, or the signons of both.
-void TellRelease(const Run& run, std::string_view shown, std::string_view where,
-                 LoadedImage& loaded) {
+const profiles::FirmwareProfile& TellRelease(const Run& run, std::string_view shown,
+                                             std::string_view where,
+                                             const image::FirmwareImage& image) {
   bool both_releases = false;
-  loaded.profile = ReleaseOfSignon(loaded.image, both_releases);
+  const profiles::FirmwareProfile* profile = ReleaseOfSignon(image, both_releases);
   if (both_releases) {
     Say(run, shown, where, ": holds the signons of both releases; which one it is cannot be told");
     End(exit_codes::kDataError);
   }
-  if (loaded.profile == nullptr) {
+  if (profile == nullptr) {
     Say(run, shown, where, ": ", kNoKnownSignon);
     End(exit_codes::kDataError);
   }
+  return *profile;
 }
 
 }  // namespace
@@ -127,28 +136,23 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
     RefuseFile(run, shown, error, exit_codes::kNoInput);
   }
   file.identity = files::IdentityOf(run.input);
-  // The first read tells the format; the bytes are then taken from the
-  // input's buffer straight into the file's.
-  std::span<const std::uint8_t> start;
-  if (int error = files::PeekBytes(run.input, kFormatTold, start); error != 0) {
-    RefuseRead(run, shown, error);
-  }
-  file.format = image::FormatOfContent(start);
-  if (file.format != image::RecordFormat::kBinary) {
-    file.file_size = 0;
-    ReadRecords(run, shown, {}, file);
-    return;
-  }
+  // The bytes go straight into the images; their start tells the format.
+  std::uint8_t* bytes = file.bytes();
   std::size_t got = 0;
-  if (int error = files::ReadBytes(run.input, file.bytes.data(), file.bytes.size(), got);
-      error != 0) {
+  if (int error = files::ReadBytes(run.input, bytes, sizeof file.images, got); error != 0) {
     RefuseRead(run, shown, error);
   }
   file.file_size = got;
+  file.given.reset();
+  file.format = image::FormatOfContent({bytes, got < kFormatTold ? got : kFormatTold});
+  if (file.format != image::RecordFormat::kBinary) {
+    ReadRecords(run, shown, {bytes, got}, file);
+    return;
+  }
   // A file longer than a 27C512 is read as its first 32768 bytes; the rest
   // is only counted.
   std::uint8_t rest[4096];
-  for (std::size_t more = got == file.bytes.size() ? 1 : 0; more != 0;) {
+  for (std::size_t more = got == sizeof file.images ? 1 : 0; more != 0;) {
     if (int error = files::ReadBytes(run.input, rest, sizeof rest, more); error != 0) {
       RefuseRead(run, shown, error);
     }
@@ -158,13 +162,7 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file) {
     RefuseRead(run, shown, error);
   }
   file.size = file.file_size == image::kEpromSize ? image::kEpromSize : image::kBankSize;
-  if (got < file.size) {
-    std::fill(file.bytes.begin() + static_cast<long>(got),
-              file.bytes.begin() + static_cast<long>(file.size), image::kPastEndByte);
-  }
-  // Every byte of the size is given: the low bits of the set.
-  file.given.set();
-  file.given >>= image::kEpromSize - file.size;
+  if (got < file.size) std::fill(bytes + got, bytes + file.size, image::kPastEndByte);
   file.not_given = 0;
 }
 
@@ -173,26 +171,32 @@ std::size_t BankStart(int bank) {
 }
 
 void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image) {
-  std::size_t start = BankStart(bank);
-  std::copy_n(file.bytes.begin() + static_cast<long>(start), image::kImageSize, image.begin());
+  image = file.bank(bank);
 }
 
 void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file) {
-  std::size_t start = BankStart(bank);
-  std::copy(image.begin(), image.end(), file.bytes.begin() + static_cast<long>(start));
+  file.bank(bank) = image;
 }
 
 std::size_t NotGivenInBank(const LoadedFile& file, int bank) {
+  if (file.given == nullptr) return 0;
   std::size_t start = BankStart(bank);
   std::size_t count = 0;
   for (std::size_t i = start; i < start + image::kBankSize; ++i) {
-    if (!file.given[i]) ++count;
+    if (!(*file.given)[i]) ++count;
   }
   return count;
 }
 
 void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank,
                LoadedImage& loaded, OtherSize other_size) {
+  loaded.profile = &CheckBank(run, name, file, bank, other_size);
+  BankImage(file, bank, loaded.image);
+  loaded.identity = file.identity;
+}
+
+const profiles::FirmwareProfile& CheckBank(Run& run, std::string_view name, const LoadedFile& file,
+                                           int bank, OtherSize other_size) {
   std::string shown = ShownName(run, name);
   if (file.banks() == 2 && bank == kNoBank) {
     Say(run, shown,
@@ -204,15 +208,35 @@ void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank
     Say(run, shown, ": holds one image of 32768 bytes, no bank ", std::to_string(bank));
     End(exit_codes::kUsage);
   }
-  BankImage(file, bank, loaded.image);
-  loaded.identity = file.identity;
-  TellRelease(run, shown, file.banks() == 2 ? " (bank " + std::to_string(bank) + ")" : "", loaded);
+  const profiles::FirmwareProfile& profile = TellRelease(
+      run, shown, file.banks() == 2 ? " (bank " + std::to_string(bank) + ")" : "", file.bank(bank));
   // A raw binary is one image of 32768 bytes or a 27C512 of two; records
   // give what they give.
   bool fits = file.format != image::RecordFormat::kBinary || file.banks() == 2 ||
               ImageSizeFits(file.file_size);
   if (!fits && other_size != OtherSize::kTake) SayOtherSize(run, shown, file.file_size, other_size);
+  return profile;
 }
+
+namespace {
+
+// parmdump's reading of an image, as the patchers read it: the first 32768
+// bytes of any file.
+const profiles::FirmwareProfile& ReadAsThePatchersDo(Run& run, std::string_view name,
+                                                     image::FirmwareImage& image,
+                                                     files::FileIdentity& identity) {
+  std::string shown = ShownName(run, name);
+  if (int error = OpenInput(run, name, run.input); error != 0) {
+    RefuseFile(run, shown, error, exit_codes::kNoInput);
+  }
+  identity = files::IdentityOf(run.input);
+  if (image::IoResult failed = image::ReadImage(run.input, image)) {
+    RefuseRead(run, shown, failed->error);
+  }
+  return TellRelease(run, shown, "", image);
+}
+
+}  // namespace
 
 void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank,
                OtherSize other_size) {
@@ -222,15 +246,22 @@ void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank,
     TakeImage(run, name, *file, bank, loaded, other_size);
     return;
   }
-  std::string shown = ShownName(run, name);
-  if (int error = OpenInput(run, name, run.input); error != 0) {
-    RefuseFile(run, shown, error, exit_codes::kNoInput);
+  loaded.profile = &ReadAsThePatchersDo(run, name, loaded.image, loaded.identity);
+}
+
+const profiles::FirmwareProfile& LoadImage(Run& run, std::string_view name, LoadedFile& file,
+                                           int bank, OtherSize other_size) {
+  if (!run.parmdump_rules) {
+    LoadFile(run, name, file);
+    return CheckBank(run, name, file, bank, other_size);
   }
-  loaded.identity = files::IdentityOf(run.input);
-  if (image::IoResult failed = image::ReadImage(run.input, loaded.image)) {
-    RefuseRead(run, shown, failed->error);
-  }
-  TellRelease(run, shown, "", loaded);
+  // One image of 32768 bytes, in bank 0.
+  file.given.reset();
+  file.format = image::RecordFormat::kBinary;
+  file.size = image::kBankSize;
+  file.not_given = 0;
+  file.file_size = image::kImageSize;
+  return ReadAsThePatchersDo(run, name, file.images[0], file.identity);
 }
 
 int OpenPatchFile(Run& run, std::string_view name,
@@ -251,12 +282,13 @@ int OpenPatchFile(Run& run, std::string_view name,
   // A file that ends before the signon's window holds none: the byte 26
   // that pads it is in no signon.
   if (start.size() <= image::kSignonFirstOffset) return 0;
-  image::FirmwareImage as_image;
-  std::copy(start.begin(), start.end(), as_image.begin());
-  std::fill(as_image.begin() + static_cast<long>(start.size()), as_image.end(),
+  // Off the stack: the frames of the reading that follows stay near its top.
+  auto as_image = std::make_unique_for_overwrite<image::FirmwareImage>();
+  std::copy(start.begin(), start.end(), as_image->begin());
+  std::fill(as_image->begin() + static_cast<long>(start.size()), as_image->end(),
             image::kPastEndByte);
   bool both_releases = false;
-  image_release = ReleaseOfSignon(as_image, both_releases);
+  image_release = ReleaseOfSignon(*as_image, both_releases);
   return 0;
 }
 
@@ -266,10 +298,10 @@ const profiles::FirmwareProfile* ReleaseOfLetter(std::string_view letter) {
   return nullptr;
 }
 
-bool IsOfReleaseAsked(const Run& run, std::string_view name, const LoadedImage& loaded,
+bool IsOfReleaseAsked(const Run& run, std::string_view name, const profiles::FirmwareProfile& found,
                       const profiles::FirmwareProfile* asked) {
-  if (asked == nullptr || asked == loaded.profile) return true;
-  Say(run, ShownName(run, name), ": release ", loaded.profile->release, ", not ", asked->release,
+  if (asked == nullptr || asked == &found) return true;
+  Say(run, ShownName(run, name), ": release ", found.release, ", not ", asked->release,
       " as --release asks");
   return false;
 }

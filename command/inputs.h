@@ -3,7 +3,9 @@
 // <(...) of the shell).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,10 +66,13 @@ enum class OtherSize : unsigned char {
 // read it; a record file's bytes that no record gives 0xFF, the erased
 // EPROM).
 // Made with std::make_unique_for_overwrite: only the bytes of the size are
-// ever read, and LoadFile writes them all.
+// ever read, and LoadFile writes them all. A raw binary is read straight into
+// the images, where the one taken is then read, patched and written from.
 struct LoadedFile {
-  image::EpromBuffer bytes;
-  image::GivenBytes given;
+  std::array<image::FirmwareImage, 2> images;  // bank 0, bank 1
+  // Which bytes of the size a record gave; null when every one is given, as
+  // in a raw binary.
+  std::unique_ptr<image::GivenBytes> given;
   image::RecordFormat format = image::RecordFormat::kBinary;
   std::size_t size = image::kBankSize;     // 32768 or 65536
   std::size_t not_given = 0;               // bytes of the size that no record gave
@@ -75,8 +80,16 @@ struct LoadedFile {
   platform::files::FileIdentity identity;  // which file it was read from
 
   std::size_t banks() const { return size / image::kBankSize; }
-  std::span<const std::uint8_t> view() const { return {bytes.data(), size}; }
+  // The image of a bank (bank 0 for kNoBank).
+  image::FirmwareImage& bank(int number) { return images[number > 0 ? 1 : 0]; }
+  const image::FirmwareImage& bank(int number) const { return images[number > 0 ? 1 : 0]; }
+  // The bytes of the size, the two banks one after the other.
+  std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(images.data()); }
+  std::span<const std::uint8_t> view() const {
+    return {reinterpret_cast<const std::uint8_t*>(images.data()), size};
+  }
 };
+static_assert(sizeof(LoadedFile::images) == image::kEpromSize, "the banks lie end to end");
 
 // No --bank given.
 inline constexpr int kNoBank = -1;
@@ -92,22 +105,31 @@ void LoadFile(Run& run, std::string_view name, LoadedFile& file);
 // not of the size of one).
 void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank,
                LoadedImage& loaded, OtherSize other_size = OtherSize::kNote);
+// The same checks without a copy: the release of the bank of the file, which
+// is then used where it lies (file.bank(bank)).
+const profiles::FirmwareProfile& CheckBank(Run& run, std::string_view name, const LoadedFile& file,
+                                           int bank, OtherSize other_size = OtherSize::kNote);
+// Where the bank begins in its file: 0 for bank 0, and for kNoBank.
+std::size_t BankStart(int bank);
 // Both: the image of the bank of the file, and its release. parmdump reads
 // an image as the patchers do: the first 32768 bytes of any file.
 void LoadImage(Run& run, std::string_view name, LoadedImage& loaded, int bank = kNoBank,
                OtherSize other_size = OtherSize::kNote);
+// The same without the copy: the image is file.bank(bank), where it was read
+// (by parmdump's rules, bank 0); its release is returned.
+const profiles::FirmwareProfile& LoadImage(Run& run, std::string_view name, LoadedFile& file,
+                                           int bank = kNoBank,
+                                           OtherSize other_size = OtherSize::kNote);
 // The release that --release names ("i" or "e"); null when none is.
 const profiles::FirmwareProfile* ReleaseOfLetter(std::string_view letter);
 // True when no release is asked for or the image is of it; else says so
 // ("IMAGE: release 1.22i, not 1.22e as --release asks").
-bool IsOfReleaseAsked(const Run& run, std::string_view name, const LoadedImage& loaded,
+bool IsOfReleaseAsked(const Run& run, std::string_view name, const profiles::FirmwareProfile& found,
                       const profiles::FirmwareProfile* asked);
 // The one release whose signon the image holds; null when none, and
 // both_releases set when there are two.
 const profiles::FirmwareProfile* ReleaseOfSignon(const image::FirmwareImage& image,
                                                  bool& both_releases);
-// Where the bank begins in its file: 0 for bank 0, and for kNoBank.
-std::size_t BankStart(int bank);
 // The image of a bank of the file: bank 0 of a file of one image.
 void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image);
 // The inverse: the image into its bank of the file.

@@ -3,6 +3,7 @@
 #include "command/operations.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "command/check.h"
@@ -135,15 +136,14 @@ int CheckOne(Run& run, std::string_view name, const profiles::FirmwareProfile* r
 
 int DumpImage(Run& run, std::string_view image_name, bool with_password, std::string_view output,
               int bank) {
-  LoadedImage loaded;
-  LoadImage(run, image_name, loaded, bank);
+  auto file = std::make_unique_for_overwrite<LoadedFile>();
+  const profiles::FirmwareProfile& profile = LoadImage(run, image_name, *file, bank);
   dump::DumpText text =
-      dump::DumpSettings(loaded.image, *loaded.profile, ShownName(run, image_name), with_password,
+      dump::DumpSettings(file->bank(bank), profile, ShownName(run, image_name), with_password,
                          run.parmdump_rules ? "parmdump --password" : "parmpatch dump --password",
                          !run.parmdump_rules);
   if (!output.empty() && output != kStandardInputName) {
-    return SaveText(run, output, text, with_password,
-                    {ShownName(run, image_name), loaded.identity});
+    return SaveText(run, output, text, with_password, {ShownName(run, image_name), file->identity});
   }
   return ShowDump(run, platform::io::kStandardOutput, text, with_password);
 }
@@ -154,18 +154,18 @@ int DiffImages(Run& run, std::string_view old_name, std::string_view new_name, b
     Say(run, "standard input can be only one of the two images");
     End(exit_codes::kUsage);
   }
-  LoadedImage old_image;
-  LoadedImage new_image;
-  LoadImage(run, old_name, old_image, bank);
-  LoadImage(run, new_name, new_image, bank);
-  if (old_image.profile != new_image.profile && !across_releases) {
-    Say(run, ShownName(run, old_name), " is release ", old_image.profile->release, ", ",
-        ShownName(run, new_name), " is release ", new_image.profile->release,
+  auto old_file = std::make_unique_for_overwrite<LoadedFile>();
+  auto new_file = std::make_unique_for_overwrite<LoadedFile>();
+  const profiles::FirmwareProfile& old_profile = LoadImage(run, old_name, *old_file, bank);
+  const profiles::FirmwareProfile& new_profile = LoadImage(run, new_name, *new_file, bank);
+  if (&old_profile != &new_profile && !across_releases) {
+    Say(run, ShownName(run, old_name), " is release ", old_profile.release, ", ",
+        ShownName(run, new_name), " is release ", new_profile.release,
         ": their settings lie at other offsets");
     End(exit_codes::kDataError);
   }
-  dump::DumpText diff = diff::DiffSettings({old_image.image, *old_image.profile},
-                                           {new_image.image, *new_image.profile});
+  dump::DumpText diff =
+      diff::DiffSettings({old_file->bank(bank), old_profile}, {new_file->bank(bank), new_profile});
   output::Output out(platform::io::kStandardOutput);
   for (std::size_t i = 0; i < diff.count; ++i) out.Line(diff.lines[i].view());
   return Finish(run, out.Flush(), diff.count == 0 ? exit_codes::kSuccess : exit_codes::kFindings);

@@ -1,6 +1,7 @@
 #include "command/output.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "command/run.h"
 #include "platform/files/files.h"
@@ -28,22 +29,22 @@ void Output::Write(std::string_view bytes) {
 
 void Output::Put(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (pending_.full() && Flush() == EPIPE) {
+    if (pending_size_ == kGathered && Flush() == EPIPE) {
       // The reader has gone (| head): nothing more is read or written.
       command::End(platform::exit_codes::kSignalBase + platform::signals::kBrokenPipe);
     }
-    std::size_t room = pending_.kCapacity - pending_.size();
-    std::string_view part = bytes.substr(0, room);
-    pending_.Append(part);
+    std::string_view part = bytes.substr(0, kGathered - pending_size_);
+    std::memcpy(pending_ + pending_size_, part.data(), part.size());
+    pending_size_ += part.size();
     bytes.remove_prefix(part.size());
   }
 }
 
 int Output::Flush() {
-  if (!pending_.empty() && error_ == 0) {
-    error_ = platform::io::WriteAll(descriptor_, pending_.view());
+  if (pending_size_ != 0 && error_ == 0) {
+    error_ = platform::io::WriteAll(descriptor_, {pending_, pending_size_});
   }
-  pending_.Clear();
+  pending_size_ = 0;
   return error_;
 }
 

@@ -12,8 +12,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/text/fixed_text.h"
-
 namespace output {
 
 class Output {
@@ -41,7 +39,10 @@ class Output {
   int descriptor_;
   bool to_terminal_;
   std::size_t shown_as_question_marks_ = 0;
-  platform::FixedText<16384> pending_;
+  // Not cleared when made: only the bytes gathered are ever written.
+  static constexpr std::size_t kGathered = 16384;
+  char pending_[kGathered];
+  std::size_t pending_size_ = 0;
   int error_ = 0;
 };
 

@@ -106,8 +106,7 @@ void AddImages(Run& run, const std::string& name, int bank, std::vector<Shown>& 
     } else {
       TakeImage(run, name, *file, b, one.loaded);
     }
-    std::size_t start = BankStart(b);
-    one.sums = ChecksumsOf({file->bytes.data() + start, image::kBankSize});
+    one.sums = ChecksumsOf(file->bank(b));
     one.not_given = NotGivenInBank(*file, b);
     if (file->banks() == 2) {
       one.file_sums = ChecksumsOf(file->view());

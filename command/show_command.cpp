@@ -7,10 +7,10 @@
 
 namespace command {
 
-void AddShowCommand(CLI::App& app, Run& run) {
+void AddShowCommand(CLI::App& app, Run& run, const LineNeeds& needs) {
   auto options = std::make_shared<ShowOptions>();
   CLI::App* show = AddSubcommand(
-      app, "show", "the image's settings as a summary, or as JSON; of several, one table",
+      app, needs, "show", "the image's settings as a summary, or as JSON; of several, one table",
       "Writes the settings of IMAGE as the settings summary of the patchers' interactive mode "
       "shows them, in plain text (the password as asterisks), and the checksums a programmer "
       "shows of its buffer: the 16-bit byte sum and the CRC-32; with --json as one JSON object: "
@@ -20,10 +20,12 @@ void AddShowCommand(CLI::App& app, Run& run) {
       "unless --bank chooses one. Of several images, one table: a row per setting, a column per "
       "image, rows whose values differ marked with *; with --json an array of their objects. "
       "An IMAGE may be - for standard input.");
-  show->add_flag("--json", options->json, "write JSON");
-  show->add_flag("--password", options->with_password,
-                 "with --json: the password too, in the clear");
-  AddBankOption(*show, options->bank);
+  if (needs.MayName("--json")) show->add_flag("--json", options->json, "write JSON");
+  if (needs.MayName("--password")) {
+    show->add_flag("--password", options->with_password,
+                   "with --json: the password too, in the clear");
+  }
+  AddBankOption(*show, needs, options->bank);
   show->add_option("IMAGE", options->images, "the firmware images")->required();
   show->callback(
       [&run, options] { run.action = [options](Run& run) { return ShowImages(run, *options); }; });

@@ -14,8 +14,10 @@
 namespace platform::files {
 namespace {
 
-// Reads what the file has next into its buffer, after the bytes in it.
-int ReadMore(InputFile& file) {
+// Reads what the file has next into its buffer, after the bytes in it. Kept
+// out of line: Fill and Peek, on the path of every line, stay a test and a
+// call.
+[[gnu::noinline]] int ReadMore(InputFile& file) {
   std::size_t got = 0;
   if (int error = ReadInto(file, file.buffer + file.end, sizeof file.buffer - file.end, got);
       error != 0) {

@@ -22,9 +22,10 @@ ensure_packages() {
   fi
 }
 
-# What building and testing needs.
+# What building and testing needs (lld links the static parmpatch and
+# parmdump, which start sooner for its layout; GNU ld does where it is not).
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libncurses-dev pkg-config scdoc
-  libcli11-dev nlohmann-json3-dev)
+  libcli11-dev nlohmann-json3-dev lld)
 TEST_PACKAGES=(clang tmux time python3 man-db groff-base fusefat dosfstools bash-completion srecord
   make git)
 # What building and checking the Debian package needs.

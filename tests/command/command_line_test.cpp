@@ -1,6 +1,7 @@
 // parmpatch builds the parser of one subcommand only when the line needs no
-// other: every line must be answered exactly as the parser of all five
-// answers it (help, version, refusals and the subcommand picked).
+// other, and of it only the options that the line may name: every line must
+// be answered exactly as the whole parser answers it (help, version,
+// refusals and the subcommand picked).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -72,18 +73,38 @@ TEST(CommandLine, OneSubcommandsParserAnswersAsAllFive) {
       {"--version"},
       {"--help"},
       {"APPLY", "A"},
+      {"apply", "-vo", "O", "A", "P"},
+      {"apply", "-e", "-v", "A", "-o", "O"},
+      {"apply", "--bank=1", "A", "P", "-oO"},
+      {"apply", "--format", "x", "A", "P", "-o", "O"},
+      {"apply", "--format=ihex", "--lax", "--dry-run", "A", "P"},
+      {"apply", "A", "P", "-o", "O", "--", "-v"},
+      {"apply", "-ve", "PA1 = 2", "A", "--output="},
+      {"dump", "--bank", "3", "A"},
+      {"dump", "--pass", "A"},
+      {"check", "--image", "--for-patchers", "A"},
+      {"edit", "--image", "A", "-o", "B", "C"},
+      {"map", "--release", "e", "--bank=1"},
   };
   for (const std::vector<std::string>& words : lines) ExpectSameAnswer(words);
+  // More words of long options than the line keeps apart: the last one still
+  // names its option.
+  std::vector<std::string> many_long(17, "--password");
+  many_long.insert(many_long.begin(), "dump");
+  many_long.insert(many_long.end(), {"--bank=1", "A"});
+  ExpectSameAnswer(many_long);
 }
 
 TEST(CommandLine, RandomLinesAreAnsweredAsAllFiveAnswerThem) {
   const std::vector<std::string> vocabulary = {
-      "apply",  "dump",       "diff",      "show",          "check",     "--help",
-      "-h",     "--version",  "-o",        "--output",      "-",         "--",
-      "--json", "--password", "--dry-run", "--release=i",   "--release", "e",
-      "A.BIN",  "P.TXT",      "-x",        "--output=O.BIN"};
+      "apply",  "dump",       "diff",      "show",           "check",     "--help",
+      "-h",     "--version",  "-o",        "--output",       "-",         "--",
+      "--json", "--password", "--dry-run", "--release=i",    "--release", "e",
+      "A.BIN",  "P.TXT",      "-x",        "--output=O.BIN", "-v",        "-vh",
+      "-e",     "--bank",     "1",         "--bank=1",       "--lax",     "--format",
+      "ihex",   "-oO.BIN",    "--image",   "--for-patchers", "-vo",       "--verbose"};
   std::mt19937 random(26);
-  for (int line = 0; line < 400; ++line) {
+  for (int line = 0; line < 1000; ++line) {
     std::vector<std::string> words;
     for (unsigned count = random() % 6; count > 0; --count) {
       words.push_back(vocabulary[random() % vocabulary.size()]);
