@@ -202,7 +202,21 @@ int TmuxPane::ExitCodeWithin(std::chrono::milliseconds limit) const {
 
 void TmuxPane::ExpectTerminalAsBefore() const {
   ASSERT_NE(ExitCode(), -1);  // written after stty.after
-  EXPECT_EQ(ReadText(directory_ / "stty.after"), ReadText(directory_ / "stty.before"));
+  std::string before = ReadText(directory_ / "stty.before");
+  std::string after = ReadText(directory_ / "stty.after");
+  if (after != before && program_.extension() == ".exe") {
+    // Under Wine the terminal is set and restored by Wine's console, a process
+    // of its own that restores it when it sees the program gone: on a busy
+    // machine only after the shell has noted the modes. Nothing else ever
+    // restores them, so the pane's terminal is read until its console is done.
+    std::string tty = Tmux("display-message -p -t run '#{pane_tty}'").out;
+    while (!tty.empty() && (tty.back() == '\n' || tty.back() == ' ')) tty.pop_back();
+    Eventually([&] {
+      after = Shell("stty -a -F " + ShellQuote(tty)).out;
+      return after == before;
+    });
+  }
+  EXPECT_EQ(after, before);
 }
 
 pid_t TmuxPane::ProgramPid() const {
