@@ -141,16 +141,19 @@ TEST(Loading, AnImageThatComesInPiecesIsTakenAsAFileOfTheSameBytes) {
     ASSERT_EQ(::write(writer, file.data(), kFirstPiece), static_cast<ssize_t>(kFirstPiece));
     WriteFile(dir / "p.txt", "");
     // The rest once the first piece has been read; then the end.
+    ssize_t rest_written = -1;
     std::thread rest([&] {
       bool taken = testing_support::Eventually([&] {
         int unread = -1;
         return ::ioctl(writer, FIONREAD, &unread) == 0 && unread == 0;
       });
-      if (taken) (void)::write(writer, file.data() + kFirstPiece, file.size() - kFirstPiece);
+      if (taken)
+        rest_written = ::write(writer, file.data() + kFirstPiece, file.size() - kFirstPiece);
       ::close(writer);
     });
     auto result = RunInProcess({"p.txt", "OUT"});
     rest.join();
+    ASSERT_EQ(rest_written, static_cast<ssize_t>(file.size() - kFirstPiece));
     ASSERT_EQ(result.exit_code, 0) << ScreenText(result.screen);
     std::vector<std::uint8_t> loaded(file.begin(),
                                      file.begin() + static_cast<long>(std::min(length, 32768ul)));
