@@ -70,6 +70,16 @@ int main(int argc, char** argv) {
   std::FILE* file = std::fopen(argv[1], "wb");
   if (file == nullptr) return kFailed;
   SetConsoleCtrlHandler(KeepRunning, TRUE);
+  // Wine's console, a process of its own, may not answer yet at the very
+  // start (the modes then read as an invalid handle): they are read until it
+  // does, for up to ten seconds, and only then is the program started.
+  DWORD input = 0;
+  DWORD output = 0;
+  for (ULONGLONG start = GetTickCount64();
+       !(ModeOf(L"CONIN$", input) && ModeOf(L"CONOUT$", output)) &&
+       GetTickCount64() - start < 10000;) {
+    Sleep(10);
+  }
   if (!Note(file, "before")) return kFailed;
   std::wstring command = AfterTwoWords(GetCommandLineW());
   STARTUPINFOW startup{};
