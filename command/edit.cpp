@@ -268,7 +268,7 @@ int EditImage(Run& run, const EditOptions& options) {
     image::FirmwareImage patched = loaded.image;
     image::ApplySettings(settings, *session.profile, patched);
     // The bank is the only part of the file that an edit changes.
-    PutBank(patched, options.bank, *file);
+    file->bank(options.bank) = patched;
     int error = CreateImageOutput(run, options.output);
     if (error == 0) {
       error = WriteInFormat(run.output, file->view(), OutputFormat("", options.output),
