@@ -187,8 +187,9 @@ int EditPatchFile(Run& run, const EditOptions& options) {
   const profiles::FirmwareProfile* profile = ReleaseOfLetter(options.release);
   if (!options.image.empty()) {
     LoadImage(run, options.image, loaded, options.bank);
-    if (!IsOfReleaseAsked(run, options.image, *loaded.profile, profile))
+    if (!IsOfReleaseAsked(run, options.image, *loaded.profile, profile)) {
       return exit_codes::kDataError;
+    }
     profile = loaded.profile;
   }
   std::string original = ReadWhole(run, options.file, true);
