@@ -266,10 +266,11 @@ int EditImage(Run& run, const EditOptions& options) {
   // of two banks whole with only the edited bank changed.
   session.save = [&run, &options, &loaded, &session, &file](std::vector<Entry>& entries) {
     image::Settings settings = edit::SettingsOf(entries, session.base, *session.profile);
-    image::FirmwareImage patched = loaded.image;
+    // The bank is the only part of the file that an edit changes: it is
+    // patched where it lies, from the image as it was read.
+    image::FirmwareImage& patched = file->bank(options.bank);
+    patched = loaded.image;
     image::ApplySettings(settings, *session.profile, patched);
-    // The bank is the only part of the file that an edit changes.
-    file->bank(options.bank) = patched;
     int error = CreateImageOutput(run, options.output);
     if (error == 0) {
       error = WriteInFormat(run.output, file->view(), OutputFormat("", options.output),
