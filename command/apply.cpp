@@ -335,9 +335,7 @@ int Apply(Run& run, const ApplyOptions& options) {
     return Finish(run, out.Flush(), exit_codes::kSuccess);
   }
   // A file of two banks is written whole, the other bank as it was.
-  std::span<const std::uint8_t> written =
-      file->banks() == 2 ? file->view() : std::span<const std::uint8_t>(image);
-  Save(run, options.output, written, OutputFormat(options.format, options.output),
+  Save(run, options.output, file->view(), OutputFormat(options.format, options.output),
        LastPart(options.output == kStandardOutputName ? options.image : options.output), read);
   if (options.verbose) {
     WriteChanges(changes(), errors);

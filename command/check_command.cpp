@@ -64,9 +64,7 @@ void AddCheckCommand(CLI::App& app, Run& run, const LineNeeds& needs) {
         }
         auto file = std::make_unique_for_overwrite<LoadedFile>();
         LoadFile(run, options->image, *file);
-        LoadedImage loaded;
-        TakeImage(run, options->image, *file, options->bank, loaded);
-        release = loaded.profile;
+        release = &CheckBank(run, options->image, *file, options->bank);
         // The image of a record file may cover part of the EPROM only.
         if (std::size_t not_given = NotGivenInBank(*file, options->bank); not_given > 0) {
           Say(run, ShownName(run, options->image), ": ", std::to_string(not_given),

@@ -187,8 +187,9 @@ int EditPatchFile(Run& run, const EditOptions& options) {
   const profiles::FirmwareProfile* profile = ReleaseOfLetter(options.release);
   if (!options.image.empty()) {
     LoadImage(run, options.image, loaded, options.bank);
-    if (!IsOfReleaseAsked(run, options.image, *loaded.profile, profile))
+    if (!IsOfReleaseAsked(run, options.image, *loaded.profile, profile)) {
       return exit_codes::kDataError;
+    }
     profile = loaded.profile;
   }
   std::string original = ReadWhole(run, options.file, true);
@@ -265,10 +266,11 @@ int EditImage(Run& run, const EditOptions& options) {
   // of two banks whole with only the edited bank changed.
   session.save = [&run, &options, &loaded, &session, &file](std::vector<Entry>& entries) {
     image::Settings settings = edit::SettingsOf(entries, session.base, *session.profile);
-    image::FirmwareImage patched = loaded.image;
+    // The bank is the only part of the file that an edit changes: it is
+    // patched where it lies, from the image as it was read.
+    image::FirmwareImage& patched = file->bank(options.bank);
+    patched = loaded.image;
     image::ApplySettings(settings, *session.profile, patched);
-    // The bank is the only part of the file that an edit changes.
-    PutBank(patched, options.bank, *file);
     int error = CreateImageOutput(run, options.output);
     if (error == 0) {
       error = WriteInFormat(run.output, file->view(), OutputFormat("", options.output),

@@ -24,6 +24,13 @@ std::string_view WordFromValueColumn(const Line& line) {
   return rest.substr(0, rest.find(' '));
 }
 
+// A route's call sign as the reader stores it: its letters upper-cased.
+image::CallText UpperCased(std::string_view columns) {
+  image::CallText call(columns);
+  for (std::size_t i = 0; i < call.size(); ++i) call[i] = platform::UpperCase(call[i]);
+  return call;
+}
+
 bool IsCallCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -185,16 +192,12 @@ void FindInValue(LineFindings& found, const MaskedLine& shown, const Keyword& ke
       // value's end, upper-cased.
       std::size_t d = patchfile::RouteDashColumn(line);
       std::string_view columns = line.Columns(patchfile::kValueColumn, d - 1);
-      image::CallText call(columns);
-      for (std::size_t i = 0; i < call.size(); ++i) call[i] = platform::UpperCase(call[i]);
+      image::CallText call = UpperCased(columns);
       std::string_view stored = TrimmedRight(call.view());
       // The stored call sign as a person may see it.
       image::CallText shown_call;
       auto shown_stored = [&] {
-        shown_call = image::CallText(shown.Of(columns));
-        for (std::size_t i = 0; i < shown_call.size(); ++i) {
-          shown_call[i] = platform::UpperCase(shown_call[i]);
-        }
+        shown_call = UpperCased(shown.Of(columns));
         return shown_call.view().substr(0, stored.size());
       };
       if (end < patchfile::kValueColumn) {

@@ -170,14 +170,6 @@ std::size_t BankStart(int bank) {
   return bank <= 0 ? 0 : image::kBankSize * static_cast<std::size_t>(bank);
 }
 
-void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image) {
-  image = file.bank(bank);
-}
-
-void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file) {
-  file.bank(bank) = image;
-}
-
 std::size_t NotGivenInBank(const LoadedFile& file, int bank) {
   if (file.given == nullptr) return 0;
   std::size_t start = BankStart(bank);
@@ -191,7 +183,7 @@ std::size_t NotGivenInBank(const LoadedFile& file, int bank) {
 void TakeImage(Run& run, std::string_view name, const LoadedFile& file, int bank,
                LoadedImage& loaded, OtherSize other_size) {
   loaded.profile = &CheckBank(run, name, file, bank, other_size);
-  BankImage(file, bank, loaded.image);
+  loaded.image = file.bank(bank);
   loaded.identity = file.identity;
 }
 

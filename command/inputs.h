@@ -130,10 +130,6 @@ bool IsOfReleaseAsked(const Run& run, std::string_view name, const profiles::Fir
 // both_releases set when there are two.
 const profiles::FirmwareProfile* ReleaseOfSignon(const image::FirmwareImage& image,
                                                  bool& both_releases);
-// The image of a bank of the file: bank 0 of a file of one image.
-void BankImage(const LoadedFile& file, int bank, image::FirmwareImage& image);
-// The inverse: the image into its bank of the file.
-void PutBank(const image::FirmwareImage& image, int bank, LoadedFile& file);
 // How many bytes of the bank no record gave.
 std::size_t NotGivenInBank(const LoadedFile& file, int bank);
 

@@ -56,8 +56,9 @@ int Map(Run& run, const MapOptions& options) {
   bool with_image = !options.image.empty();
   if (with_image) {
     LoadImage(run, options.image, loaded, options.bank);
-    if (!IsOfReleaseAsked(run, options.image, *loaded.profile, profile))
+    if (!IsOfReleaseAsked(run, options.image, *loaded.profile, profile)) {
       return exit_codes::kDataError;
+    }
     profile = loaded.profile;
   } else if (options.bank != kNoBank) {
     Say(run, "map: --bank goes with an IMAGE");

@@ -99,7 +99,7 @@ void AddImages(Run& run, const std::string& name, int bank, std::vector<Shown>& 
       one.name += std::to_string(b);
     }
     if (file->banks() == 2 && bank == kNoBank) {
-      BankImage(*file, b, one.loaded.image);
+      one.loaded.image = file->bank(b);
       bool both = false;
       one.loaded.profile = ReleaseOfSignon(one.loaded.image, both);
       if (both) one.loaded.profile = nullptr;
