@@ -13,7 +13,7 @@ void ActOnSignals() {
   if (signal_number == 0) return;
   if (signal_number == platform::signals::kCtrlBreak) {
     (void)platform::console::Write(caret_shown ? "\r\n" : "^C\r\n");
-    EndProgram(kExitBreak);
+    EndProgram(platform::exit_codes::kBreak);
   }
   EndProgram(platform::exit_codes::kSignalBase + signal_number);
 }

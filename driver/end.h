@@ -9,13 +9,9 @@
 
 #include <cerrno>
 
-#include "platform/process/exit_codes.h"
 #include "platform/text/fixed_text.h"
 
 namespace driver {
-
-// Ctrl-Break (Ctrl-C) ends the run with 255, as under DOS.
-inline constexpr int kExitBreak = platform::exit_codes::kBreak;
 
 struct ProgramEnd {
   int exit_code;

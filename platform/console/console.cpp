@@ -1,10 +1,10 @@
 #include "platform/console/console.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/io/io.h"
 #include "platform/process/signals.h"
+#include "platform/terminal/screen_rules.h"
 #include "platform/terminal/terminal.h"
 #include "platform/text/fixed_text.h"
 
@@ -77,11 +77,6 @@ int QueuePlainRow(const ScreenRow& row) {
   return error;
 }
 
-bool RowHolds(const ScreenRow& row) {
-  return std::any_of(row.begin(), row.begin() + state.screen.columns,
-                     [](const Cell& cell) { return cell.character != ' '; });
-}
-
 // Automatic mode on a terminal: what is pending goes out. A terminal that has
 // gone away is dropped and the run goes on as it does without one: the
 // screen goes on as plain text, from the line the write failed on (finished:
@@ -95,7 +90,8 @@ int FlushStream(const ScreenRow* finished) {
     state.plain_line_dirty = false;
     return QueuePlainRow(*finished);
   }
-  state.plain_line_dirty = RowHolds(state.screen.rows[state.screen.line - 1]);
+  state.plain_line_dirty =
+      terminal::Holds(state.screen.rows[state.screen.line - 1], 1, state.screen.columns);
   return 0;
 }
 

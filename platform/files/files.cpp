@@ -141,7 +141,6 @@ int NoFollow(const Found& found) {
 
 }  // namespace
 
-// Reads what the file has next into the buffer, after the bytes in it.
 int ReadInto(InputFile& file, std::uint8_t* destination, std::size_t room, std::size_t& got) {
   // A file that never ends (a name that leads to /dev/zero) or one that waits
   // (a FIFO) ends at once on Ctrl-Break or a signal: EINTR.
@@ -158,7 +157,6 @@ int ReadInto(InputFile& file, std::uint8_t* destination, std::size_t room, std::
   } else if (int error = io::Read(file.descriptor.get(), destination, room, got); error != 0) {
     return error;
   }
-  if (got == 0) file.physical_end = true;
   return 0;
 }
 

@@ -68,10 +68,10 @@ struct State {
 extern State state;
 
 // Reads what an input file has next into the room at destination (its
-// buffer's free part, or the place a caller reads bytes into) and sets
-// physical_end when the file has no more; got receives the count: the
-// system's part of reading input files (the rest is the same everywhere).
-// EINTR once an ending signal is noted.
+// buffer's free part, or the place a caller reads bytes into); got receives
+// the count, 0 when the file has no more: the system's part of reading input
+// files (the rest is the same everywhere). EINTR once an ending signal is
+// noted.
 struct InputFile;
 int ReadInto(InputFile& file, std::uint8_t* destination, std::size_t room, std::size_t& got);
 

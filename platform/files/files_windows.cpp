@@ -214,9 +214,7 @@ int RuntimeErrorNumber(int error) {
 
 int ReadInto(InputFile& file, std::uint8_t* destination, std::size_t room, std::size_t& got) {
   got = 0;
-  if (int error = io::Read(file.descriptor.get(), destination, room, got); error != 0) return error;
-  if (got == 0) file.physical_end = true;
-  return 0;
+  return io::Read(file.descriptor.get(), destination, room, got);
 }
 
 namespace {

@@ -14,12 +14,20 @@
 namespace platform::files {
 namespace {
 
+// What the file has next, into the room at destination; a read that gets
+// nothing finds the file's end.
+int ReadSome(InputFile& file, std::uint8_t* destination, std::size_t room, std::size_t& got) {
+  int error = ReadInto(file, destination, room, got);
+  if (error == 0 && got == 0) file.physical_end = true;
+  return error;
+}
+
 // Reads what the file has next into its buffer, after the bytes in it. Kept
 // out of line: Fill and Peek, on the path of every line, stay a test and a
 // call.
 [[gnu::noinline]] int ReadMore(InputFile& file) {
   std::size_t got = 0;
-  if (int error = ReadInto(file, file.buffer + file.end, sizeof file.buffer - file.end, got);
+  if (int error = ReadSome(file, file.buffer + file.end, sizeof file.buffer - file.end, got);
       error != 0) {
     return error;
   }
@@ -112,7 +120,7 @@ int ReadBytes(InputFile& file, std::uint8_t* destination, std::size_t size, std:
     // buffer's pages touched for them.
     if (file.next == file.end && !file.physical_end && size - got >= kInputBufferSize / 2) {
       std::size_t count = 0;
-      if (int error = ReadInto(file, destination + got, size - got, count); error != 0) {
+      if (int error = ReadSome(file, destination + got, size - got, count); error != 0) {
         return error;
       }
       if (count == 0) break;

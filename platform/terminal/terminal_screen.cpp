@@ -93,6 +93,12 @@ void Suspend() {
   state.suspended = true;
 }
 
+// A resize for the key read to report; the drawing after it is whole.
+void NoteResizeToReport() {
+  state.resize_to_report = true;
+  state.whole_redraw = true;
+}
+
 // Continued: raw mode again, and the whole screen drawn again from the model
 // (the shell may have written over it, or reset the terminal).
 void Resume() {
@@ -109,32 +115,28 @@ void Resume() {
   // The window may have been resized while the shell had the terminal: the
   // program that sizes its screen sizes it anew.
   if (state.report_resizes) {
-    state.resize_to_report = true;
-    state.whole_redraw = true;
+    NoteResizeToReport();
     return;
   }
   if (state.last_screen != nullptr) (void)RedrawAll(*state.last_screen);
 }
 
-// A resize for the key read to report; the drawing after it is whole.
-void NoteResizeToReport() {
+// A resize noted since the last look: drawn whole, and first reported to the
+// key read where the program hears of resizes.
+void TakeNotedResize() {
   if (!signals::TakeResize()) return;
-  state.resize_to_report = true;
-  state.whole_redraw = true;
-}
-
-// A resize noted since the last look, for a drawing: drawn whole, and first
-// reported to the key read where the program hears of resizes.
-void TakeResizeForDrawing() {
-  if (state.report_resizes) NoteResizeToReport();
-  if (signals::TakeResize()) state.whole_redraw = true;
+  if (state.report_resizes) {
+    NoteResizeToReport();
+  } else {
+    state.whole_redraw = true;
+  }
 }
 
 // A resize noted during a wait: the screen is drawn again at once, not only
 // at the next key read.
 void RedrawAfterResize() {
   if (state.in_screen_mode && state.report_resizes) {
-    NoteResizeToReport();
+    TakeNotedResize();
   } else if (state.in_screen_mode && state.last_screen != nullptr) {
     (void)DrawChanges(*state.last_screen);
   } else {
@@ -205,7 +207,7 @@ void ReportResizes() {
 }
 
 bool ResizeToReport() {
-  if (state.in_screen_mode && state.report_resizes) NoteResizeToReport();
+  if (state.in_screen_mode && state.report_resizes) TakeNotedResize();
   return state.resize_to_report;
 }
 
@@ -240,7 +242,7 @@ int DrawChanges(const Screen& screen) {
   state.last_screen = &screen;
   // A resize, or a continue after a stop, asks for the whole screen; one
   // that the program is to hear of first waits for its screen sized anew.
-  TakeResizeForDrawing();
+  TakeNotedResize();
   // A screen sized anew while the terminal was too small is judged again.
   if (state.too_small &&
       (screen.columns != state.drawn.columns || screen.lines != state.drawn.lines)) {
@@ -263,7 +265,7 @@ int DrawChanges(const Screen& screen) {
       error = bytes.empty() ? 0 : WriteAll(bytes);
       if (error != 0) ForgetDrawn(state.drawn);
     }
-    TakeResizeForDrawing();
+    TakeNotedResize();
     if (error != 0 || !state.whole_redraw || !state.in_screen_mode || state.resize_to_report) break;
   }
   state.drawing = false;

@@ -297,6 +297,22 @@ void ResizeReported() {
 
 void StopAsTyped() {}  // a console has no job control
 
+namespace {
+
+// What the console shows from now on: the screen's size, its cursor and the
+// rows in use, which are all that a drawing or the leaving looks at; the
+// grid's rows beyond them are not copied.
+void KeepDrawn(const Screen& screen) {
+  Screen& drawn = state.drawn;
+  std::copy_n(screen.rows.begin(), screen.lines, drawn.rows.begin());
+  drawn.columns = screen.columns;
+  drawn.lines = screen.lines;
+  drawn.column = screen.column;
+  drawn.line = screen.line;
+}
+
+}  // namespace
+
 int DrawChanges(const Screen& screen) {
   if (!state.in_screen_mode) return 0;
   int columns = 0;
@@ -355,7 +371,7 @@ int DrawChanges(const Screen& screen) {
                  static_cast<SHORT>(origin.Y + screen.line - 1)};
     sys::calls.SetConsoleCursorPosition(state.output, cursor);
   }
-  state.drawn = screen;
+  KeepDrawn(screen);
   state.drawn_origin = origin;
   state.drawn_once = true;
   RingBells(screen.bells);
