@@ -187,6 +187,16 @@ std::vector<std::set<int>> Styles(const std::string& escaped) {
   return styles;
 }
 
+// Ctrl-S, the message that it saved, Ctrl-Q: the run ends with 0 and the
+// terminal as it was.
+void SaveAndQuit(const EditPane& pane, const std::string& name) {
+  pane.Key("C-s");
+  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to " + name));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
 // Going to a setting with "/", changing it, saving; a new setting appended;
 // the file keeps its comments, order, blank lines, line ends and the
 // comment after a value, and its mode.
@@ -231,11 +241,7 @@ TEST_F(EditScreen, ASettingFoundChangedAndSavedKeepsWhatTheFileHolds) {
       pane.Key("Enter");
       ASSERT_TRUE(pane.Shows(pane.Status(), "PA19 Maxframe: 1 to 7  (changed, not saved)"));
       EXPECT_EQ(Read("p.txt"), before) << "nothing is written before Ctrl-S";
-      pane.Key("C-s");
-      ASSERT_TRUE(pane.Shows(pane.Status(), "saved to p.txt"));
-      pane.Key("C-q");
-      EXPECT_EQ(pane.ExitCode(), 0);
-      pane.ExpectTerminalAsBefore();
+      ASSERT_NO_FATAL_FAILURE(SaveAndQuit(pane, "p.txt"));
     }
     std::string after = "; the hill node" + e + e + "MYID=QX1NOD ; the call" + e +
                         "PA18=9 Frack 1..15" + e + "CTXT=Hello" + e + "; end" + e + "PA19=3" + e;
@@ -335,11 +341,7 @@ void EditImageAndSave(const EditPane& pane, const std::string& title, const fs::
   ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "9")));
   EXPECT_TRUE(pane.Shows(pane.Identity(), "Call: QX7NEW"));
   EXPECT_FALSE(fs::exists(out)) << "nothing is written before Ctrl-S";
-  pane.Key("C-s");
-  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to " + out.filename().string()));
-  pane.Key("C-q");
-  EXPECT_EQ(pane.ExitCode(), 0);
-  pane.ExpectTerminalAsBefore();
+  SaveAndQuit(pane, out.filename().string());
 }
 constexpr const char* kSameByApply = " -e MYID=QX7NEW -e 'PA18=$9'";
 
@@ -437,11 +439,7 @@ TEST_F(EditScreen, AFailedSaveSaysWhyAndKeepsTheEditsAndTheFile) {
     pane.Key("Right");
     pane.Key("Left");
     ASSERT_TRUE(pane.Shows(23, "changed, not saved"));
-    pane.Key("C-s");
-    ASSERT_TRUE(pane.Shows(23, "saved to disk/" + c.written));
-    pane.Key("C-q");
-    EXPECT_EQ(pane.ExitCode(), 0);
-    pane.ExpectTerminalAsBefore();
+    ASSERT_NO_FATAL_FAILURE(SaveAndQuit(pane, "disk/" + c.written));
     if (c.before.empty()) {
       InDirectory(dir, Parmpatch() + " apply -o ref.bin " + ImageName() + " -e PA18=9");
       EXPECT_EQ(ReadFile(dir / "disk" / c.written), ReadFile(dir / "ref.bin"));
@@ -658,16 +656,6 @@ TEST_F(EditScreen, ASmallTerminalIsRefusedAndAResizeRedraws) {
   pane.ExpectTerminalAsBefore();
 }
 
-// Ctrl-S, the message that it saved, Ctrl-Q: the run ends with 0 and the
-// terminal as it was.
-void SaveAndQuit(const EditPane& pane, const std::string& name) {
-  pane.Key("C-s");
-  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to " + name));
-  pane.Key("C-q");
-  EXPECT_EQ(pane.ExitCode(), 0);
-  pane.ExpectTerminalAsBefore();
-}
-
 // A window larger than 80x25 is used whole: the status area on its last
 // lines, the three columns of parameters and the identity's parts further
 // apart, a command text of 80 characters whole on one line.
@@ -838,11 +826,7 @@ TEST_F(EditScreen, CtrlZStopsAndFgBringsTheScreenBack) {
   ASSERT_TRUE(pane.Shows(25, "Arrows Tab move"));
   pane.SetValue("pa18", "8");
   ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "8")));
-  pane.Key("C-s");
-  ASSERT_TRUE(pane.Shows(23, "saved to p.txt"));
-  pane.Key("C-q");
-  EXPECT_EQ(pane.ExitCode(), 0);
-  pane.ExpectTerminalAsBefore();
+  ASSERT_NO_FATAL_FAILURE(SaveAndQuit(pane, "p.txt"));
   EXPECT_EQ(Read("p.txt"), "PA18=8\r\n");
 }
 
