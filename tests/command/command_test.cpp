@@ -277,13 +277,7 @@ TEST_P(Command, NamesAsGivenAndStandardInput) {
     ::close(ends[1]);
     ::close(err);
     int status = 0;
-    bool ended =
-        testing_support::Eventually([&] { return ::waitpid(shown, &status, WNOHANG) != 0; }, 20s);
-    if (!ended) {
-      ::kill(shown, SIGKILL);
-      ::waitpid(shown, &status, 0);
-    }
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(testing_support::WaitStatusWithin(shown, 20s, status));
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(testing_support::ExitCodeOf(status), 128 + SIGPIPE);
     EXPECT_EQ(testing_support::ReadText(dir() / "err"), "");

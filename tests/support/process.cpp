@@ -187,13 +187,20 @@ int ExitCodeOf(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
-int WaitWithin(pid_t process, std::chrono::milliseconds limit) {
-  int status = 0;
-  if (!Eventually([&] { return ::waitpid(process, &status, WNOHANG) != 0; }, limit)) {
+testing::AssertionResult WaitStatusWithin(pid_t process, std::chrono::milliseconds limit,
+                                          int& status) {
+  testing::AssertionResult ended =
+      Eventually([&] { return ::waitpid(process, &status, WNOHANG) != 0; }, limit);
+  if (!ended) {
     ::kill(process, SIGKILL);
     ::waitpid(process, &status, 0);
-    return kStillRunning;
   }
+  return ended;
+}
+
+int WaitWithin(pid_t process, std::chrono::milliseconds limit) {
+  int status = 0;
+  if (!WaitStatusWithin(process, limit, status)) return kStillRunning;
   return ExitCodeOf(status);
 }
 
