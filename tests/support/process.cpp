@@ -11,7 +11,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -111,9 +110,9 @@ std::vector<std::string> TextLines(const std::string& text) {
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::string> lines = TextLines(text);
+  std::size_t last_start = text.rfind('\n') + 1;  // 0 when there is no line feed
+  if (last_start < text.size()) lines.push_back(text.substr(last_start));
   return lines;
 }
 
