@@ -38,6 +38,10 @@ using testing_support::WriteFile;
 bool Routes() {
   return testing_support::ThisProfile().has_ziel_digi;
 }
+// The option that names this release to an edit that has no image.
+std::string ReleaseOption() {
+  return std::string("--release ") + (Routes() ? "i" : "e");
+}
 std::string ImageName() {
   return Routes() ? "KX122I.BIN" : "KX122E.BIN";
 }
@@ -266,7 +270,7 @@ TEST_F(EditScreen, ARefusedValueLeavesTheFileAndTheScreensValue) {
     SCOPED_TRACE(std::to_string(size.width));
     const fs::path& dir = NextDirectory();
     WriteFile(dir / "p.txt", before);
-    EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), size);
+    EditPane pane(dir, "p.txt " + ReleaseOption(), size);
     ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "5")));
     struct Refused {
       std::string find;
@@ -526,7 +530,7 @@ TEST_F(EditScreen, ALongCommandTextIsShownWholeOnTwoLines) {
     std::vector<std::string> want = c.lines;
     int first = Routes() ? 20 : 23 - static_cast<int>(want.size());
     if (Routes()) want.push_back("ZIEL: QX2DST-3   DIGI:");
-    EditPane pane(dir, std::string("--release ") + (Routes() ? "i" : "e") + " p.txt");
+    EditPane pane(dir, ReleaseOption() + " p.txt");
     ASSERT_TRUE(pane.Shows(1, "parmpatch edit p.txt"));
     for (std::size_t i = 0; i < want.size(); ++i) {
       int n = first + static_cast<int>(i);
@@ -664,7 +668,7 @@ TEST_F(EditScreen, AWindowLargerThan80x25IsUsedWhole) {
   for (int i = 0; text.size() < 80; ++i) text += static_cast<char>('A' + i % 26);
   const fs::path& dir = NextDirectory();
   WriteFile(dir / "p.txt", "PA18=5\r\nPA17=3\r\nMYID=QX1NOD\r\nCMDT=" + text + "\r\n");
-  EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), kSizes[1]);
+  EditPane pane(dir, "p.txt " + ReleaseOption(), kSizes[1]);
   ASSERT_TRUE(pane.Shows(40, "Arrows Tab move  / find"));
   EXPECT_TRUE(pane.Shows(38, "ALIA Ident: up to 6 characters  (not set)"));
   EXPECT_EQ(pane.Line(pane.ParamLine(18)).find(ParamShown(18, "Frack", "5")), 80u) << pane.Dump();
@@ -861,7 +865,7 @@ TEST_F(EditScreen, TheKeysMoveBetweenTheSettings) {
     SCOPED_TRACE(std::to_string(size.width));
     const fs::path& dir = NextDirectory();
     WriteFile(dir / "p.txt", "PA18=5\r\n");
-    EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), size);
+    EditPane pane(dir, "p.txt " + ReleaseOption(), size);
     ASSERT_TRUE(pane.Shows(pane.Status(), "ALIA Ident:"));
     struct Move {
       std::string keys;  // tmux's names
