@@ -153,7 +153,7 @@ TEST_P(Command, NamesInMessagesAreQuotedWhenTheyHoldControlCharacters) {
       {{"dump", "-o", "no/such/\x1b.txt", image},
        "parmpatch: $'no/such/\\033.txt': No such file or directory\n"},
       {{"check", "a\nb.txt"}, "$'a\\nb.txt':1: PA34: no such parameter; they are PA01 to PA33\n"},
-      {{"edit", "--release", release().routes ? "i" : "e", "a\nb.txt"},
+      {{"edit", "--release", letter(), "a\nb.txt"},
        "parmpatch: $'a\\nb.txt':1: PA34: no such parameter; they are PA01 to PA33\n"},
   };
   Write("p.txt", "MYID=QX1NEW\r\n");
@@ -173,7 +173,7 @@ TEST_P(Command, AFindingNamesALongFileWhole) {
   fs::create_directories(dir() / std::string(200, 'd'));
   Write(name, "PA18=99\r\n");
   const std::string finding = name + ":1: PA18 Frack: 99 is outside 1 to 15\n";
-  ProcessResult checked = P({"check", "--release", release().routes ? "i" : "e", name});
+  ProcessResult checked = P({"check", "--release", letter(), name});
   EXPECT_EQ(checked.exit_code, 65);
   EXPECT_EQ(checked.out, finding);
   ProcessResult applied =
@@ -277,13 +277,7 @@ TEST_P(Command, NamesAsGivenAndStandardInput) {
     ::close(ends[1]);
     ::close(err);
     int status = 0;
-    bool ended =
-        testing_support::Eventually([&] { return ::waitpid(shown, &status, WNOHANG) != 0; }, 20s);
-    if (!ended) {
-      ::kill(shown, SIGKILL);
-      ::waitpid(shown, &status, 0);
-    }
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(testing_support::WaitStatusWithin(shown, 20s, status));
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(testing_support::ExitCodeOf(status), 128 + SIGPIPE);
     EXPECT_EQ(testing_support::ReadText(dir() / "err"), "");
@@ -507,7 +501,6 @@ TEST_P(Command, CheckTakesTheReleaseFromADumpsFirstLine) {
   Write("dump.txt", dumped.out + "ZIEL=QX2DST-3\r\n");
   ProcessResult checked = P({"check", "dump.txt"});
   std::string other_letter = release().routes ? "e" : "i";
-  std::string letter = release().routes ? "i" : "e";
   if (release().routes) {
     EXPECT_EQ(checked.exit_code, 1) << "ZIEL set twice" << checked.out;
     EXPECT_NE(checked.out.find(": set again, replacing the value of line "), std::string::npos)
@@ -528,10 +521,10 @@ TEST_P(Command, CheckTakesTheReleaseFromADumpsFirstLine) {
 TEST_P(Command, CheckForThePatchersNamesWhatTheyWriteUnasked) {
   Write("p.txt", "MYID=QX1NOD\r\n");
   Write("full.txt", "SSID=3\r\nZIEL=QX2DST-3\r\nDIGI=QX3DIG\r\n");
-  std::string letter = release().routes ? "i" : "e";
-  ProcessResult checked = P({"check", "--release", letter, "--for-patchers", "p.txt", "full.txt"});
+  ProcessResult checked =
+      P({"check", "--release", letter(), "--for-patchers", "p.txt", "full.txt"});
   EXPECT_EQ(checked.exit_code, 1);
-  std::vector<std::string> want = {"p.txt: no line sets SSID; parmpatch-" + letter +
+  std::vector<std::string> want = {"p.txt: no line sets SSID; parmpatch-" + letter() +
                                    " writes SSID 0 there"};
   if (release().routes) {
     want.push_back("p.txt: no line sets ZIEL; parmpatch-i writes ZIEL4-0 there");
@@ -542,7 +535,7 @@ TEST_P(Command, CheckForThePatchersNamesWhatTheyWriteUnasked) {
   }
   EXPECT_EQ(TextLines(checked.out), want);
   // Without --for-patchers these are no findings.
-  EXPECT_EQ(P({"check", "--release", letter, "p.txt"}).exit_code, 0);
+  EXPECT_EQ(P({"check", "--release", letter(), "p.txt"}).exit_code, 0);
 }
 
 // A FIFO is opened once and read once: a writer that writes its file once

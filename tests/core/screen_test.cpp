@@ -88,53 +88,6 @@ TEST(ScreenModel, BehavesLikeTheDosConsole) {
          ClearToEndOfLine(s);
        },
        3, 1, 1, "ab"},
-      {"a screen sized to 120x40 wraps after column 120",
-       [&](Screen& s) {
-         ResizeScreen(s, 120, 40);
-         Put(s, eighty + eighty);
-       },
-       41, 2, 1, eighty + std::string(40, 'x')},
-      {"and scrolls from line 40",
-       [](Screen& s) {
-         ResizeScreen(s, 120, 40);
-         Put(s, "top\r\nsecond");
-         MoveCursor(s, 1, 40);
-         Put(s, "bottom\n");
-       },
-       7, 40, 39, "bottom"},
-      {"and moves down below line 25 without scrolling",
-       [](Screen& s) {
-         ResizeScreen(s, 120, 40);
-         Put(s, "top");
-         MoveCursor(s, 1, 30);
-         Put(s, "x\n");
-       },
-       2, 31, 1, "top"},
-      {"and takes moves to its last cell only",
-       [](Screen& s) {
-         ResizeScreen(s, 120, 40);
-         MoveCursor(s, 120, 40);
-         MoveCursor(s, 121, 1);
-         MoveCursor(s, 1, 41);
-       },
-       120, 40, 1, ""},
-      {"a reset blanks the screen and sizes it 80x25 again",
-       [](Screen& s) {
-         ResizeScreen(s, 120, 40);
-         Put(s, "abc");
-         MoveCursor(s, 100, 30);
-         ResetScreen(s);
-       },
-       1, 1, 1, ""},
-      {"rows that a smaller size left are blank when a larger one takes them in",
-       [](Screen& s) {
-         ResizeScreen(s, 120, 40);
-         MoveCursor(s, 1, 30);
-         Put(s, "stale");
-         ResetScreen(s);
-         ResizeScreen(s, 120, 40);
-       },
-       1, 1, 30, ""},
       {"a size is kept between 80x25 and 255x100",
        [](Screen& s) {
          ResizeScreen(s, 60, 500);
@@ -143,16 +96,60 @@ TEST(ScreenModel, BehavesLikeTheDosConsole) {
        },
        80, 100, 1, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Each of these starts on a screen sized to 120x40.
+  const Case sized_cases[] = {
+      {"wraps after column 120", [&](Screen& s) { Put(s, eighty + eighty); }, 41, 2, 1,
+       eighty + std::string(40, 'x')},
+      {"scrolls from line 40",
+       [](Screen& s) {
+         Put(s, "top\r\nsecond");
+         MoveCursor(s, 1, 40);
+         Put(s, "bottom\n");
+       },
+       7, 40, 39, "bottom"},
+      {"moves down below line 25 without scrolling",
+       [](Screen& s) {
+         Put(s, "top");
+         MoveCursor(s, 1, 30);
+         Put(s, "x\n");
+       },
+       2, 31, 1, "top"},
+      {"takes moves to its last cell only",
+       [](Screen& s) {
+         MoveCursor(s, 120, 40);
+         MoveCursor(s, 121, 1);
+         MoveCursor(s, 1, 41);
+       },
+       120, 40, 1, ""},
+      {"a reset blanks the screen and sizes it 80x25 again",
+       [](Screen& s) {
+         Put(s, "abc");
+         MoveCursor(s, 100, 30);
+         ResetScreen(s);
+       },
+       1, 1, 1, ""},
+      {"rows that a smaller size left are blank when a larger one takes them in",
+       [](Screen& s) {
+         MoveCursor(s, 1, 30);
+         Put(s, "stale");
+         ResetScreen(s);
+         ResizeScreen(s, 120, 40);
+       },
+       1, 1, 30, ""},
+  };
+  auto expect = [](const Case& c, bool sized) {
+    SCOPED_TRACE(sized ? std::string("sized to 120x40: ") + c.name : std::string(c.name));
     Screen screen;
     ResetScreen(screen);
+    if (sized) ResizeScreen(screen, 120, 40);
     c.act(screen);
     EXPECT_EQ(screen.column, c.column);
     EXPECT_EQ(screen.line, c.line);
     EXPECT_EQ(Line(screen, c.checked_line), c.shows);
     EXPECT_EQ(screen.bells, c.bells);
-  }
+  };
+  for (const Case& c : cases) expect(c, false);
+  for (const Case& c : sized_cases) expect(c, true);
 }
 
 TEST(ScreenModel, IntensityChangesOnlyTheIntensityBit) {

@@ -38,6 +38,10 @@ using testing_support::WriteFile;
 bool Routes() {
   return testing_support::ThisProfile().has_ziel_digi;
 }
+// The option that names this release to an edit that has no image.
+std::string ReleaseOption() {
+  return std::string("--release ") + (Routes() ? "i" : "e");
+}
 std::string ImageName() {
   return Routes() ? "KX122I.BIN" : "KX122E.BIN";
 }
@@ -187,6 +191,16 @@ std::vector<std::set<int>> Styles(const std::string& escaped) {
   return styles;
 }
 
+// Ctrl-S, the message that it saved, Ctrl-Q: the run ends with 0 and the
+// terminal as it was.
+void SaveAndQuit(const EditPane& pane, const std::string& name) {
+  pane.Key("C-s");
+  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to " + name));
+  pane.Key("C-q");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  pane.ExpectTerminalAsBefore();
+}
+
 // Going to a setting with "/", changing it, saving; a new setting appended;
 // the file keeps its comments, order, blank lines, line ends and the
 // comment after a value, and its mode.
@@ -231,11 +245,7 @@ TEST_F(EditScreen, ASettingFoundChangedAndSavedKeepsWhatTheFileHolds) {
       pane.Key("Enter");
       ASSERT_TRUE(pane.Shows(pane.Status(), "PA19 Maxframe: 1 to 7  (changed, not saved)"));
       EXPECT_EQ(Read("p.txt"), before) << "nothing is written before Ctrl-S";
-      pane.Key("C-s");
-      ASSERT_TRUE(pane.Shows(pane.Status(), "saved to p.txt"));
-      pane.Key("C-q");
-      EXPECT_EQ(pane.ExitCode(), 0);
-      pane.ExpectTerminalAsBefore();
+      ASSERT_NO_FATAL_FAILURE(SaveAndQuit(pane, "p.txt"));
     }
     std::string after = "; the hill node" + e + e + "MYID=QX1NOD ; the call" + e +
                         "PA18=9 Frack 1..15" + e + "CTXT=Hello" + e + "; end" + e + "PA19=3" + e;
@@ -260,7 +270,7 @@ TEST_F(EditScreen, ARefusedValueLeavesTheFileAndTheScreensValue) {
     SCOPED_TRACE(std::to_string(size.width));
     const fs::path& dir = NextDirectory();
     WriteFile(dir / "p.txt", before);
-    EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), size);
+    EditPane pane(dir, "p.txt " + ReleaseOption(), size);
     ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "5")));
     struct Refused {
       std::string find;
@@ -335,11 +345,7 @@ void EditImageAndSave(const EditPane& pane, const std::string& title, const fs::
   ASSERT_TRUE(pane.Shows(pane.ParamLine(18), ParamShown(18, "Frack", "9")));
   EXPECT_TRUE(pane.Shows(pane.Identity(), "Call: QX7NEW"));
   EXPECT_FALSE(fs::exists(out)) << "nothing is written before Ctrl-S";
-  pane.Key("C-s");
-  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to " + out.filename().string()));
-  pane.Key("C-q");
-  EXPECT_EQ(pane.ExitCode(), 0);
-  pane.ExpectTerminalAsBefore();
+  SaveAndQuit(pane, out.filename().string());
 }
 constexpr const char* kSameByApply = " -e MYID=QX7NEW -e 'PA18=$9'";
 
@@ -437,11 +443,7 @@ TEST_F(EditScreen, AFailedSaveSaysWhyAndKeepsTheEditsAndTheFile) {
     pane.Key("Right");
     pane.Key("Left");
     ASSERT_TRUE(pane.Shows(23, "changed, not saved"));
-    pane.Key("C-s");
-    ASSERT_TRUE(pane.Shows(23, "saved to disk/" + c.written));
-    pane.Key("C-q");
-    EXPECT_EQ(pane.ExitCode(), 0);
-    pane.ExpectTerminalAsBefore();
+    ASSERT_NO_FATAL_FAILURE(SaveAndQuit(pane, "disk/" + c.written));
     if (c.before.empty()) {
       InDirectory(dir, Parmpatch() + " apply -o ref.bin " + ImageName() + " -e PA18=9");
       EXPECT_EQ(ReadFile(dir / "disk" / c.written), ReadFile(dir / "ref.bin"));
@@ -528,7 +530,7 @@ TEST_F(EditScreen, ALongCommandTextIsShownWholeOnTwoLines) {
     std::vector<std::string> want = c.lines;
     int first = Routes() ? 20 : 23 - static_cast<int>(want.size());
     if (Routes()) want.push_back("ZIEL: QX2DST-3   DIGI:");
-    EditPane pane(dir, std::string("--release ") + (Routes() ? "i" : "e") + " p.txt");
+    EditPane pane(dir, ReleaseOption() + " p.txt");
     ASSERT_TRUE(pane.Shows(1, "parmpatch edit p.txt"));
     for (std::size_t i = 0; i < want.size(); ++i) {
       int n = first + static_cast<int>(i);
@@ -658,16 +660,6 @@ TEST_F(EditScreen, ASmallTerminalIsRefusedAndAResizeRedraws) {
   pane.ExpectTerminalAsBefore();
 }
 
-// Ctrl-S, the message that it saved, Ctrl-Q: the run ends with 0 and the
-// terminal as it was.
-void SaveAndQuit(const EditPane& pane, const std::string& name) {
-  pane.Key("C-s");
-  ASSERT_TRUE(pane.Shows(pane.Status(), "saved to " + name));
-  pane.Key("C-q");
-  EXPECT_EQ(pane.ExitCode(), 0);
-  pane.ExpectTerminalAsBefore();
-}
-
 // A window larger than 80x25 is used whole: the status area on its last
 // lines, the three columns of parameters and the identity's parts further
 // apart, a command text of 80 characters whole on one line.
@@ -676,7 +668,7 @@ TEST_F(EditScreen, AWindowLargerThan80x25IsUsedWhole) {
   for (int i = 0; text.size() < 80; ++i) text += static_cast<char>('A' + i % 26);
   const fs::path& dir = NextDirectory();
   WriteFile(dir / "p.txt", "PA18=5\r\nPA17=3\r\nMYID=QX1NOD\r\nCMDT=" + text + "\r\n");
-  EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), kSizes[1]);
+  EditPane pane(dir, "p.txt " + ReleaseOption(), kSizes[1]);
   ASSERT_TRUE(pane.Shows(40, "Arrows Tab move  / find"));
   EXPECT_TRUE(pane.Shows(38, "ALIA Ident: up to 6 characters  (not set)"));
   EXPECT_EQ(pane.Line(pane.ParamLine(18)).find(ParamShown(18, "Frack", "5")), 80u) << pane.Dump();
@@ -838,11 +830,7 @@ TEST_F(EditScreen, CtrlZStopsAndFgBringsTheScreenBack) {
   ASSERT_TRUE(pane.Shows(25, "Arrows Tab move"));
   pane.SetValue("pa18", "8");
   ASSERT_TRUE(pane.Shows(10, ParamShown(18, "Frack", "8")));
-  pane.Key("C-s");
-  ASSERT_TRUE(pane.Shows(23, "saved to p.txt"));
-  pane.Key("C-q");
-  EXPECT_EQ(pane.ExitCode(), 0);
-  pane.ExpectTerminalAsBefore();
+  ASSERT_NO_FATAL_FAILURE(SaveAndQuit(pane, "p.txt"));
   EXPECT_EQ(Read("p.txt"), "PA18=8\r\n");
 }
 
@@ -877,7 +865,7 @@ TEST_F(EditScreen, TheKeysMoveBetweenTheSettings) {
     SCOPED_TRACE(std::to_string(size.width));
     const fs::path& dir = NextDirectory();
     WriteFile(dir / "p.txt", "PA18=5\r\n");
-    EditPane pane(dir, "p.txt --release " + std::string(Routes() ? "i" : "e"), size);
+    EditPane pane(dir, "p.txt " + ReleaseOption(), size);
     ASSERT_TRUE(pane.Shows(pane.Status(), "ALIA Ident:"));
     struct Move {
       std::string keys;  // tmux's names

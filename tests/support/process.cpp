@@ -11,7 +11,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -111,9 +110,9 @@ std::vector<std::string> TextLines(const std::string& text) {
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::string> lines = TextLines(text);
+  std::size_t last_start = text.rfind('\n') + 1;  // 0 when there is no line feed
+  if (last_start < text.size()) lines.push_back(text.substr(last_start));
   return lines;
 }
 
@@ -187,13 +186,20 @@ int ExitCodeOf(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
-int WaitWithin(pid_t process, std::chrono::milliseconds limit) {
-  int status = 0;
-  if (!Eventually([&] { return ::waitpid(process, &status, WNOHANG) != 0; }, limit)) {
+testing::AssertionResult WaitStatusWithin(pid_t process, std::chrono::milliseconds limit,
+                                          int& status) {
+  testing::AssertionResult ended =
+      Eventually([&] { return ::waitpid(process, &status, WNOHANG) != 0; }, limit);
+  if (!ended) {
     ::kill(process, SIGKILL);
     ::waitpid(process, &status, 0);
-    return kStillRunning;
   }
+  return ended;
+}
+
+int WaitWithin(pid_t process, std::chrono::milliseconds limit) {
+  int status = 0;
+  if (!WaitStatusWithin(process, limit, status)) return kStillRunning;
   return ExitCodeOf(status);
 }
 

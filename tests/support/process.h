@@ -58,6 +58,11 @@ testing::AssertionResult Eventually(const std::function<bool()>& condition,
 // Waits for the process to end, at most until the limit (then SIGKILL and
 // kStillRunning); its exit code otherwise.
 int WaitWithin(pid_t process, std::chrono::milliseconds limit);
+// The same, its wait status given in status, for a test that must tell an
+// exit from a signal; a failure when the limit passed (the process then
+// killed and reaped).
+testing::AssertionResult WaitStatusWithin(pid_t process, std::chrono::milliseconds limit,
+                                          int& status);
 
 // A user without rights to others' files, for as_user.
 inline constexpr int kNobody = 65534;

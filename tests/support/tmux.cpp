@@ -26,6 +26,14 @@ std::string TrimRight(std::string text) {
   return text;
 }
 
+// The lines of a capture of the pane: at least the 25 lines of the smallest
+// screen, all of a larger pane's.
+std::vector<std::string> PaneLines(const std::string& captured) {
+  auto lines = SplitLines(captured);
+  lines.resize(std::max<std::size_t>(lines.size(), 25));
+  return lines;
+}
+
 // One mark per character of a line captured with its escape sequences.
 // High intensity is bold on a terminal; a console that shows its intensity
 // bit as a bright foreground (Wine's) sends 90 to 97 for it.
@@ -133,9 +141,7 @@ CommandResult TmuxPane::Tmux(const std::string& arguments) const {
 }
 
 std::vector<std::string> TmuxPane::Lines() const {
-  auto lines = SplitLines(Tmux("capture-pane -p -t run").out);
-  // At least the 25 lines of the smallest screen; all of a larger pane's.
-  lines.resize(std::max<std::size_t>(lines.size(), 25));
+  auto lines = PaneLines(Tmux("capture-pane -p -t run").out);
   for (std::string& line : lines) line = TrimRight(line);
   return lines;
 }
@@ -145,9 +151,8 @@ std::string TmuxPane::Line(int n) const {
 }
 
 std::string TmuxPane::Intensity(int n) const {
-  auto lines = SplitLines(Tmux("capture-pane -p -e -t run").out);
-  lines.resize(std::max<std::size_t>(lines.size(), 25));
-  return BoldMarks(lines[static_cast<std::size_t>(n - 1)]);
+  return BoldMarks(
+      PaneLines(Tmux("capture-pane -p -e -t run").out)[static_cast<std::size_t>(n - 1)]);
 }
 
 std::pair<int, int> TmuxPane::Cursor() const {
